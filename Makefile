@@ -1,0 +1,73 @@
+# make run [FILE=doc.md]   build everything and start the app
+# make test                build everything and run every test
+SHELL := /bin/bash
+.DEFAULT_GOAL := run
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+APT_PACKAGES := cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsecret-1-dev \
+  libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev googletest libgtest-dev libgmock-dev \
+  libbenchmark-dev xvfb xauth dbus-daemon dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver minisign \
+  chromium fonts-noto-cjk x11-utils imagemagick
+
+.PHONY: run test deps apt npm web host unit desktop vitest typecheck browser bench clean
+
+deps: apt npm
+
+apt:
+	@missing=$$(for p in $(APT_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing Debian packages:" $$missing; \
+	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing >/dev/null; \
+	fi
+	@command -v node >/dev/null || { echo "Node.js 20 or later is needed (node not found)"; exit 1; }
+
+npm:
+	@if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then \
+	  npm ci --no-audit --no-fund; fi
+
+web: npm
+	npx vite build --logLevel warn
+
+host: apt web
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: deps host
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display found: starting the app in a virtual display (Xvfb)."; \
+	  xvfb-run -a -s "-screen 0 1600x1000x24" ./$(BUILD)/korvelle $(FILE); \
+	else ./$(BUILD)/korvelle $(FILE); fi
+
+# Every suite runs even when an earlier one fails; the exit status tells if any did.
+test: deps host
+	@status=0; \
+	$(MAKE) --no-print-directory unit || status=1; \
+	$(MAKE) --no-print-directory desktop || status=1; \
+	$(MAKE) --no-print-directory typecheck || status=1; \
+	$(MAKE) --no-print-directory vitest || status=1; \
+	$(MAKE) --no-print-directory browser || status=1; \
+	if [ $$status = 0 ]; then echo "make test: all suites passed"; else echo "make test: FAILED"; fi; \
+	exit $$status
+
+unit:
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E desktop_e2e
+
+desktop:
+	cd $(BUILD) && ctest --output-on-failure -R desktop_e2e
+
+typecheck:
+	npx tsc --noEmit -p tsconfig.json
+
+vitest:
+	npx vitest run
+
+browser:
+	node tests/e2e/browser/run.mjs
+
+bench: deps host
+	bash bench/run.sh
+
+clean:
+	rm -rf $(BUILD) dist

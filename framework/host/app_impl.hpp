@@ -1,0 +1,118 @@
+// Internal: the GTK/WebKit application behind fw::App. Plugins of the framework
+// itself include this; the host does not.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fw.hpp"
+
+namespace fw {
+
+class WindowImpl;
+
+struct Listener {
+  std::uint64_t id;
+  std::uint64_t handler;  // page callback id
+  std::string target;     // window label or "" for any
+};
+
+class AppImpl final : public App {
+ public:
+  AppImpl(Context ctx, std::unique_ptr<Builder::Parts> parts);
+  ~AppImpl() override;
+
+  const Context& context() const override { return ctx_; }
+  Window* get_window(std::string_view label) override;
+  void emit(std::string_view event, const json& payload) override;
+  void exit(int code) override;
+  void restart() override;
+  Plugin* plugin(std::string_view name) override;
+  void run_on_main(std::function<void()> fn) override;
+
+  int run(int argc, char** argv);
+
+  // Event registry used by the event service.
+  std::uint64_t listen(const std::string& event, std::uint64_t handler, std::string target);
+  void unlisten(const std::string& event, std::uint64_t id);
+  void emit_to(std::string_view target, std::string_view event, const json& payload);
+
+  void dispatch(Invocation inv, const std::string& origin_header, bool key_ok);
+  WindowImpl* window_for_view(WebKitWebView* view);
+  const std::string& invoke_key() const { return invoke_key_; }
+  WebKitWebContext* web_context() const { return web_context_; }
+  bool automation() const;
+  void window_destroyed(WindowImpl* w);
+  void send_window_event(WindowImpl& w, WindowEvent& ev);
+
+ private:
+  friend class WindowImpl;
+  void on_command_line(GApplicationCommandLine* cl);
+  void create_windows();
+  void setup_web_context();
+  bool handle_core(std::string_view plugin, std::string_view command, Invocation& inv);
+
+  Context ctx_;
+  std::unique_ptr<Builder::Parts> parts_;
+  GtkApplication* gapp_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  std::vector<std::unique_ptr<WindowImpl>> windows_;
+  std::map<std::string, std::vector<Listener>> listeners_;
+  std::uint64_t next_listener_ = 1;
+  std::string invoke_key_;
+  bool started_ = false;
+  int exit_code_ = 0;
+  bool restart_requested_ = false;
+  std::vector<std::string> argv_;
+};
+
+class WindowImpl final : public Window {
+ public:
+  WindowImpl(AppImpl& app, const WindowConfig& cfg);
+  ~WindowImpl() override;
+
+  const std::string& label() const override { return label_; }
+  void show() override;
+  void unminimize() override;
+  void set_focus() override;
+  void set_title(std::string_view title) override;
+  std::string title() const override;
+  void close() override;
+  void destroy() override;
+  double scale_factor() const override;
+  std::pair<int, int> inner_size() const override;
+  std::pair<int, int> outer_position() const override;
+  bool is_minimized() const override;
+  bool is_maximized() const override;
+  bool is_focused() const override;
+  bool is_visible() const override;
+  bool page_alive() const override { return page_alive_; }
+  void* native_window() const override { return window_; }
+
+  WebKitWebView* view() const { return view_; }
+  void evaluate(const std::string& script);
+
+ private:
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static void on_view_close(WebKitWebView*, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+
+  AppImpl& app_;
+  std::string label_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  bool page_alive_ = true;
+  bool minimized_ = false;
+  bool maximized_ = false;
+};
+
+}  // namespace fw

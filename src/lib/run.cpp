@@ -1,0 +1,85 @@
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "embedded.hpp"
+#include "host.hpp"
+
+namespace velmora {
+
+fw::Context application_context() {
+  auto ctx = fw::parse_context(embedded::config_json(), embedded::acl_json(), embedded::assets());
+  if (!ctx) {
+    std::fprintf(stderr, "the generated application context failed during creation: %s\n", ctx.error().c_str());
+    std::exit(101);
+  }
+  return std::move(*ctx);
+}
+
+void setup_hook(fw::App&, std::optional<std::string> startup_document) {
+  // Nothing here may stop the start.
+  (void)startup_document;
+}
+
+namespace {
+
+struct ContextJob {
+  fw::Context result;
+};
+
+void* build_context(void* data) {
+  static_cast<ContextJob*>(data)->result = application_context();
+  return nullptr;
+}
+
+[[noreturn]] void fatal(const std::string& what) {
+  std::fprintf(stderr, "Vel Velmora 启动失败: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::exit(101);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  std::vector<std::string> args;
+  bool automation = false;
+  for (int i = 1; i < argc; ++i) {
+    args.emplace_back(argv[i]);
+    if (std::strcmp(argv[i], "--automation") == 0) automation = true;
+  }
+  std::optional<std::string> startup_document = find_markdown_arg(args);
+
+  fw::Builder builder;
+  builder.plugin(fw::single_instance_plugin([](fw::App&, const fw::SecondLaunch&) {}))
+      .plugin(fw::updater_plugin())
+      .plugin(fw::process_plugin())
+      .plugin(fw::dialog_plugin())
+      .plugin(fw::fs_plugin())
+      .plugin(fw::opener_plugin())
+      .plugin(fw::clipboard_plugin());
+  builder.setup([doc = std::move(startup_document)](fw::App& app) mutable { setup_hook(app, std::move(doc)); })
+      .on_window_event([](fw::Window&, fw::WindowEvent&) {})
+      .invoke_handler(command_handler)
+      .options(fw::RunOptions{.automation = automation});
+
+  // The context is built on a thread with a large stack, as the manifest parser
+  // may recurse deeply.
+  ContextJob job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
+  pthread_t thread;
+  if (pthread_create(&thread, &attr, build_context, &job) != 0) fatal("cannot start the context thread");
+  pthread_attr_destroy(&attr);
+  pthread_join(thread, nullptr);
+
+  auto app = builder.build(std::move(job.result));
+  if (!app) fatal(app.error());
+  // With --automation the WebDriver hands the program exactly this argument;
+  // GApplication must not see it as an unknown option.
+  return fw::run(**app, argc, argv);
+}
+
+}  // namespace velmora

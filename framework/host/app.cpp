@@ -11,6 +11,8 @@
 
 namespace fw {
 
+void install_bench_probe(WebKitUserContentManager* ucm, App& app);
+
 struct Builder::Parts {
   std::vector<std::unique_ptr<Plugin>> plugins;
   SetupHook setup;
@@ -479,6 +481,7 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg) : app_(app), label
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);
+  install_bench_probe(ucm, app);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
                                        "user-content-manager", ucm, "is-controlled-by-automation",

@@ -1,0 +1,72 @@
+// The reference for the start-up benchmark: the least a WebKitGTK program needs
+// to show the same embedded page — one window, one view, one custom scheme —
+// with no configuration, policy, bridge or services. It prints the epoch time of
+// the page's first contentful paint and exits, like korvelle in bench mode.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <string>
+
+#include "embedded.hpp"
+
+static const char* kPaintProbe = R"JS(
+new PerformanceObserver((list) => {
+  for (const e of list.getEntries())
+    if (e.name === 'first-contentful-paint')
+      window.webkit.messageHandlers.bench.postMessage(String(performance.timeOrigin + e.startTime));
+}).observe({ type: 'paint', buffered: true });
+)JS";
+
+static fw::Assets assets;
+
+static void serve(WebKitURISchemeRequest* req, gpointer) {
+  std::string path = webkit_uri_scheme_request_get_path(req);
+  if (path.empty() || path == "/") path = "/index.html";
+  const fw::EmbeddedFile* f = assets.find(path);
+  if (!f) f = assets.find("/index.html");
+  std::string body = fw::decompress(*f).value();
+  std::string key(f->key);
+  const char* mime = key.ends_with(".html") ? "text/html" : key.ends_with(".css") ? "text/css" : "text/javascript";
+  GBytes* bytes = g_bytes_new(body.data(), body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+  webkit_uri_scheme_response_set_content_type(resp, mime);
+  webkit_uri_scheme_request_finish_with_response(req, resp);
+  g_object_unref(resp);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  assets = embedded::assets();
+  WebKitWebContext* ctx = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(ctx, "velmora", serve, nullptr, nullptr);
+  auto* sm = webkit_web_context_get_security_manager(ctx);
+  webkit_security_manager_register_uri_scheme_as_secure(sm, "velmora");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(sm, "velmora");
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler(ucm, "bench");
+  g_signal_connect(ucm, "script-message-received::bench",
+                   G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* r, gpointer) {
+                     char* s = jsc_value_to_string(webkit_javascript_result_get_js_value(r));
+                     std::printf("first-paint %s\n", s);
+                     std::fflush(stdout);
+                     g_free(s);
+                     if (!g_getenv("BENCH_STAY")) gtk_main_quit();
+                   }),
+                   nullptr);
+  WebKitUserScript* probe = webkit_user_script_new(kPaintProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, probe);
+  GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(win), 1400, 900);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, nullptr));
+  gtk_container_add(GTK_CONTAINER(win), view);
+  g_signal_connect(win, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "velmora://app/index.html");
+  gtk_widget_show_all(win);
+  gtk_main();
+  return 0;
+}

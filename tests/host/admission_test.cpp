@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "acl.hpp"
+#include "host.hpp"
+
+using fw::admit;
+using fw::classify_origin;
+
+TEST(Admission, OriginIsLocalOnlyForTheAppsTopFrame) {
+  struct Case {
+    const char* origin;
+    bool key;
+    bool local;
+  };
+  const Case cases[] = {
+      {"velmora://app", true, true},
+      {"velmora://app", false, false},  // a frame of our origin without the key
+      {"null", true, false},            // sandboxed frame
+      {"null", false, false},
+      {"https://example.com", true, false},
+      {"asset://localhost", true, false},  // a file shown through the asset protocol
+      {"http://ipc.localhost", true, false},
+      {"velmora://app.evil", true, false},
+      {"", true, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(classify_origin(c.origin, c.key).local, c.local) << c.origin << " " << c.key;
+}
+
+TEST(Admission, Rule) {
+  const fw::Context ctx = velmora::application_context();
+  const auto local = classify_origin("velmora://app", true);
+  const auto remote = classify_origin("null", false);
+  struct Case {
+    const char* cmd;
+    const fw::CallOrigin* origin;
+    const char* window;
+    std::optional<std::string> refusal;
+  };
+  const std::string acl_home = "Command home_dir_cmd not allowed by ACL";
+  const Case cases[] = {
+      {"home_dir_cmd", &local, "main", std::nullopt},
+      {"no_such_cmd", &local, "main", std::nullopt},  // admitted; the handler then says "not found"
+      {"home_dir_cmd", &remote, "main", acl_home},
+      {"plugin:dialog|open", &local, "main", std::nullopt},
+      {"plugin:dialog|open", &remote, "main", "Command plugin:dialog|open not allowed by ACL"},
+      {"plugin:dialog|open", &local, "second", "Command plugin:dialog|open not allowed by ACL"},
+      {"plugin:clipboard-manager|read_text", &local, "main", std::nullopt},
+      {"plugin:clipboard-manager|read_image", &local, "main",
+       "Command plugin:clipboard-manager|read_image not allowed by ACL"},
+      {"plugin:clipboard-manager|write_html", &local, "main",
+       "Command plugin:clipboard-manager|write_html not allowed by ACL"},
+      {"plugin:window|set_title", &local, "main", std::nullopt},
+      {"plugin:window|start_dragging", &local, "main", std::nullopt},
+      {"plugin:window|maximize", &local, "main", "Command plugin:window|maximize not allowed by ACL"},
+      {"plugin:window|close", &local, "main", "Command plugin:window|close not allowed by ACL"},
+      {"plugin:updater|download_and_install", &local, "main", std::nullopt},
+      {"plugin:nope|x", &local, "main", "Command plugin:nope|x not allowed by ACL"},
+  };
+  for (const auto& c : cases) {
+    auto r = admit(ctx.acl, c.cmd, *c.origin, c.window);
+    if (c.refusal) {
+      ASSERT_FALSE(r.has_value()) << c.cmd;
+      EXPECT_EQ(r.error(), *c.refusal);
+    } else {
+      EXPECT_TRUE(r.has_value()) << c.cmd << ": " << (r ? "" : r.error());
+    }
+  }
+  EXPECT_EQ(fw::not_found_text("no_such_cmd"), "Command no_such_cmd not found");
+}
+
+TEST(Admission, LabelPatterns) {
+  EXPECT_TRUE(fw::label_matches("main", "main"));
+  EXPECT_FALSE(fw::label_matches("main", "main2"));
+  EXPECT_TRUE(fw::label_matches("ma*", "main"));
+  EXPECT_TRUE(fw::label_matches("*", ""));
+  EXPECT_TRUE(fw::label_matches("m?in", "main"));
+  EXPECT_FALSE(fw::label_matches("m?in", "mn"));
+}

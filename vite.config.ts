@@ -30,5 +30,6 @@ export default defineConfig({
     root: '.',
     include: ['web/**/*.test.{ts,tsx}', 'framework/js/**/*.test.ts'],
     environment: 'node',
+    passWithNoTests: true,
   },
 });

@@ -3,14 +3,16 @@
 SHELL := /bin/bash
 .DEFAULT_GOAL := run
 BUILD ?= build
+# Tests run on a build of their own that carries the test doubles; `make run` never does.
+TEST_BUILD ?= build-test
 JOBS ?= $(shell nproc)
 
 APT_PACKAGES := cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsecret-1-dev \
   libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev googletest libgtest-dev libgmock-dev \
   libbenchmark-dev xvfb xauth dbus-daemon dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver minisign \
-  chromium fonts-noto-cjk x11-utils imagemagick
+  chromium fonts-noto-cjk x11-utils imagemagick openssl
 
-.PHONY: run test deps apt npm web host unit desktop vitest typecheck browser bench clean
+.PHONY: run test test-host deps apt npm web host unit desktop vitest typecheck browser bench clean
 
 deps: apt npm
 
@@ -40,8 +42,12 @@ run: deps host
 	  xvfb-run -a -s "-screen 0 1600x1000x24" ./$(BUILD)/korvelle $(FILE); \
 	else ./$(BUILD)/korvelle $(FILE); fi
 
+test-host: apt web
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TEST_DOUBLES=ON >/dev/null
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+
 # Every suite runs even when an earlier one fails; the exit status tells if any did.
-test: deps host
+test: deps test-host
 	@status=0; \
 	$(MAKE) --no-print-directory unit || status=1; \
 	$(MAKE) --no-print-directory desktop || status=1; \
@@ -52,10 +58,10 @@ test: deps host
 	exit $$status
 
 unit:
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E desktop_e2e
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) -E desktop_e2e
 
 desktop:
-	cd $(BUILD) && ctest --output-on-failure -R desktop_e2e
+	cd $(TEST_BUILD) && VELMORA_ARTIFACTS=$(CURDIR)/$(TEST_BUILD)/artifacts ctest --output-on-failure -R desktop_e2e
 
 typecheck:
 	npx tsc --noEmit -p tsconfig.json
@@ -70,4 +76,4 @@ bench: deps host
 	bash bench/run.sh
 
 clean:
-	rm -rf $(BUILD) dist
+	rm -rf $(BUILD) $(TEST_BUILD) dist

@@ -15,11 +15,23 @@ export default defineConfig({
     target: 'es2022',
     modulePreload: { polyfill: false },
     cssCodeSplit: false,
+    // The whole front end is one script by design; it is stored compressed.
+    chunkSizeWarningLimit: 4096,
     rolldownOptions: {
       input: { main: fileURLToPath(new URL('./web/index.html', import.meta.url)) },
       output: {
         entryFileNames: 'assets/[name]-[hash].js',
         chunkFileNames: 'assets/[name]-[hash].js',
+        // The framework's on-demand modules stay files of their own even when
+        // only one of them is imported, so each loads only when it is needed.
+        codeSplitting: {
+          // Only the module itself: its imports (the core) stay in the main script.
+          includeDependenciesRecursively: false,
+          groups: ['event', 'window', 'webview'].map((name) => ({
+            name,
+            test: new RegExp(`framework/js/${name}\\.ts$`),
+          })),
+        },
         // The one style sheet is named after the main script it belongs to.
         assetFileNames: (info) =>
           info.names?.some((n) => n.endsWith('.css')) ? 'assets/main-[hash][extname]' : 'assets/[name]-[hash][extname]',

@@ -1,12 +1,4 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
 import './styles/index.css';
-import { App } from './shell/App';
+import { bootstrap } from './shell/bootstrap';
 
-const root = document.getElementById('root');
-if (!root) throw new Error('#root is missing');
-createRoot(root).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
-);
+void bootstrap();

@@ -8,10 +8,12 @@
 #include "app_impl.hpp"
 #include "bridge_js.hpp"
 #include "protocol.hpp"
+#include "updater/updater.hpp"
 
 namespace fw {
 
 void install_bench_probe(WebKitUserContentManager* ucm, App& app);
+void install_drag_drop(AppImpl& app, WebKitWebView* view, const std::string& label);
 
 struct Builder::Parts {
   std::vector<std::unique_ptr<Plugin>> plugins;
@@ -74,7 +76,13 @@ static std::string random_key() {
 AppImpl::AppImpl(Context ctx, std::unique_ptr<Builder::Parts> parts)
     : ctx_(std::move(ctx)), parts_(std::move(parts)), invoke_key_(random_key()) {
   auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_SEND_ENVIRONMENT);
-  if (parts_->options.automation) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
+  // A WebDriver session must get a process of its own, so automation runs
+  // are not unique. A test of the hand-over itself sets
+  // VELMORA_AUTOMATION_SINGLE_INSTANCE=1 in the driver's environment to keep
+  // it: that only restores the ordinary mode, in which second launches come
+  // over the user's own D-Bus session bus (the bus admits no other user).
+  if (parts_->options.automation && g_strcmp0(g_getenv("VELMORA_AUTOMATION_SINGLE_INSTANCE"), "1") != 0)
+    flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
   gapp_ = gtk_application_new(ctx_.config.identity.identifier.c_str(), flags);
   g_signal_connect(gapp_, "command-line",
                    G_CALLBACK(+[](GApplication*, GApplicationCommandLine* cl, gpointer self) -> int {
@@ -123,7 +131,10 @@ void AppImpl::run_on_main(std::function<void()> fn) {
 
 void AppImpl::exit(int code) {
   exit_code_ = code;
-  for (auto& w : windows_) gtk_widget_destroy(GTK_WIDGET(w->native_window()));
+  // Destroying a window removes it from windows_, so walk a copy.
+  std::vector<GtkWidget*> widgets;
+  for (auto& w : windows_) widgets.push_back(GTK_WIDGET(w->native_window()));
+  for (GtkWidget* w : widgets) gtk_widget_destroy(w);
   g_application_quit(G_APPLICATION(gapp_));
 }
 
@@ -134,12 +145,15 @@ void AppImpl::restart() {
 
 int AppImpl::run(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) argv_.emplace_back(argv[i]);
+  // Named now: an update may replace the file before a restart, and the
+  // restart must start the new file, not the old one still mapped.
+  std::string exe = update::executable_path();
   int status = g_application_run(G_APPLICATION(gapp_), argc, argv);
   if (restart_requested_) {
     std::vector<char*> args;
     for (auto& a : argv_) args.push_back(a.data());
     args.push_back(nullptr);
-    execv("/proc/self/exe", args.data());
+    execv(exe.empty() ? "/proc/self/exe" : exe.c_str(), args.data());
     std::perror("restart");
   }
   return exit_code_ ? exit_code_ : status;
@@ -217,37 +231,50 @@ static void on_asset_request(WebKitURISchemeRequest* req, gpointer self) {
   // asset://localhost/<percent-encoded absolute path>: the path arrives with one
   // leading '/', and an encoded absolute path adds its own.
   if (path.starts_with("//")) path.erase(0, 1);
-  if (!asset_allowed(app->context().config.security, path)) {
-    webkit_uri_scheme_request_finish_error(req, g_error_new(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED,
-                                                            "asset path not allowed"));
-    return;
-  }
+  // Failures are HTTP answers, not load errors, so that a page fetch sees the
+  // status; the page's origin is named so that it may read them.
+  auto fail = [req](int status, const char* text) {
+    Response r;
+    r.status = status;
+    r.mime = "text/plain; charset=utf-8";
+    r.body = text;
+    r.headers = {{"Access-Control-Allow-Origin", std::string(kAppOrigin)}, {"Cache-Control", "no-store"}};
+    finish_response(req, r);
+  };
+  if (!asset_allowed(app->context().config.security, path)) return fail(403, "asset path not allowed");
   GFile* file = g_file_new_for_path(path.c_str());
   GError* err = nullptr;
   GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
                                       G_FILE_QUERY_INFO_NONE, nullptr, &err);
   if (!info || g_file_info_get_file_type(info) != G_FILE_TYPE_REGULAR) {
-    if (!err) err = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not a file");
-    webkit_uri_scheme_request_finish_error(req, err);
+    bool denied = err && g_error_matches(err, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED);
+    g_clear_error(&err);
     if (info) g_object_unref(info);
     g_object_unref(file);
-    return;
+    return denied ? fail(403, "permission denied") : fail(404, "not found");
   }
   goffset size = g_file_info_get_size(info);
   g_object_unref(info);
   GFileInputStream* in = g_file_read(file, nullptr, &err);
   g_object_unref(file);
   if (!in) {
-    webkit_uri_scheme_request_finish_error(req, err);
-    return;
+    bool denied = err && g_error_matches(err, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED);
+    g_clear_error(&err);
+    return denied ? fail(403, "permission denied") : fail(500, "read failed");
   }
   gboolean uncertain = FALSE;
   gchar* type = g_content_type_guess(path.c_str(), nullptr, 0, &uncertain);
   gchar* mime = g_content_type_get_mime_type(type);
   WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(G_INPUT_STREAM(in), size);
-  webkit_uri_scheme_response_set_content_type(resp, mime ? mime : "application/octet-stream");
+  const char* content_type = mime ? mime : "application/octet-stream";
+  webkit_uri_scheme_response_set_status(resp, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(resp, content_type);
   SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(h, "Content-Type", content_type);
+  soup_message_headers_set_content_length(h, size);
   soup_message_headers_append(h, "Access-Control-Allow-Origin", std::string(kAppOrigin).c_str());
+  // Local files change under the same address (an image re-exported in place).
+  soup_message_headers_append(h, "Cache-Control", "no-cache");
   webkit_uri_scheme_response_set_http_headers(resp, h);
   webkit_uri_scheme_request_finish_with_response(req, resp);
   g_object_unref(resp);
@@ -501,6 +528,7 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg) : app_(app), label
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  if (cfg.drag_drop_enabled) install_drag_drop(app, view_, label_);
 
   std::string url = cfg.url;
   if (url.find("://") == std::string::npos) url = std::string(kAppOrigin) + "/" + url;

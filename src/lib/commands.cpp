@@ -1,36 +1,103 @@
-#include <cstdlib>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
 
 #include "host.hpp"
+#include "secrets.hpp"
 
 namespace velmora {
 
 namespace {
 
-// Each entry reads its arguments by the framework's rules and answers once.
+// Each entry reads its arguments by the framework's rules (a missing or
+// mistyped one rejects the call before the body runs) and answers once.
 using Body = std::function<void(fw::Invocation&)>;
 
-void answer_optional_text(const fw::Responder& r, const std::optional<std::string>& v) {
+void answer(const fw::Responder& r, const std::optional<std::string>& v) {
   if (v) r.resolve(*v);
   else r.resolve(nullptr);
 }
 
+void answer(const fw::Responder& r, const std::expected<std::optional<std::string>, std::string>& v) {
+  if (v) answer(r, *v);
+  else r.reject(v.error());
+}
+
+void answer(const fw::Responder& r, const std::expected<void, std::string>& v) {
+  if (v) r.resolve(nullptr);
+  else r.reject(v.error());
+}
+
+// An argument that could not be read answers the call with the framework's error.
+template <class T>
+bool got(const fw::Invocation& inv, const std::expected<T, std::string>& arg) {
+  if (!arg) inv.responder.reject(arg.error());
+  return arg.has_value();
+}
+
 const std::unordered_map<std::string_view, Body>& table() {
   static const std::unordered_map<std::string_view, Body> t = {
-      {"home_dir_cmd", [](fw::Invocation& inv) { answer_optional_text(inv.responder, home_dir_cmd()); }},
+      {"home_dir_cmd", [](fw::Invocation& inv) { answer(inv.responder, home_dir_cmd()); }},
+      {"take_pending_open", [](fw::Invocation& inv) { answer(inv.responder, take_pending_open()); }},
+      {"set_unsaved_cmd",
+       [](fw::Invocation& inv) {
+         auto unsaved = fw::arg_bool(inv, "unsaved");
+         if (!got(inv, unsaved)) return;
+         set_unsaved_cmd(*unsaved);
+         inv.responder.resolve(nullptr);
+       }},
+      {"confirm_close_cmd",
+       [](fw::Invocation& inv) {
+         confirm_close_cmd(inv.app);
+         inv.responder.resolve(nullptr);
+       }},
+      {"read_text_file_cmd",
+       [](fw::Invocation& inv) {
+         auto path = fw::arg_string(inv, "path");
+         if (!got(inv, path)) return;
+         answer(inv.responder, read_text_file_cmd(*path));
+       }},
+      {"write_text_file_cmd",
+       [](fw::Invocation& inv) {
+         auto path = fw::arg_string(inv, "path");
+         if (!got(inv, path)) return;
+         auto content = fw::arg_string(inv, "content");
+         if (!got(inv, content)) return;
+         answer(inv.responder, write_text_file_cmd(*path, *content));
+       }},
+      {"write_binary_file_cmd",
+       [](fw::Invocation& inv) {
+         auto path = fw::arg_string(inv, "path");
+         if (!got(inv, path)) return;
+         auto base64 = fw::arg_string(inv, "base64");
+         if (!got(inv, base64)) return;
+         answer(inv.responder, write_binary_file_cmd(*path, *base64));
+       }},
+      {"write_secret_cmd",
+       [](fw::Invocation& inv) {
+         auto name = fw::arg_string(inv, "name");
+         if (!got(inv, name)) return;
+         auto value = secret_value_arg(inv);
+         if (!got(inv, value)) return;
+         answer(inv.responder, write_secret_cmd(*name, *value));
+       }},
+      {"read_secret_cmd",
+       [](fw::Invocation& inv) {
+         auto name = fw::arg_string(inv, "name");
+         if (!got(inv, name)) return;
+         answer(inv.responder, read_secret_cmd(*name));
+       }},
+      {"delete_secret_cmd",
+       [](fw::Invocation& inv) {
+         auto name = fw::arg_string(inv, "name");
+         if (!got(inv, name)) return;
+         answer(inv.responder, delete_secret_cmd(*name));
+       }},
   };
   return t;
 }
 
 }  // namespace
-
-std::optional<std::string> home_dir_cmd() {
-  for (const char* name : {"USERPROFILE", "HOME"})
-    if (const char* v = std::getenv(name)) return std::string(v);
-  return std::nullopt;
-}
 
 bool command_handler(fw::Invocation& inv) {
   const auto& t = table();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <expected>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,74 @@ void setup_hook(fw::App& app, std::optional<std::string> startup_document);
 
 bool command_handler(fw::Invocation& inv);
 
+// Text ------------------------------------------------------------------------
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool valid_utf8(std::string_view s);
+// Every byte that does not belong to a valid sequence becomes U+FFFD.
+std::string lossy_utf8(std::string_view s);
+
+// Documents ---------------------------------------------------------------------
+
 std::optional<std::string> home_dir_cmd();
+// Null for a missing file or folder and for text that is not UTF-8.
+std::expected<std::optional<std::string>, std::string> read_text_file_cmd(const std::string& path);
+std::expected<void, std::string> write_text_file_cmd(const std::string& path, std::string_view content);
+std::expected<void, std::string> write_binary_file_cmd(const std::string& path, std::string_view base64);
+
+inline constexpr std::string_view kTextTempTemplate = ".velmora-save-{}.tmp";
+inline constexpr std::string_view kBinaryTempTemplate = ".velmora-save-bin-{}.tmp";
+// Replaces the target whole through a temporary file beside it; `temp_template`
+// holds one "{}" for the process id.
+std::expected<void, std::string> save_via_temp_file(const std::string& path, std::string_view bytes,
+                                                    std::string_view temp_template);
+std::expected<std::string, std::string> decode_base64(std::string_view text);
+
+// Open-file delivery --------------------------------------------------------------
+
+// The slot for the one path that waits for the page. A failure while the lock
+// is held poisons it: from then on storing drops and taking answers nothing.
+class PendingOpen {
+ public:
+  void queue(std::string path);
+  std::optional<std::string> take();
+  // Runs fn on the slot under the lock; an exception thrown by fn poisons the lock.
+  template <class F>
+  void with_lock(F&& fn) {
+    std::lock_guard lock(mutex_);
+    if (poisoned_) return;
+    try {
+      fn(slot_);
+    } catch (...) {
+      poisoned_ = true;
+    }
+  }
+  bool poisoned() {
+    std::lock_guard lock(mutex_);
+    return poisoned_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<std::string> slot_;
+  bool poisoned_ = false;
+};
+
+extern PendingOpen pending_open;
+
+void queue_pending_open(std::string path);
+std::optional<std::string> take_pending_open();
+// `path` made absolute against `cwd`; none when it is relative and `cwd` is not absolute.
+std::optional<std::string> absolute_against(const std::string& path, std::string_view cwd);
+void open_document(fw::App& app, const std::string& path);
+void on_second_instance(fw::App& app, const fw::SecondLaunch& launch);
+
+// Close flow ------------------------------------------------------------------------
+
+extern bool unsaved_flag;
+
+void set_unsaved_cmd(bool unsaved);
+void confirm_close_cmd(fw::App* app);
+void on_window_event_hook(fw::App* app, fw::Window& window, fw::WindowEvent& event);
 
 }  // namespace velmora

@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 
 #include "embedded.hpp"
 #include "host.hpp"
+#include "icon.hpp"
 
 namespace velmora {
 
@@ -20,7 +23,10 @@ fw::Context application_context() {
 
 void setup_hook(fw::App&, std::optional<std::string> startup_document) {
   // Nothing here may stop the start.
-  (void)startup_document;
+  if (startup_document) queue_pending_open(std::move(*startup_document));
+  // The icon registration writes files and runs the cache tools (about 100 ms);
+  // off the main thread, the window and page start without waiting for it.
+  std::thread([] { register_document_icon(); }).detach();
 }
 
 namespace {
@@ -50,9 +56,19 @@ int run(int argc, char** argv) {
     if (std::strcmp(argv[i], "--automation") == 0) automation = true;
   }
   std::optional<std::string> startup_document = find_markdown_arg(args);
+  // Queued as an absolute path: the page keeps it in its recent list, where a
+  // relative one would mean another file once started from another folder.
+  if (startup_document) {
+    std::error_code ec;
+    auto cwd = std::filesystem::current_path(ec);
+    if (!ec)
+      if (auto abs = absolute_against(*startup_document, cwd.string())) startup_document = std::move(abs);
+  }
 
+  // The window-event hook needs the application, which exists only once built.
+  fw::App* app_handle = nullptr;
   fw::Builder builder;
-  builder.plugin(fw::single_instance_plugin([](fw::App&, const fw::SecondLaunch&) {}))
+  builder.plugin(fw::single_instance_plugin(on_second_instance))
       .plugin(fw::updater_plugin())
       .plugin(fw::process_plugin())
       .plugin(fw::dialog_plugin())
@@ -60,7 +76,7 @@ int run(int argc, char** argv) {
       .plugin(fw::opener_plugin())
       .plugin(fw::clipboard_plugin());
   builder.setup([doc = std::move(startup_document)](fw::App& app) mutable { setup_hook(app, std::move(doc)); })
-      .on_window_event([](fw::Window&, fw::WindowEvent&) {})
+      .on_window_event([&app_handle](fw::Window& w, fw::WindowEvent& ev) { on_window_event_hook(app_handle, w, ev); })
       .invoke_handler(command_handler)
       .options(fw::RunOptions{.automation = automation});
 
@@ -77,6 +93,7 @@ int run(int argc, char** argv) {
 
   auto app = builder.build(std::move(job.result));
   if (!app) fatal(app.error());
+  app_handle = app->get();
   // With --automation the WebDriver hands the program exactly this argument;
   // GApplication must not see it as an unknown option.
   return fw::run(**app, argc, argv);

@@ -3,29 +3,10 @@
 #include <cstdlib>
 
 #include "host.hpp"
+#include "support.hpp"
 
-namespace {
-
-struct Answer {
-  int count = 0;
-  bool ok = false;
-  std::string body;
-};
-
-fw::Invocation call(std::string cmd, fw::json args, Answer& answer) {
-  fw::Invocation inv;
-  inv.cmd = std::move(cmd);
-  inv.args = std::move(args);
-  inv.window_label = "main";
-  inv.responder = fw::Responder([&answer](bool ok, std::string body) {
-    ++answer.count;
-    answer.ok = ok;
-    answer.body = std::move(body);
-  });
-  return inv;
-}
-
-}  // namespace
+using test::Answer;
+using test::call;
 
 TEST(Dispatch, NamesMatchExactly) {
   const char* unknown[] = {"Home_dir_cmd", "home_dir", "home_dir_cmd ", " home_dir_cmd", "HOME_DIR_CMD", ""};

@@ -1,47 +1,201 @@
-import { useEffect, useState } from 'react';
-import { invoke, isDesktopHost } from '../../framework/js/core';
-import { loadEventModule, loadWebviewModule, loadWindowModule } from './hostModules';
-import { productTitle, productVersionLabel } from './product';
+// The root component: the one owner of the state that more than one part of
+// the front end touches. It calls the hooks in a fixed order (which also fixes
+// the order of their effects), derives what the parts share from the
+// document, and draws the page through AppFrame.
+import { useCallback, useEffect } from 'react';
+import './automation';
+import { AppFrame } from './AppFrame';
+import { activeViewModeOf, useAppState, useDerivedValues, useDocumentEdits, useVersionsReload } from './appState';
+import { useCanvasPanels, useCanvasRequests } from './canvasRequests';
+import { ClosePrompt, useClosePrompt } from './ClosePrompt';
+import { installCrashReporter } from './crashReport';
+import { useDirtyReporting, useDocumentFlow, useOpenFileRequests } from './documentFlow';
+import { acknowledgeRestoredDraft, discardRestoredDraft, migratedDraftLine, useAutosave } from './drafts';
+import { useOverlayFlags } from './modal';
+import { overlayOpenOf } from './overlayState';
+import { publishDocumentSnapshot } from './recoveryDraft';
+import { RenderFaultProbe } from './renderFault';
+import { saveModeLayout, usePlatformTarget, useStoredShellMode } from './shellMode';
+import { isPaletteKey } from './shellKeys';
+import { allowsEditShortcuts, buildShortcutMap, shortcutScopeActive, useShortcuts } from './shortcuts';
+import { nextSidebarWidth, nextSplitRatio } from './Splitter';
+import { useAlertBar, useStatusLine, useStorageFailureAlert } from './status';
+import { migrateLegacyStorageKeys } from './storage';
+import { useUndoHistory } from './undoHistory';
+import { useUpdater } from './update';
+import { WelcomeDialog } from './WelcomeDialog';
 
-// The first frame of the page: the product's name and the home folder the
-// host reports, which proves the road from page to host and back.
 export function App() {
-  const [home, setHome] = useState<string | null>(null);
-  const [failure, setFailure] = useState<string | null>(null);
-  const [opened, setOpened] = useState<string | null>(null);
-  const [dropped, setDropped] = useState<string[]>([]);
+  const { platformId, adapter } = usePlatformTarget();
+  const { shellMode, setShellMode } = useStoredShellMode();
+  const overlays = useOverlayFlags();
+  const state = useAppState();
+  const canvas = useCanvasRequests();
+  const canvasPanels = useCanvasPanels();
+  const { doc, setDoc, diskText, filePath, viewMode, sidebarOpen, focusMode, setFocusMode, paletteOpen, setPaletteOpen } = state;
+  const history = useUndoHistory(state.initial.doc);
+  const { commitDoc, setDocState } = useDocumentEdits(setDoc, history);
+
+  const derived = useDerivedValues(doc, diskText, filePath, platformId, adapter);
+  const { dirty } = derived;
+  const activeViewMode = activeViewModeOf(viewMode);
+  const overlayOpen = overlayOpenOf({
+    assetPickerOpen: state.assetPicker !== null,
+    paletteOpen,
+    aiPanelOpen: overlays.aiPanelOpen,
+    llmPanelOpen: overlays.llmPanelOpen,
+    linkOpen: overlays.linkOpen,
+    qrOpen: overlays.qrOpen,
+    importOpen: overlays.importOpen,
+    aboutOpen: state.aboutOpen,
+    detailOpen: state.detailOpen,
+    welcomeOpen: state.welcomeOpen,
+  });
+
+  // Kept outside the tree so that after a render failure the recovery
+  // screen can still tell whether anything unsaved would be lost.
+  publishDocumentSnapshot({ doc, diskText, filePath, dirty });
+
+  useVersionsReload(filePath, state.setVersions);
+  // Written back once at start (normalised) and after every change.
+  useEffect(() => saveModeLayout({ tri: viewMode, sidebar: sidebarOpen }), [viewMode, sidebarOpen]);
+
+  const autosave = useAutosave({ doc, filePath, diskText, setSavedAt: state.setSavedAt });
+
+  const statusLine = useStatusLine();
+  const { setStatus } = statusLine;
+  const { alertText, setAlert } = useAlertBar();
 
   useEffect(() => {
-    if (!isDesktopHost()) return;
-    invoke<string | null>('home_dir_cmd')
-      .then((dir) => setHome(dir ?? ''))
-      .catch((e: unknown) => setFailure(String(e)));
-    void loadWindowModule().then(({ getCurrentWindow }) => getCurrentWindow().setTitle(productVersionLabel()));
-    const offs: Array<() => void> = [];
-    void loadEventModule().then(({ listen }) =>
-      listen<string>('velmora://open-file', (e) => setOpened(e.payload)).then((off) => offs.push(off)),
-    );
-    void loadWebviewModule().then(({ getCurrentWebview }) =>
-      getCurrentWebview()
-        .onDragDropEvent((e) => {
-          if (e.payload.type === 'drop') setDropped(e.payload.paths);
-        })
-        .then((off) => offs.push(off)),
-    );
-    return () => offs.forEach((off) => off());
-  }, []);
+    const lines = migrateLegacyStorageKeys();
+    if (state.initial.migrated) lines.push(migratedDraftLine);
+    if (lines.length > 0) setStatus(`已迁移旧设置：${lines.join(' / ')}`);
+  }, [state.initial.migrated, setStatus]);
+
+  useStorageFailureAlert(setAlert);
+  useEffect(() => installCrashReporter(), []);
+
+  const flow = useDocumentFlow({
+    doc,
+    diskText,
+    filePath,
+    setDocState,
+    setDiskText: state.setDiskText,
+    setFilePath: state.setFilePath,
+    setDraftRestored: state.setDraftRestored,
+    history,
+    setVersions: state.setVersions,
+    setRecent: state.setRecent,
+    setShellMode,
+    setStatus,
+    setAlert,
+  });
+  // The title, the page's leave guard (in a plain browser the only guard
+  // against leaving unsaved text) and the host's unsaved flag follow dirty.
+  useDirtyReporting(derived.fileName, dirty);
+  const resolveClosePrompt = useClosePrompt({
+    handleSave: flow.handleSave,
+    closePromptOpen: state.closePromptOpen,
+    setClosePromptOpen: state.setClosePromptOpen,
+  });
+  useOpenFileRequests(flow.handleOpenFileRequest);
+
+  const updater = useUpdater({ setStatus });
+
+  // The keyboard map. Undo and redo replace the text without recording it.
+  const scope = { shellMode, overlayOpen };
+  useShortcuts(
+    buildShortcutMap({
+      handleSave: flow.handleSave,
+      saveDocumentAs: flow.saveDocumentAs,
+      handleOpen: flow.handleOpen,
+      handleNew: flow.handleNew,
+      undo: () => {
+        const text = history.undo();
+        if (text !== null) setDocState(text);
+      },
+      redo: () => {
+        const text = history.redo();
+        if (text !== null) setDocState(text);
+      },
+      setFindOpen: state.setFindOpen,
+      setShellMode,
+      paletteOpen,
+      setPaletteOpen,
+      findOpen: state.findOpen,
+      focusMode,
+      setFocusMode,
+      editorShortcutsActive: shortcutScopeActive('editor', scope),
+      editShortcutsActive: allowsEditShortcuts(scope),
+    }),
+  );
+
+  // The palette key has a listener of its own.
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (!isPaletteKey(event)) return;
+      event.preventDefault();
+      setPaletteOpen((open) => !open);
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, [setPaletteOpen]);
+
+  const { setSidebarWidth, setSplitRatio } = state;
+  const onSidebarDrag = useCallback((dx: number) => setSidebarWidth((width) => nextSidebarWidth(width, dx)), [setSidebarWidth]);
+  const onSplitDrag = useCallback((dx: number) => setSplitRatio((ratio) => nextSplitRatio(ratio, dx)), [setSplitRatio]);
 
   return (
-    <main className="flex h-full flex-col items-center justify-center gap-3 bg-surface text-ink">
-      <h1 className="text-2xl font-semibold" data-testid="product-title">
-        {productTitle}
-      </h1>
-      <p className="text-sm text-muted">{productVersionLabel()}</p>
-      <p className="font-mono text-sm" data-testid="home-dir">
-        {failure ?? (isDesktopHost() ? (home ?? '…') : '浏览器模式')}
-      </p>
-      {opened && <p data-testid="opened-file">{opened}</p>}
-      {dropped.length > 0 && <p data-testid="dropped-files">{dropped.join(', ')}</p>}
-    </main>
+    <AppFrame
+      shellMode={shellMode}
+      onSelectMode={setShellMode}
+      focusMode={focusMode}
+      onLeaveFocus={() => setFocusMode(false)}
+      overlayOpen={overlayOpen}
+      paletteOpen={paletteOpen}
+      detailOpen={state.detailOpen}
+      onOpenDetail={() => state.setDetailOpen(true)}
+      llmPanelOpen={overlays.llmPanelOpen}
+      onOpenLlm={() => overlays.setLlmPanelOpen(true)}
+      draftRestored={state.draftRestored}
+      onDismissDraft={() =>
+        acknowledgeRestoredDraft({ filePath, setDraftRestored: state.setDraftRestored, handleNew: flow.handleNew, autosave })
+      }
+      onDiscardDraft={() =>
+        void discardRestoredDraft({ filePath, setDraftRestored: state.setDraftRestored, handleNew: flow.handleNew, autosave })
+      }
+      alertText={alertText}
+      onCloseAlert={() => setAlert(null)}
+      status={statusLine.status}
+      pendingUpdate={updater.pendingUpdate}
+      updating={updater.updating}
+      onInstallUpdate={() => void updater.handleInstallUpdate()}
+      onDismissUpdate={() => updater.setPendingUpdate(null)}
+      writing={{
+        doc,
+        onChangeDoc: commitDoc,
+        viewMode: activeViewMode,
+        sidebarOpen,
+        sidebarWidth: state.sidebarWidth,
+        onSidebarDrag,
+        splitRatio: state.splitRatio,
+        onSplitDrag,
+      }}
+      publish={{ canvas, panels: canvasPanels }}
+      extras={
+        <>
+          <RenderFaultProbe />
+          {state.welcomeOpen && (
+            <WelcomeDialog
+              onClose={() => state.setWelcomeOpen(false)}
+              onNew={() => void flow.handleNew()}
+              onOpen={() => void flow.handleOpen()}
+              onLoadDocument={(path, text) => void flow.loadSampleDocument(path, text)}
+            />
+          )}
+          <ClosePrompt open={state.closePromptOpen} onChoose={(choice) => void resolveClosePrompt(choice)} />
+        </>
+      }
+    />
   );
 }

@@ -1,15 +1,15 @@
 export const tests = [
   {
-    name: 'the page starts in a plain browser and says so',
+    name: 'the page starts in a plain browser, without the host bridge',
     async run({ page, base }) {
       const errors = [];
       page.on('pageerror', (e) => errors.push(String(e)));
       await page.goto(base);
-      await page.getByTestId('product-title').waitFor();
+      await page.getByTestId('app-root').waitFor();
       const title = await page.title();
-      if (title !== 'Vel Velmora') throw new Error(`title ${title}`);
-      const home = await page.getByTestId('home-dir').textContent();
-      if (home !== '浏览器模式') throw new Error(`home-dir text ${home}`);
+      if (!/Vel Velmora v2\.1\.1$/.test(title)) throw new Error(`title ${title}`);
+      const bridge = await page.evaluate(() => '__VELMORA_IPC__' in window);
+      if (bridge) throw new Error('a plain browser has no host bridge');
       if (errors.length) throw new Error(errors.join('\n'));
     },
   },

@@ -1,13 +1,13 @@
 // A small harness for desktop tests: starts WebKitWebDriver, opens sessions on
 // the real binary and offers the few helpers the tests share.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { remote } from 'webdriverio';
 
 export const binary = process.env.VELMORA_BINARY;
 
-async function freePort() {
+export async function freePort() {
   return new Promise((resolve, reject) => {
     const srv = createServer();
     srv.listen(0, '127.0.0.1', () => {
@@ -81,11 +81,56 @@ export function assertEqual(actual, expected, message) {
   if (a !== e) throw new Error(`${message}: expected ${e}, got ${a}`);
 }
 
+/** The geometry of the top-level window whose title is `title` (a string: exact; a RegExp: tested). */
 export async function windowInfo(title) {
   const { execFileSync } = await import('node:child_process');
   const out = execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' });
-  const line = out.split('\n').find((l) => l.includes(`"${title}"`));
+  const line = out.split('\n').find((l) => {
+    const m = l.match(/^\s*0x[0-9a-f]+ "(.*)": /);
+    return m && (typeof title === 'string' ? m[1] === title : title.test(m[1]));
+  });
   if (!line) return null;
   const m = line.match(/(\d+)x(\d+)\+(-?\d+)\+(-?\d+)/);
   return m ? { width: +m[1], height: +m[2], x: +m[3], y: +m[4] } : null;
 }
+
+/** The window title the page sets for any document: the product and version come last. */
+export const productWindowTitle = /Vel Velmora v2\.1\.1$/;
+
+// Asks one X window to close the way a window manager would (WM_DELETE_WINDOW):
+// there is no window manager under Xvfb.
+const deleteWindowScript = `
+import ctypes, sys
+x = ctypes.CDLL('libX11.so.6')
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
+                ('format', ctypes.c_int), ('l', ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [('xclient', ClientMessage), ('pad', ctypes.c_long * 24)]
+d = x.XOpenDisplay(None)
+win = int(sys.argv[1])
+ev = Event()
+ev.xclient.type = 33
+ev.xclient.send_event = 1
+ev.xclient.display = d
+ev.xclient.window = win
+ev.xclient.message_type = x.XInternAtom(d, b'WM_PROTOCOLS', 0)
+ev.xclient.format = 32
+ev.xclient.l[0] = x.XInternAtom(d, b'WM_DELETE_WINDOW', 0)
+x.XSendEvent(d, win, 0, 0, ctypes.byref(ev))
+x.XFlush(d)
+x.XCloseDisplay(d)
+`;
+
+export function askToClose(win) {
+  execFileSync('python3', ['-c', deleteWindowScript, win]);
+}
+

@@ -2,18 +2,18 @@
 export const tests = [
   {
     name: 'window from the configuration, page rendered, home folder through invoke',
-    async run({ openApp, assert, assertEqual, windowInfo, hostInvoke }) {
+    async run({ openApp, assert, assertEqual, windowInfo, hostInvoke, productWindowTitle }) {
       const app = await openApp();
       try {
-        const title = await app.execute(() => document.title);
-        assertEqual(title, 'Vel Velmora', 'page title');
-        const info = await windowInfo('Vel Velmora v2.1.1');
-        assert(info, 'a window titled "Vel Velmora v2.1.1" exists');
+        await app.waitUntil(async () => productWindowTitle.test(await app.execute(() => document.title)), {
+          timeout: 5000,
+          timeoutMsg: 'the page titles itself after the product',
+        });
+        const info = await windowInfo(productWindowTitle);
+        assert(info, 'a window titled after the product exists');
         assertEqual([info.width, info.height], [1400, 900], 'window size');
-        const heading = await app.$('[data-testid="product-title"]');
-        assertEqual(await heading.getText(), 'Vel Velmora', 'product title rendered');
-        const home = await app.$('[data-testid="home-dir"]');
-        await app.waitUntil(async () => (await home.getText()) === process.env.HOME, { timeout: 5000 });
+        const root = await app.$('[data-testid="app-root"]');
+        await root.waitForDisplayed({ timeout: 5000, timeoutMsg: 'the application frame renders' });
         const answer = await hostInvoke(app, 'home_dir_cmd');
         assertEqual(answer, { ok: true, value: process.env.HOME }, 'home_dir_cmd through invoke');
         const unknown = await hostInvoke(app, 'Home_dir_cmd');

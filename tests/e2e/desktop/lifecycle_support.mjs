@@ -1,0 +1,167 @@
+// Shared by the document lifecycle tests: the program's windows and
+// processes, closes asked for the way a window manager asks, the dialog test
+// double, and the editor of the page.
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+export const editorSelector = 'textarea[aria-label="Markdown 正文"]';
+export const bannerText = '上次关掉时还有没保存的改动，已经给你恢复了。';
+export const overwriteQuestion = '磁盘上这份已经不是我们打开时的样子了（可能在别的编辑器里改过）。直接覆盖？';
+
+export { askToClose } from './harness.mjs';
+
+export async function waitFor(what, cond, timeout = 8000) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await cond();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(50);
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`);
+}
+
+export function processGone(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].startsWith('Z');
+  } catch {
+    return true;
+  }
+}
+
+function visibleWindows() {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--classname', 'korvelle'], { encoding: 'utf8' })
+      .trim()
+      .split('\n')
+      .filter(Boolean);
+  } catch {
+    return []; // xdotool answers 1 when nothing matches
+  }
+}
+
+/** The window of the session just opened, and the program's process id. */
+export async function sessionWindow() {
+  const wins = await waitFor('the window', () => {
+    const w = visibleWindows();
+    return w.length > 0 ? w : null;
+  });
+  const win = wins[wins.length - 1];
+  const pid = Number(execFileSync('xdotool', ['getwindowpid', win], { encoding: 'utf8' }).trim());
+  return { win, pid };
+}
+
+/** The program's web content processes. */
+export function webProcesses(pid) {
+  const found = [];
+  const walk = (p) => {
+    let kids = [];
+    try {
+      kids = readFileSync(`/proc/${p}/task/${p}/children`, 'utf8').split(' ').filter(Boolean);
+    } catch {
+      return;
+    }
+    for (const k of kids) {
+      try {
+        if (readFileSync(`/proc/${k}/comm`, 'utf8').trim().startsWith('WebKitWebProces')) found.push(Number(k));
+      } catch {
+        /* gone */
+      }
+      walk(k);
+    }
+  };
+  walk(pid);
+  return found;
+}
+
+export async function endSession(app) {
+  try {
+    await app.deleteSession();
+  } catch {
+    /* the program has ended already */
+  }
+}
+
+/**
+ * Lets the window close whatever the page holds, and waits for the program to
+ * end. Local storage is emptied on the way out, so no draft or recent file of
+ * ours reaches the tests that follow.
+ */
+export async function closeForGood(app, pid) {
+  await app
+    .execute(() => {
+      localStorage.clear();
+      void window.__VELMORA_IPC__.invoke('confirm_close_cmd', {});
+    })
+    .catch(() => {});
+  await waitFor('the program to end', () => processGone(pid));
+  await endSession(app);
+}
+
+/** A start with empty local storage: the previous tests' drafts and recent files are gone. */
+export async function freshStorage(openApp) {
+  const app = await openApp();
+  const { pid } = await sessionWindow();
+  await closeForGood(app, pid);
+}
+
+// --- the dialog test double of test builds --------------------------------------------
+
+const doubleFile = () => join(process.env.XDG_RUNTIME_DIR, 'velmora-dialog-double.json');
+
+/** Queues answers per dialog ("message": ["Ok"], ...) and forgets earlier calls. */
+export function scriptDialogs(answers) {
+  rmSync(doubleFile() + '.log', { force: true });
+  writeFileSync(doubleFile(), JSON.stringify(answers));
+}
+
+export function dialogCalls(command) {
+  const f = doubleFile() + '.log';
+  if (!existsSync(f)) return [];
+  return readFileSync(f, 'utf8')
+    .split('\n')
+    .filter(Boolean)
+    .map((l) => JSON.parse(l))
+    .filter((c) => !command || c.command === command);
+}
+
+export function stopScriptingDialogs() {
+  rmSync(doubleFile(), { force: true });
+  rmSync(doubleFile() + '.log', { force: true });
+}
+
+// --- the page --------------------------------------------------------------------------
+
+export async function editorText(app) {
+  return app.execute((sel) => document.querySelector(sel)?.value ?? null, editorSelector);
+}
+
+/** Types at the end of the editor's text, key by key. */
+export async function typeAtEnd(app, text) {
+  const editor = await app.$(editorSelector);
+  await editor.waitForExist({ timeout: 8000 });
+  await app.execute((sel) => {
+    const ta = document.querySelector(sel);
+    ta.focus();
+    ta.setSelectionRange(ta.value.length, ta.value.length);
+  }, editorSelector);
+  await editor.addValue(text);
+}
+
+export async function pressMod(app, key) {
+  await app.keys(['Control', key]);
+}
+
+export async function pageTitle(app) {
+  return app.execute(() => document.title);
+}
+
+export async function pageText(app) {
+  return app.execute(() => document.body.innerText);
+}

@@ -1,0 +1,150 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { App } from './App';
+import { resetDraftSession } from './drafts';
+import { latestDocumentSnapshot } from './recoveryDraft';
+import { welcomeDocument } from './welcome';
+
+beforeEach(() => {
+  localStorage.clear();
+  resetDraftSession();
+});
+afterEach(cleanup);
+
+const root = () => screen.getByTestId('app-root');
+const mode = () => root().getAttribute('data-shell-mode');
+const paletteOpen = () => root().getAttribute('data-palette-open') === 'true';
+const key = (init: KeyboardEventInit) => act(() => void fireEvent.keyDown(window, init));
+
+function leaveGuardPrevents(): boolean {
+  const event = new Event('beforeunload', { cancelable: true });
+  window.dispatchEvent(event);
+  return event.defaultPrevented;
+}
+
+describe('App at start', () => {
+  it('first start: the welcome document in the assistant mode, saved, no path', () => {
+    render(<App />);
+    expect(mode()).toBe('assistant');
+    expect(screen.getByTestId('assistant-area')).toBeTruthy();
+    expect(latestDocumentSnapshot()).toEqual({ doc: welcomeDocument, diskText: welcomeDocument, filePath: null, dirty: false });
+    expect(leaveGuardPrevents()).toBe(false);
+
+    key({ key: '2', ctrlKey: true });
+    const editor = screen.getByLabelText('Markdown 正文') as HTMLTextAreaElement;
+    expect(editor.value).toBe(welcomeDocument);
+    expect(editor.value.split('\n')).toHaveLength(18);
+    // The normalised layout is written back at start.
+    expect(JSON.parse(localStorage.getItem('velmora-mode-layout') ?? 'null')).toEqual({ tri: 'split', sidebar: true });
+  });
+
+  it.each([
+    ['publish', 'publish'],
+    ['writing', 'writing'],
+    ['Writing', 'assistant'],
+    ['publish ', 'assistant'],
+  ])('stored mode %j starts in %s and stays stored as it was', (stored, shown) => {
+    localStorage.setItem('velmora-app-mode', stored);
+    render(<App />);
+    expect(mode()).toBe(shown);
+    expect(localStorage.getItem('velmora-app-mode')).toBe(stored);
+  });
+
+  it('a restored draft: the draft is the text, it counts as unsaved, the banner shows and "知道了" keeps the text', () => {
+    localStorage.setItem('velmora-app-mode', 'writing');
+    localStorage.setItem('velmora-draft-unsaved', JSON.stringify({ path: null, name: '未命名.md', content: '# 草稿', savedAt: 1, dirty: true }));
+    render(<App />);
+    expect(latestDocumentSnapshot()).toEqual({ doc: '# 草稿', diskText: '', filePath: null, dirty: true });
+    expect(screen.getByTestId('draft-banner')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: '知道了' }));
+    expect(screen.queryByTestId('draft-banner')).toBeNull();
+    expect((screen.getByLabelText('Markdown 正文') as HTMLTextAreaElement).value).toBe('# 草稿');
+  });
+
+  it('an edit through the editor makes the document dirty and arms the leave-page guard', () => {
+    localStorage.setItem('velmora-app-mode', 'writing');
+    render(<App />);
+    fireEvent.change(screen.getByLabelText('Markdown 正文'), { target: { value: '# 新稿' } });
+    expect(latestDocumentSnapshot()).toMatchObject({ doc: '# 新稿', filePath: null, dirty: true });
+    expect(leaveGuardPrevents()).toBe(true);
+    // Switching modes keeps the document.
+    key({ key: '3', ctrlKey: true });
+    key({ key: '2', ctrlKey: true });
+    expect((screen.getByLabelText('Markdown 正文') as HTMLTextAreaElement).value).toBe('# 新稿');
+  });
+});
+
+describe('App keys', () => {
+  it.each(['assistant', 'writing', 'publish'])('Ctrl+Shift+K toggles the palette in the %s mode', (stored) => {
+    localStorage.setItem('velmora-app-mode', stored);
+    render(<App />);
+    key({ key: 'K', ctrlKey: true, shiftKey: true });
+    expect(paletteOpen()).toBe(true);
+    key({ key: 'k', metaKey: true, shiftKey: true, altKey: true });
+    expect(paletteOpen()).toBe(false);
+    key({ key: 'k', ctrlKey: true });
+    expect(paletteOpen()).toBe(false);
+    expect(mode()).toBe(stored);
+  });
+
+  it('Ctrl+Shift+K acts while another overlay is open, and Escape closes the palette', () => {
+    render(<App />);
+    fireEvent.click(screen.getByRole('button', { name: 'AI' }));
+    expect(root().getAttribute('data-overlay-open')).toBe('true');
+    key({ key: 'K', ctrlKey: true, shiftKey: true });
+    expect(paletteOpen()).toBe(true);
+    key({ key: 'Escape' });
+    expect(paletteOpen()).toBe(false);
+  });
+
+  it('the mode keys switch the modes and store the choice', () => {
+    render(<App />);
+    key({ key: '3', ctrlKey: true });
+    expect(mode()).toBe('publish');
+    expect(localStorage.getItem('velmora-app-mode')).toBe('publish');
+    key({ key: '2', ctrlKey: true, altKey: true });
+    expect(mode()).toBe('publish');
+    key({ key: '1', ctrlKey: true });
+    expect(mode()).toBe('assistant');
+  });
+});
+
+describe('App splitters', () => {
+  function drag(title: string, dxs: number[]) {
+    const handle = screen.getByTitle(title);
+    let x = 500;
+    fireEvent.mouseDown(handle, { clientX: x });
+    for (const dx of dxs) {
+      x += dx;
+      fireEvent.mouseMove(window, { clientX: x });
+    }
+    fireEvent.mouseUp(window, { clientX: x });
+  }
+
+  // Each report is relative to the last one, so a boundary stopped at a
+  // limit moves again as soon as the pointer comes back.
+  it.each([
+    [[60], 60],
+    [[30, 30], 60],
+    [[-360], 20],
+    [[400, -100], 63.333],
+  ])('dragging the editor/preview splitter by %j gives an editor share of %s %', (dxs, percent) => {
+    localStorage.setItem('velmora-app-mode', 'writing');
+    render(<App />);
+    drag('拖动调整编辑/预览比例', dxs);
+    const basis = screen.getByTestId('editor-section').style.flexBasis;
+    expect(basis.endsWith('%')).toBe(true);
+    expect(parseFloat(basis)).toBeCloseTo(percent, 2);
+  });
+
+  it('the sidebar splitter keeps the width within 160..480', () => {
+    localStorage.setItem('velmora-app-mode', 'writing');
+    render(<App />);
+    const sidebar = screen.getByTestId('writing-sidebar');
+    drag('拖动调整侧栏宽度', [500]);
+    expect(sidebar.style.width).toBe('480px');
+    drag('拖动调整侧栏宽度', [-1000, 40]);
+    expect(sidebar.style.width).toBe('200px');
+  });
+});

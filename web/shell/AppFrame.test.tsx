@@ -1,0 +1,106 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { AppFrame, type AppFrameProps } from './AppFrame';
+import { useCanvasPanels, useCanvasRequests } from './canvasRequests';
+import type { ShellMode, ViewMode } from './shellMode';
+
+afterEach(cleanup);
+
+function frameProps(overrides: Partial<AppFrameProps> & { viewMode?: ViewMode } = {}): AppFrameProps {
+  const canvas = renderHook(() => useCanvasRequests()).result.current;
+  const panels = renderHook(() => useCanvasPanels()).result.current;
+  const { viewMode = 'split', ...rest } = overrides;
+  return {
+    shellMode: 'writing',
+    onSelectMode: vi.fn(),
+    focusMode: false,
+    onLeaveFocus: vi.fn(),
+    overlayOpen: false,
+    paletteOpen: false,
+    detailOpen: false,
+    onOpenDetail: vi.fn(),
+    llmPanelOpen: false,
+    onOpenLlm: vi.fn(),
+    draftRestored: false,
+    onDismissDraft: vi.fn(),
+    alertText: null,
+    onCloseAlert: vi.fn(),
+    status: null,
+    pendingUpdate: null,
+    updating: false,
+    onInstallUpdate: vi.fn(),
+    onDismissUpdate: vi.fn(),
+    writing: {
+      doc: 'text',
+      onChangeDoc: vi.fn(),
+      viewMode,
+      sidebarOpen: true,
+      sidebarWidth: 240,
+      onSidebarDrag: vi.fn(),
+      splitRatio: 0.5,
+      onSplitDrag: vi.fn(),
+    },
+    publish: { canvas, panels },
+    ...rest,
+  };
+}
+
+const present = (testId: string) => screen.queryByTestId(testId) !== null;
+const splitters = () => screen.queryAllByRole('separator').map((el) => el.getAttribute('title'));
+
+describe('AppFrame by mode', () => {
+  it.each<[ShellMode, boolean, Record<string, boolean>, (string | null)[]]>([
+    ['writing', false, { 'mode-switcher': true, 'writing-sidebar': true, 'editor-section': true, 'preview-section': true }, ['拖动调整侧栏宽度', '拖动调整编辑/预览比例']],
+    ['writing', true, { 'mode-switcher': false, 'writing-sidebar': false, 'editor-section': true, 'preview-section': true }, ['拖动调整编辑/预览比例']],
+    ['publish', false, { 'mode-switcher': true, 'publish-area': true, 'editor-section': false }, []],
+    ['publish', true, { 'mode-switcher': false, 'publish-area': true }, []],
+    ['assistant', false, { 'mode-switcher': true, 'assistant-area': true, 'publish-area': false, 'writing-area': false }, []],
+  ])('%s mode with focus %s', (shellMode, focusMode, expected, splitterTitles) => {
+    render(<AppFrame {...frameProps({ shellMode, focusMode })} />);
+    for (const [testId, shown] of Object.entries(expected)) expect([testId, present(testId)]).toEqual([testId, shown]);
+    expect(splitters()).toEqual(splitterTitles);
+    expect(screen.queryByRole('button', { name: '退出专注' }) !== null).toBe(focusMode);
+  });
+
+  it.each<[ViewMode, boolean, boolean, boolean]>([
+    ['write', true, false, false],
+    ['split', true, true, true],
+    ['preview', false, false, true],
+  ])('view %s: editor %s, splitter %s, preview %s', (viewMode, editor, splitter, preview) => {
+    render(<AppFrame {...frameProps({ viewMode, writing: { ...frameProps().writing, viewMode, sidebarOpen: false } })} />);
+    expect([present('editor-section'), splitters().includes('拖动调整编辑/预览比例'), present('preview-section')]).toEqual([editor, splitter, preview]);
+  });
+
+  it('the split view gives the editor its share of the width; write view lets it fill the row', () => {
+    const { rerender } = render(<AppFrame {...frameProps({ writing: { ...frameProps().writing, splitRatio: 0.6 } })} />);
+    expect(screen.getByTestId('editor-section').style.flexBasis).toBe('60%');
+    rerender(<AppFrame {...frameProps({ writing: { ...frameProps().writing, viewMode: 'write', splitRatio: 0.6 } })} />);
+    expect(screen.getByTestId('editor-section').style.flexBasis).toBe('');
+  });
+
+  it('the editor commits every change and focus mode can be left by its button', () => {
+    const props = frameProps({ focusMode: true });
+    render(<AppFrame {...props} />);
+    fireEvent.change(screen.getByLabelText('Markdown 正文'), { target: { value: 'new' } });
+    expect(props.writing.onChangeDoc).toHaveBeenCalledWith('new');
+    fireEvent.click(screen.getByRole('button', { name: '退出专注' }));
+    expect(props.onLeaveFocus).toHaveBeenCalledTimes(1);
+  });
+
+  it('the restored-draft banner stays in focus mode and "知道了" only dismisses it', () => {
+    const props = frameProps({ focusMode: true, draftRestored: true });
+    render(<AppFrame {...props} />);
+    expect(screen.getByText('上次关掉时还有没保存的改动，已经给你恢复了。')).toBeTruthy();
+    expect(screen.queryByRole('button', { name: '丢掉这份' })).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: '知道了' }));
+    expect(props.onDismissDraft).toHaveBeenCalledTimes(1);
+    expect(props.writing.onChangeDoc).not.toHaveBeenCalled();
+  });
+
+  it('the alert bar shows its text in every mode, focus included', () => {
+    const props = frameProps({ shellMode: 'assistant', focusMode: true, alertText: '保存失败：磁盘满' });
+    render(<AppFrame {...props} />);
+    expect(screen.getByRole('alert').textContent).toContain('保存失败：磁盘满');
+  });
+});

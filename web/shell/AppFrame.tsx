@@ -1,0 +1,173 @@
+// The page the root component draws: the bars in their order, the main area
+// of the shell mode, and the overlays by stacking level (palette 100, close
+// prompt 70, alert bar 60, update banner 59, dialogs 50). Components of the
+// editor, preview, canvas and AI services mount into their places here as
+// they arrive; until then those places stay empty.
+import type { ReactNode } from 'react';
+import type { CanvasPanels, CanvasRequests } from './canvasRequests';
+import { AlertBar } from './status';
+import { ModeSwitcher, type ShellMode, type ViewMode } from './shellMode';
+import { Splitter } from './Splitter';
+import { UpdateBanner } from './updateBanner';
+
+export interface AppFrameProps {
+  shellMode: ShellMode;
+  onSelectMode: (mode: ShellMode) => void;
+  focusMode: boolean;
+  onLeaveFocus: () => void;
+  overlayOpen: boolean;
+  paletteOpen: boolean;
+
+  detailOpen: boolean;
+  onOpenDetail: () => void;
+  llmPanelOpen: boolean;
+  onOpenLlm: () => void;
+
+  draftRestored: boolean;
+  onDismissDraft: () => void;
+  /** Starts a new empty document; absent until the document flow can do it. */
+  onDiscardDraft?: () => void;
+
+  alertText: string | null;
+  onCloseAlert: () => void;
+  /** The status line, shown by the status bar of the writing and publish modes. */
+  status: string | null;
+
+  /** The version an update offers, or null. */
+  pendingUpdate: string | null;
+  updating: boolean;
+  onInstallUpdate: () => void;
+  onDismissUpdate: () => void;
+
+  writing: WritingAreaProps;
+  publish: PublishAreaProps;
+  /** Mounted after everything else: the dialogs and prompts of later layers. */
+  extras?: ReactNode;
+}
+
+export function AppFrame(props: AppFrameProps) {
+  const { shellMode, focusMode } = props;
+  return (
+    <div
+      className="relative flex h-full flex-col bg-surface text-ink"
+      data-testid="app-root"
+      data-shell-mode={shellMode}
+      data-focus-mode={focusMode ? 'on' : 'off'}
+      data-overlay-open={props.overlayOpen ? 'true' : 'false'}
+      data-palette-open={props.paletteOpen ? 'true' : 'false'}
+    >
+      {!focusMode && (
+        <ModeSwitcher
+          shellMode={shellMode}
+          onSelect={props.onSelectMode}
+          detailOpen={props.detailOpen}
+          onOpenDetail={props.onOpenDetail}
+          llmPanelOpen={props.llmPanelOpen}
+          onOpenLlm={props.onOpenLlm}
+        />
+      )}
+      {props.draftRestored && <DraftBanner onDismiss={props.onDismissDraft} onDiscard={props.onDiscardDraft} />}
+      {shellMode === 'assistant' && <AssistantArea />}
+      {shellMode === 'publish' && <PublishArea {...props.publish} />}
+      {shellMode === 'writing' && <WritingArea {...props.writing} focusMode={focusMode} />}
+      <AlertBar text={props.alertText} onClose={props.onCloseAlert} />
+      {props.pendingUpdate !== null && (
+        <UpdateBanner version={props.pendingUpdate} updating={props.updating} onInstall={props.onInstallUpdate} onDismiss={props.onDismissUpdate} />
+      )}
+      {focusMode && <FocusExit onLeave={props.onLeaveFocus} />}
+      {props.extras}
+    </div>
+  );
+}
+
+function DraftBanner({ onDismiss, onDiscard }: { onDismiss: () => void; onDiscard?: () => void }) {
+  return (
+    <div className="flex h-9 shrink-0 items-center gap-3 border-b border-amber-200 bg-amber-50 px-3 text-xs text-amber-900" data-testid="draft-banner">
+      <span className="min-w-0 flex-1 truncate">上次关掉时还有没保存的改动，已经给你恢复了。</span>
+      <button type="button" className="rounded-md border border-amber-300 bg-white px-2 py-0.5 hover:bg-amber-100" onClick={onDismiss}>
+        知道了
+      </button>
+      {onDiscard && (
+        <button type="button" className="rounded-md border border-amber-300 bg-white px-2 py-0.5 hover:bg-amber-100" onClick={onDiscard}>
+          丢掉这份
+        </button>
+      )}
+    </div>
+  );
+}
+
+// Focus mode hides the switcher and the toolbar that turned it on, so it
+// carries its own way out (Escape does the same).
+function FocusExit({ onLeave }: { onLeave: () => void }) {
+  return (
+    <button
+      type="button"
+      title="退出专注模式（Esc）"
+      className="absolute right-3 top-2 z-40 rounded-md border border-border bg-surface/85 px-2.5 py-1 text-xs text-ink-muted shadow-sm hover:text-ink"
+      onClick={onLeave}
+    >
+      退出专注
+    </button>
+  );
+}
+
+// The AI workbench's page.
+function AssistantArea() {
+  return <main className="min-h-0 flex-1 overflow-auto" data-testid="assistant-area" />;
+}
+
+export interface PublishAreaProps {
+  canvas: CanvasRequests;
+  panels: CanvasPanels;
+}
+
+// The rail (unless zen), the board and the inspector (while open and not
+// zen) in one row; the board takes the requests with their nonces.
+function PublishArea(_props: PublishAreaProps) {
+  return <main className="flex min-h-0 flex-1" data-testid="publish-area" />;
+}
+
+export interface WritingAreaProps {
+  doc: string;
+  onChangeDoc: (text: string) => void;
+  viewMode: ViewMode;
+  sidebarOpen: boolean;
+  sidebarWidth: number;
+  onSidebarDrag: (dx: number) => void;
+  splitRatio: number;
+  onSplitDrag: (dx: number) => void;
+  focusMode?: boolean;
+}
+
+function WritingArea({ doc, onChangeDoc, viewMode, sidebarOpen, sidebarWidth, onSidebarDrag, splitRatio, onSplitDrag, focusMode }: WritingAreaProps) {
+  const split = viewMode === 'split';
+  return (
+    <main className="flex min-h-0 flex-1" data-testid="writing-area">
+      {!focusMode && sidebarOpen && (
+        <>
+          <aside className="min-h-0 shrink-0 overflow-y-auto border-r border-border bg-surface-muted" style={{ width: sidebarWidth }} data-testid="writing-sidebar" />
+          <Splitter title="拖动调整侧栏宽度" onDrag={onSidebarDrag} />
+        </>
+      )}
+      <div className="flex min-w-0 flex-1">
+        {viewMode !== 'preview' && (
+          <section
+            className={split ? 'relative min-w-0 shrink-0 grow-0' : 'relative min-w-0 flex-1'}
+            style={split ? { flexBasis: `${splitRatio * 100}%` } : undefined}
+            data-testid="editor-section"
+          >
+            <textarea
+              aria-label="Markdown 正文"
+              className="block h-full w-full resize-none bg-surface px-6 py-5 font-mono text-sm leading-7 text-ink outline-none"
+              spellCheck={false}
+              value={doc}
+              onChange={(event) => onChangeDoc(event.target.value)}
+            />
+          </section>
+        )}
+        {split && <Splitter title="拖动调整编辑/预览比例" onDrag={onSplitDrag} />}
+        {viewMode !== 'write' && <section className="relative min-w-0 flex-1 bg-white" data-testid="preview-section" />}
+      </div>
+    </main>
+  );
+}

@@ -1,0 +1,296 @@
+// The state the root component owns, with its initial values. Kept in one
+// record so that the parts which arrive later (the document flow, dialogs,
+// find, the canvas) take their members from it instead of adding their own.
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState, type Dispatch, type SetStateAction } from 'react';
+import { parseBlocks, serializeBlocks, type Block } from '../blocks';
+import {
+  countImages,
+  countWords,
+  filterForPlatform,
+  loadHighlightThemeId,
+  renderMarkdown,
+  type ImageCount,
+  type PlatformAdapter,
+  type WordCount,
+} from '../convert';
+import { loadLocalVersions, type LocalVersion } from '../writing/versions';
+import type { CanvasTarget } from './canvasRequests';
+import { initialDocumentState, startupChoice } from './drafts';
+import { defaultFileName, loadFavorites, loadRecentFiles, type FavoriteFile, type RecentFile } from './recentFiles';
+import { loadModeLayout, type ViewMode } from './shellMode';
+import type { UndoHistory } from './undoHistory';
+import { welcomeDocument } from './welcome';
+
+type Setter<T> = Dispatch<SetStateAction<T>>;
+
+/** The document the page starts with. */
+export interface InitialDocument {
+  doc: string;
+  diskText: string;
+  filePath: string | null;
+  draftRestored: boolean;
+  /** A legacy autosave record was moved into the new draft store. */
+  migrated: boolean;
+}
+
+// The start-up choice is made once per page, before the first render: a
+// restored draft counts as unsaved, else the welcome document as saved.
+export function initialDocument(): InitialDocument {
+  const choice = startupChoice();
+  return { ...initialDocumentState(choice, welcomeDocument), migrated: choice.migrated !== null };
+}
+
+export interface AssetPicker {
+  mode: 'writing' | 'canvas';
+  kind: 'template' | 'all';
+}
+
+export interface LinkDraft {
+  initialText: string;
+}
+
+export const defaultSidebarWidth = 240;
+export const initialSplitRatio = 0.5;
+
+export interface AppState {
+  initial: InitialDocument;
+  doc: string;
+  setDoc: Setter<string>;
+  diskText: string;
+  setDiskText: Setter<string>;
+  filePath: string | null;
+  setFilePath: Setter<string | null>;
+  draftRestored: boolean;
+  setDraftRestored: Setter<boolean>;
+  closePromptOpen: boolean;
+  setClosePromptOpen: Setter<boolean>;
+  /** Time in ms of the last draft write. */
+  savedAt: number | null;
+  setSavedAt: Setter<number | null>;
+  viewMode: ViewMode;
+  setMode: Setter<ViewMode>;
+  sidebarOpen: boolean;
+  setSidebarOpen: Setter<boolean>;
+  splitRatio: number;
+  setSplitRatio: Setter<number>;
+  focusMode: boolean;
+  setFocusMode: Setter<boolean>;
+  /** Held here until the editor preferences keep it across starts. */
+  sidebarWidth: number;
+  setSidebarWidth: Setter<number>;
+  displaySettingsOpen: boolean;
+  setDisplaySettingsOpen: Setter<boolean>;
+  welcomeOpen: boolean;
+  setWelcomeOpen: Setter<boolean>;
+  aboutOpen: boolean;
+  setAboutOpen: Setter<boolean>;
+  /** Until the product-detail loader holds it. */
+  detailOpen: boolean;
+  setDetailOpen: Setter<boolean>;
+  recent: RecentFile[];
+  setRecent: Setter<RecentFile[]>;
+  /** The local versions of the open file, reloaded whenever the path changes. */
+  versions: LocalVersion[];
+  setVersions: Setter<LocalVersion[]>;
+  favorites: FavoriteFile[];
+  setFavorites: Setter<FavoriteFile[]>;
+  highlightThemeId: string;
+  setHighlightThemeId: Setter<string>;
+  assetPicker: AssetPicker | null;
+  setAssetPicker: Setter<AssetPicker | null>;
+  linkDraft: LinkDraft | null;
+  setLinkDraft: Setter<LinkDraft | null>;
+  findOpen: boolean;
+  setFindOpen: Setter<boolean>;
+  findQuery: string;
+  setFindQuery: Setter<string>;
+  findIndex: number;
+  setFindIndex: Setter<number>;
+  canvasSelectedId: string | null;
+  setCanvasSelectedId: Setter<string | null>;
+  canvasSelection: CanvasTarget | null;
+  setCanvasSelection: Setter<CanvasTarget | null>;
+  paletteOpen: boolean;
+  setPaletteOpen: Setter<boolean>;
+  startersDismissed: boolean;
+  setStartersDismissed: Setter<boolean>;
+}
+
+export function useAppState(): AppState {
+  const [initial] = useState(initialDocument);
+  const [doc, setDoc] = useState(initial.doc);
+  const [diskText, setDiskText] = useState(initial.diskText);
+  const [filePath, setFilePath] = useState<string | null>(initial.filePath);
+  const [draftRestored, setDraftRestored] = useState(initial.draftRestored);
+  const [closePromptOpen, setClosePromptOpen] = useState(false);
+  const [savedAt, setSavedAt] = useState<number | null>(null);
+  const [layout] = useState(loadModeLayout);
+  const [viewMode, setMode] = useState<ViewMode>(layout.tri);
+  const [sidebarOpen, setSidebarOpen] = useState(layout.sidebar);
+  const [splitRatio, setSplitRatio] = useState(initialSplitRatio);
+  const [focusMode, setFocusMode] = useState(false);
+  const [sidebarWidth, setSidebarWidth] = useState(defaultSidebarWidth);
+  const [displaySettingsOpen, setDisplaySettingsOpen] = useState(false);
+  const [welcomeOpen, setWelcomeOpen] = useState(false);
+  const [aboutOpen, setAboutOpen] = useState(false);
+  const [detailOpen, setDetailOpen] = useState(false);
+  const [recent, setRecent] = useState(loadRecentFiles);
+  const [versions, setVersions] = useState(() => loadLocalVersions(initial.filePath));
+  const [favorites, setFavorites] = useState(loadFavorites);
+  const [highlightThemeId, setHighlightThemeId] = useState(loadHighlightThemeId);
+  const [assetPicker, setAssetPicker] = useState<AssetPicker | null>(null);
+  const [linkDraft, setLinkDraft] = useState<LinkDraft | null>(null);
+  const [findOpen, setFindOpen] = useState(false);
+  const [findQuery, setFindQuery] = useState('');
+  const [findIndex, setFindIndex] = useState(0);
+  const [canvasSelectedId, setCanvasSelectedId] = useState<string | null>(null);
+  const [canvasSelection, setCanvasSelection] = useState<CanvasTarget | null>(null);
+  const [paletteOpen, setPaletteOpen] = useState(false);
+  const [startersDismissed, setStartersDismissed] = useState(false);
+  return {
+    initial,
+    doc,
+    setDoc,
+    diskText,
+    setDiskText,
+    filePath,
+    setFilePath,
+    draftRestored,
+    setDraftRestored,
+    closePromptOpen,
+    setClosePromptOpen,
+    savedAt,
+    setSavedAt,
+    viewMode,
+    setMode,
+    sidebarOpen,
+    setSidebarOpen,
+    splitRatio,
+    setSplitRatio,
+    focusMode,
+    setFocusMode,
+    sidebarWidth,
+    setSidebarWidth,
+    displaySettingsOpen,
+    setDisplaySettingsOpen,
+    welcomeOpen,
+    setWelcomeOpen,
+    aboutOpen,
+    setAboutOpen,
+    detailOpen,
+    setDetailOpen,
+    recent,
+    setRecent,
+    versions,
+    setVersions,
+    favorites,
+    setFavorites,
+    highlightThemeId,
+    setHighlightThemeId,
+    assetPicker,
+    setAssetPicker,
+    linkDraft,
+    setLinkDraft,
+    findOpen,
+    setFindOpen,
+    findQuery,
+    setFindQuery,
+    findIndex,
+    setFindIndex,
+    canvasSelectedId,
+    setCanvasSelectedId,
+    canvasSelection,
+    setCanvasSelection,
+    paletteOpen,
+    setPaletteOpen,
+    startersDismissed,
+    setStartersDismissed,
+  };
+}
+
+/** The last segment of the path, or the default name for a document never saved. */
+export function fileNameOf(filePath: string | null): string {
+  if (filePath === null) return defaultFileName;
+  return filePath.split(/[\\/]/).pop() ?? '';
+}
+
+export function activeViewModeOf(viewMode: string): ViewMode {
+  return viewMode === 'write' || viewMode === 'preview' ? viewMode : 'split';
+}
+
+function orEmpty(make: () => string): string {
+  try {
+    return make();
+  } catch {
+    return '';
+  }
+}
+
+export interface DerivedValues {
+  dirty: boolean;
+  fileName: string;
+  blocks: Block[];
+  deferredDoc: string;
+  deferredBlocks: Block[];
+  wordCount: WordCount;
+  isMarkdownDelivery: boolean;
+  /** The preview's HTML for the platform; empty when rendering or converting throws. */
+  writingHtml: string;
+  /** The publish blocks rendered and cleaned for the platform, without inline styles. */
+  canvasBodyHtml: string;
+  imageCount: ImageCount;
+}
+
+// What the parts share, derived from the document. The conversions follow a
+// deferred copy of the text so typing in a long document stays responsive;
+// blocks and the word count follow the live text.
+export function useDerivedValues(doc: string, diskText: string, filePath: string | null, platformId: string, adapter: PlatformAdapter): DerivedValues {
+  const dirty = doc !== diskText;
+  const fileName = useMemo(() => fileNameOf(filePath), [filePath]);
+  const blocks = useMemo(() => parseBlocks(doc), [doc]);
+  const deferredDoc = useDeferredValue(doc);
+  const deferredBlocks = useMemo(() => parseBlocks(deferredDoc), [deferredDoc]);
+  const wordCount = useMemo(() => countWords(doc), [doc]);
+  const isMarkdownDelivery = adapter.def.delivery === 'markdown';
+  const writingHtml = useMemo(() => orEmpty(() => adapter.adapt(renderMarkdown(deferredDoc))), [adapter, deferredDoc]);
+  const canvasBodyHtml = useMemo(
+    () => orEmpty(() => filterForPlatform(renderMarkdown(serializeBlocks(deferredBlocks)), platformId)),
+    [deferredBlocks, platformId],
+  );
+  const imageCount = useMemo(() => countImages(canvasBodyHtml), [canvasBodyHtml]);
+  return { dirty, fileName, blocks, deferredDoc, deferredBlocks, wordCount, isMarkdownDelivery, writingHtml, canvasBodyHtml, imageCount };
+}
+
+export interface DocumentEdits {
+  /** Every edit of the document comes back through here. */
+  commitDoc: (text: string) => void;
+  /** Replaces the text without recording it (undo, redo). */
+  setDocState: (text: string) => void;
+}
+
+// Every edit is recorded in the undo history; undo and redo themselves are
+// not, or they would become steps of their own.
+export function useDocumentEdits(setDoc: Setter<string>, history: UndoHistory): DocumentEdits {
+  const commitDoc = useCallback(
+    (text: string) => {
+      setDoc(text);
+      history.commit(text);
+    },
+    [setDoc, history],
+  );
+  const setDocState = useCallback((text: string) => setDoc(text), [setDoc]);
+  return { commitDoc, setDocState };
+}
+
+/** Reloads the local versions whenever the open file's path changes. */
+export function useVersionsReload(filePath: string | null, setVersions: Setter<LocalVersion[]>): void {
+  const first = useRef(true);
+  useEffect(() => {
+    // The first list was read with the initial state.
+    if (first.current) {
+      first.current = false;
+      return;
+    }
+    setVersions(loadLocalVersions(filePath));
+  }, [filePath, setVersions]);
+}

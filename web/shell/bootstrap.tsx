@@ -1,0 +1,30 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { App } from './App';
+import { ErrorBoundary } from './ErrorBoundary';
+import { installGlobalErrorHandlers } from './globalErrors';
+import { loadLlmKey } from './llmKey';
+
+export const missingRootMessage = '#root 未找到，index.html 与 main 不同步';
+
+// The page's start-up. The handlers come first so that even a missing root
+// element is recorded; that error is thrown, not caught, and nothing renders.
+export function bootstrap(doc: Document = document, waitForKey: () => Promise<void> = loadLlmKey): Promise<void> {
+  installGlobalErrorHandlers();
+  const element = doc.getElementById('root');
+  if (!element) throw new Error(missingRootMessage);
+  const render = () =>
+    createRoot(element).render(
+      <StrictMode>
+        <ErrorBoundary>
+          <App />
+        </ErrorBoundary>
+      </StrictMode>,
+    );
+  // A failed key load must not keep the page blank: render anyway and let
+  // the rejection reach the ledger as an unhandled one.
+  return waitForKey().then(render, (failure: unknown) => {
+    render();
+    throw failure;
+  });
+}

@@ -1,0 +1,314 @@
+// @vitest-environment jsdom
+import { act, cleanup, renderHook } from '@testing-library/react';
+import { useState } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  changedOnDiskQuestion,
+  isAbsolutePath,
+  replaceUnsavedQuestion,
+  useDirtyReporting,
+  useDocumentFlow,
+  type DocumentHost,
+} from './documentFlow';
+import type { ShellMode } from './shellMode';
+import { useUndoHistory } from './undoHistory';
+import { loadLocalVersions, type LocalVersion } from '../writing/versions';
+import type { RecentFile } from './recentFiles';
+
+// A fake host: files on "disk"; a write can fail, or wait for `release`.
+function fakeHost(files: Record<string, string> = {}) {
+  const control = {
+    disk: new Map(Object.entries(files)),
+    failWrite: null as string | null,
+    gate: null as Promise<void> | null,
+    saveAsAnswer: '/docs/chosen.md' as string | null,
+    openAnswer: null as { path: string; content: string } | null,
+    writes: [] as Array<[string, string]>,
+  };
+  let release = () => {};
+  const host: DocumentHost = {
+    openFile: vi.fn(async () => control.openAnswer),
+    readPath: vi.fn(async (p: string) => control.disk.get(p) ?? null),
+    writeFile: vi.fn(async (p: string, c: string) => {
+      if (control.failWrite !== null) throw new Error(control.failWrite);
+      if (control.gate) await control.gate;
+      control.disk.set(p, c);
+      control.writes.push([p, c]);
+    }),
+    saveFileAs: vi.fn(async (_name: string, c: string) => {
+      const p = control.saveAsAnswer;
+      if (p) control.disk.set(p, c);
+      return p;
+    }),
+  };
+  const hold = () => {
+    control.gate = new Promise<void>((resolve) => (release = resolve));
+  };
+  return { host, control, hold, release: () => release() };
+}
+
+interface Start {
+  doc: string;
+  diskText: string;
+  filePath: string | null;
+  draftRestored?: boolean;
+}
+
+function mount(start: Start, host: DocumentHost, answers: boolean[] = []) {
+  const asked: string[] = [];
+  const confirm = vi.fn(async (q: string) => {
+    asked.push(q);
+    return answers.shift() ?? false;
+  });
+  const status: Array<string | null> = [];
+  const alerts: Array<string | null> = [];
+  const hook = renderHook(() => {
+    const [doc, setDoc] = useState(start.doc);
+    const [diskText, setDiskText] = useState(start.diskText);
+    const [filePath, setFilePath] = useState(start.filePath);
+    const [draftRestored, setDraftRestored] = useState(start.draftRestored ?? false);
+    const [versions, setVersions] = useState<LocalVersion[]>([]);
+    const [recent, setRecent] = useState<RecentFile[]>([]);
+    const [mode, setShellMode] = useState<ShellMode>('assistant');
+    const history = useUndoHistory(start.doc);
+    const flow = useDocumentFlow({
+      doc,
+      diskText,
+      filePath,
+      setDocState: setDoc,
+      setDiskText,
+      setFilePath,
+      setDraftRestored,
+      history,
+      setVersions,
+      setRecent,
+      setShellMode,
+      setStatus: (t) => status.push(t),
+      setAlert: (t) => alerts.push(t),
+      host,
+      confirm,
+    });
+    const commitDoc = (text: string) => {
+      setDoc(text);
+      history.commit(text);
+    };
+    return { flow, doc, diskText, filePath, draftRestored, versions, recent, mode, history, commitDoc };
+  });
+  const now = () => hook.result.current;
+  return { now, asked, status, alerts };
+}
+
+beforeEach(() => localStorage.clear());
+afterEach(cleanup);
+
+describe('save', () => {
+  it('asks before overwriting a restored draft whenever the file is not empty', async () => {
+    const { host, control } = fakeHost({ '/docs/a.md': 'text on disk' });
+    const app = mount({ doc: 'restored draft', diskText: '', filePath: '/docs/a.md', draftRestored: true }, host, [false]);
+    let saved: boolean | undefined;
+    await act(async () => {
+      saved = await app.now().flow.handleSave();
+    });
+    expect(app.asked).toEqual([changedOnDiskQuestion]);
+    expect(saved).toBe(false);
+    expect(control.writes).toEqual([]);
+    expect(loadLocalVersions('/docs/a.md')).toEqual([]);
+    expect(app.now().flow.dirty).toBe(true);
+  });
+
+  it.each([
+    ['an empty file', { '/docs/a.md': '' }],
+    ['a missing file', {}],
+  ])('saves a restored draft over %s without asking', async (_, files) => {
+    const { host, control } = fakeHost(files);
+    const app = mount({ doc: 'restored draft', diskText: '', filePath: '/docs/a.md' }, host);
+    await act(async () => void (await app.now().flow.handleSave()));
+    expect(app.asked).toEqual([]);
+    expect(control.disk.get('/docs/a.md')).toBe('restored draft');
+    expect(app.now().flow.dirty).toBe(false);
+  });
+
+  it('a failed write keeps the version, raises the alert and stays dirty', async () => {
+    const { host, control } = fakeHost({ '/docs/a.md': 'old' });
+    control.failWrite = '写不进去';
+    const app = mount({ doc: 'new text', diskText: 'old', filePath: '/docs/a.md' }, host);
+    let saved: boolean | undefined;
+    await act(async () => {
+      saved = await app.now().flow.handleSave();
+    });
+    expect(saved).toBe(false);
+    expect(app.status).toContain('保存失败：写不进去');
+    expect(app.alerts).toEqual(['保存失败：写不进去。稿子还在编辑区里没丢，处理完再按一次 Ctrl+S。']);
+    expect(loadLocalVersions('/docs/a.md').map((v) => v.content)).toEqual(['new text']);
+    expect(app.now().versions.map((v) => v.content)).toEqual(['new text']);
+    expect(app.now().flow.dirty).toBe(true);
+    expect(control.disk.get('/docs/a.md')).toBe('old');
+  });
+
+  it('typing while the write is awaited leaves the document dirty', async () => {
+    const fake = fakeHost({ '/docs/a.md': 'v1' });
+    fake.hold();
+    const app = mount({ doc: 'v2', diskText: 'v1', filePath: '/docs/a.md' }, fake.host);
+    let pending!: Promise<boolean>;
+    act(() => {
+      pending = app.now().flow.handleSave();
+    });
+    await vi.waitFor(() => expect(fake.host.writeFile).toHaveBeenCalled());
+    act(() => app.now().commitDoc('v2 and more'));
+    await act(async () => {
+      fake.release();
+      await pending;
+    });
+    expect(fake.control.disk.get('/docs/a.md')).toBe('v2');
+    expect(app.now().diskText).toBe('v2');
+    expect(app.now().flow.dirty).toBe(true);
+  });
+
+  it('save keeps the undo history; save as resets it', async () => {
+    const { host } = fakeHost({ '/docs/a.md': 'a' });
+    const app = mount({ doc: 'a', diskText: 'a', filePath: '/docs/a.md' }, host);
+    act(() => app.now().commitDoc('a+'));
+    await act(async () => void (await app.now().flow.handleSave()));
+    expect(app.now().history.undo()).toBe('a');
+    act(() => app.now().commitDoc('a+'));
+    await act(async () => void (await app.now().flow.saveDocumentAs()));
+    expect(app.now().filePath).toBe('/docs/chosen.md');
+    expect(app.now().history.undo()).toBeNull();
+    // The version goes to the chosen path, under the name in force before.
+    expect(loadLocalVersions('/docs/chosen.md').map((v) => [v.name, v.content])).toEqual([['a.md', 'a+']]);
+    expect(app.now().versions.map((v) => v.content)).toEqual(['a+']);
+  });
+
+  it.each([
+    ['a document without a path', null],
+    ['a bare file name (browser pick, sample)', '示例.md'],
+    ['a relative path', 'notes/a.md'],
+  ])('%s is saved through save as, never into the working folder', async (_, path) => {
+    const { host } = fakeHost({});
+    const app = mount({ doc: 'text', diskText: '', filePath: path }, host);
+    await act(async () => void (await app.now().flow.handleSave()));
+    expect(host.writeFile).not.toHaveBeenCalled();
+    expect(host.saveFileAs).toHaveBeenCalledWith(path === null ? '未命名.md' : path.split('/').pop(), 'text');
+    expect(app.now().filePath).toBe('/docs/chosen.md');
+  });
+
+  it('save as cancelled or failed changes nothing and records nothing', async () => {
+    const { host, control } = fakeHost({});
+    control.saveAsAnswer = null;
+    const app = mount({ doc: 'text', diskText: '', filePath: null }, host);
+    expect(await act(() => app.now().flow.saveDocumentAs())).toBe(false);
+    expect(app.alerts).toEqual([]);
+    (host.saveFileAs as ReturnType<typeof vi.fn>).mockRejectedValueOnce('磁盘满了');
+    expect(await act(() => app.now().flow.saveDocumentAs())).toBe(false);
+    expect(app.alerts).toEqual(['另存为失败：磁盘满了。稿子还在编辑区里没丢，换个位置再试。']);
+    expect(app.now().filePath).toBeNull();
+    expect(loadLocalVersions(null)).toEqual([]);
+  });
+
+  it('recognises absolute paths of both systems', () => {
+    expect(['/home/a.md', 'C:\\d\\a.md', 'c:/d/a.md', '\\\\srv\\share\\a.md'].every(isAbsolutePath)).toBe(true);
+    expect(['a.md', 'docs/a.md', '.\\a.md', 'C:a.md', ''].some(isAbsolutePath)).toBe(false);
+  });
+});
+
+describe('open and new', () => {
+  it('with unsaved text the dialog comes first; declining keeps everything', async () => {
+    const { host, control } = fakeHost();
+    control.openAnswer = { path: '/docs/b.md', content: 'B' };
+    const app = mount({ doc: 'typed', diskText: '', filePath: null }, host, [false]);
+    await act(() => app.now().flow.handleOpen());
+    expect(host.openFile).toHaveBeenCalled();
+    expect(app.asked).toEqual([replaceUnsavedQuestion('打开新文件')]);
+    expect(app.now().doc).toBe('typed');
+    expect(app.now().recent).toEqual([]);
+  });
+
+  it('loading a file resets the history, counts as saved, touches recent files and switches to writing', async () => {
+    const { host, control } = fakeHost();
+    control.openAnswer = { path: '/docs/b.md', content: 'B' };
+    const app = mount({ doc: 'x', diskText: 'x', filePath: null, draftRestored: true }, host);
+    await act(() => app.now().flow.handleOpen());
+    const s = app.now();
+    expect([s.doc, s.diskText, s.filePath, s.draftRestored, s.mode]).toEqual(['B', 'B', '/docs/b.md', false, 'writing']);
+    expect(s.recent.map((r) => r.path)).toEqual(['/docs/b.md']);
+    expect(s.history.undo()).toBeNull();
+    expect(app.status).toContain('已打开 /docs/b.md');
+  });
+
+  it('choosing the open file in the recent list does nothing at all', async () => {
+    const { host } = fakeHost({ '/docs/a.md': 'changed on disk' });
+    const app = mount({ doc: 'typed', diskText: 'a', filePath: '/docs/a.md' }, host);
+    await act(() => app.now().flow.openRecentFile('/docs/a.md'));
+    expect(host.readPath).not.toHaveBeenCalled();
+    expect(app.asked).toEqual([]);
+    expect(app.status).toEqual([]);
+  });
+
+  it('an unreadable recent file says so and keeps the document', async () => {
+    const { host } = fakeHost();
+    const app = mount({ doc: 'a', diskText: 'a', filePath: '/docs/a.md' }, host);
+    await act(() => app.now().flow.openRecentFile('/gone.md'));
+    expect(app.status).toEqual(['读不到这个文件了：/gone.md']);
+    expect(app.now().filePath).toBe('/docs/a.md');
+  });
+
+  it('a file handed over by the host asks over a restored draft, even for the open path', async () => {
+    const { host } = fakeHost({ '/docs/a.md': 'disk' });
+    const app = mount({ doc: 'draft', diskText: '', filePath: '/docs/a.md', draftRestored: true }, host, [true]);
+    act(() => app.now().flow.handleOpenFileRequest('/docs/a.md'));
+    await vi.waitFor(() => expect(app.now().doc).toBe('disk'));
+    expect(app.asked).toEqual([replaceUnsavedQuestion('双击打开新文件')]);
+  });
+
+  it('the sample asks like every other replacement', async () => {
+    const { host } = fakeHost();
+    const app = mount({ doc: 'typed', diskText: '', filePath: '/docs/a.md' }, host, [false, true]);
+    expect(await act(() => app.now().flow.loadSampleDocument('示例.md', 'SAMPLE'))).toBe(false);
+    expect(app.now().doc).toBe('typed');
+    expect(await act(() => app.now().flow.loadSampleDocument('示例.md', 'SAMPLE'))).toBe(true);
+    expect(app.asked).toEqual([replaceUnsavedQuestion('载入示例文稿'), replaceUnsavedQuestion('载入示例文稿')]);
+    expect([app.now().doc, app.now().filePath, app.now().flow.dirty]).toEqual(['SAMPLE', '示例.md', false]);
+  });
+
+  it('new asks only when dirty and keeps the shell mode', async () => {
+    const { host } = fakeHost();
+    const app = mount({ doc: 'saved', diskText: 'saved', filePath: '/docs/a.md' }, host);
+    expect(await act(() => app.now().flow.handleNew())).toBe(true);
+    expect(app.asked).toEqual([]);
+    expect([app.now().doc, app.now().filePath, app.now().mode]).toEqual(['', null, 'assistant']);
+  });
+});
+
+describe('roll back to a local version', () => {
+  it('asks when dirty, then takes the version as saved text with a fresh history', async () => {
+    const { host } = fakeHost();
+    const app = mount({ doc: 'typed', diskText: 'saved', filePath: '/docs/a.md' }, host, [true]);
+    const version = { at: new Date(2024, 2, 3, 9, 5).getTime(), name: 'a.md', content: 'old' };
+    act(() => app.now().flow.restoreLocalVersion(version));
+    await vi.waitFor(() => expect(app.now().doc).toBe('old'));
+    expect(app.asked).toEqual(['当前文稿没保存，回滚到 2024-03-03 09:05 会覆盖它。继续吗？']);
+    expect(app.now().flow.dirty).toBe(false);
+    expect(app.status).toContain('已回滚到 2024-03-03 09:05');
+  });
+});
+
+describe('dirty reporting', () => {
+  it('title, unsaved flag and leave guard follow dirty', () => {
+    const host = { setWindowTitle: vi.fn(), setUnsaved: vi.fn() };
+    const { rerender } = renderHook((p: { dirty: boolean }) => useDirtyReporting('a.md', p.dirty, host), {
+      initialProps: { dirty: false },
+    });
+    expect(document.title).toBe('a.md — Vel Velmora v2.1.1');
+    expect(host.setUnsaved).toHaveBeenLastCalledWith(false);
+    rerender({ dirty: true });
+    expect(host.setWindowTitle).toHaveBeenLastCalledWith('● a.md — Vel Velmora v2.1.1');
+    expect(host.setUnsaved).toHaveBeenLastCalledWith(true);
+    const leave = new Event('beforeunload', { cancelable: true });
+    window.dispatchEvent(leave);
+    expect(leave.defaultPrevented).toBe(true);
+    rerender({ dirty: false });
+    const again = new Event('beforeunload', { cancelable: true });
+    window.dispatchEvent(again);
+    expect(again.defaultPrevented).toBe(false);
+  });
+});

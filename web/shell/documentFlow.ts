@@ -1,0 +1,294 @@
+// The operations that replace the open document or write it to disk, the
+// question asked before unsaved text is replaced, and the reports of the
+// dirty state to the window title, the host and the page's unload guard.
+// The document state itself belongs to the root component; it hands it in.
+import { useEffect, useRef, type RefObject } from 'react';
+import {
+  confirmDialog,
+  hostAdapter,
+  onOpenFileRequest as hostOnOpenFileRequest,
+  setUnsaved as hostSetUnsaved,
+  setWindowTitle as hostSetWindowTitle,
+  type HostAdapter,
+} from './hostAdapter';
+import { windowTitle } from './product';
+import { defaultFileName, fileBaseName, fileNameOrDefault, touchRecentFile, type RecentFile } from './recentFiles';
+import type { ShellMode } from './shellMode';
+import { failureMessage, saveAsFailureAlertText, saveFailureAlertText, saveFailureStatusText } from './status';
+import type { UndoHistory } from './undoHistory';
+import { addLocalVersion, formatVersionTime, type LocalVersion } from '../writing/versions';
+
+export const changedOnDiskQuestion = '磁盘上这份已经不是我们打开时的样子了（可能在别的编辑器里改过）。直接覆盖？';
+export const discardForNewQuestion = '当前文稿没保存，确定丢掉重开吗？';
+
+export function replaceUnsavedQuestion(what: string): string {
+  return `当前文稿没保存，${what}会替换它。继续吗？`;
+}
+
+export function restoreVersionQuestion(time: string): string {
+  return `当前文稿没保存，回滚到 ${time} 会覆盖它。继续吗？`;
+}
+
+/** The part after the last slash or backslash; "未命名.md" without a path. */
+export function documentFileName(filePath: string | null): string {
+  return filePath === null ? defaultFileName : fileBaseName(filePath);
+}
+
+/**
+ * A path that names one file wherever the process runs. Anything else (a
+ * bare name from a browser file chooser, the sample's "示例.md") would be
+ * written into the host's working folder.
+ */
+export function isAbsolutePath(path: string): boolean {
+  return path.startsWith('/') || /^[A-Za-z]:[\\/]/.test(path) || path.startsWith('\\\\');
+}
+
+export interface EditorFocus {
+  focus(): void;
+}
+
+export type DocumentHost = Pick<HostAdapter, 'openFile' | 'readPath' | 'writeFile' | 'saveFileAs'>;
+
+export interface DocumentFlowOptions {
+  doc: string;
+  diskText: string;
+  filePath: string | null;
+  /** Sets the text without recording an undo step. */
+  setDocState: (text: string) => void;
+  setDiskText: (text: string) => void;
+  setFilePath: (path: string | null) => void;
+  setDraftRestored: (shown: boolean) => void;
+  history: Pick<UndoHistory, 'reset'>;
+  setVersions: (list: LocalVersion[]) => void;
+  setRecent: (list: RecentFile[]) => void;
+  setShellMode: (mode: ShellMode) => void;
+  setStatus: (text: string | null) => void;
+  setAlert: (text: string | null) => void;
+  editor?: RefObject<EditorFocus | null>;
+  host?: DocumentHost;
+  confirm?: (message: string) => Promise<boolean>;
+}
+
+export interface DocumentFlow {
+  dirty: boolean;
+  fileName: string;
+  confirmReplaceUnsaved: (what: string) => Promise<boolean>;
+  loadDocument: (path: string, text: string) => void;
+  handleOpen: () => Promise<void>;
+  openRecentFile: (path: string) => Promise<void>;
+  handleOpenFileRequest: (path: string) => void;
+  /** Resolves true when the empty document replaced the current one. */
+  handleNew: () => Promise<boolean>;
+  handleSave: () => Promise<boolean>;
+  saveDocumentAs: () => Promise<boolean>;
+  restoreLocalVersion: (version: LocalVersion) => void;
+  /** The welcome dialog's sample: loaded like a file, after the same question as the other replacements. */
+  loadSampleDocument: (path: string, text: string) => Promise<boolean>;
+}
+
+/**
+ * The document operations of the root component. They are rebuilt on every
+ * render and use that render's values; only the replace question reads the
+ * latest dirty state, for callbacks that outlive a render.
+ */
+export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
+  const host = o.host ?? hostAdapter;
+  const confirm = o.confirm ?? confirmDialog;
+  const { doc, diskText, filePath } = o;
+  const dirty = doc !== diskText;
+  const fileName = documentFileName(filePath);
+
+  const dirtyRef = useRef(dirty);
+  dirtyRef.current = dirty;
+
+  const confirmReplaceUnsaved = async (what: string): Promise<boolean> => {
+    if (!dirtyRef.current) return true;
+    return confirm(replaceUnsavedQuestion(what));
+  };
+
+  const loadDocument = (path: string, text: string): void => {
+    o.setDocState(text);
+    o.history.reset(text);
+    o.setDiskText(text);
+    o.setFilePath(path);
+    o.setDraftRestored(false);
+    o.setRecent(touchRecentFile({ path }));
+    o.setShellMode('writing');
+  };
+
+  const handleOpen = async (): Promise<void> => {
+    let file;
+    try {
+      file = await host.openFile();
+    } catch (err) {
+      o.setStatus(`打开失败：${failureMessage(err)}`);
+      return;
+    }
+    if (!file) return;
+    if (!(await confirmReplaceUnsaved('打开新文件'))) return;
+    loadDocument(file.path, file.content);
+    o.setStatus(`已打开 ${file.path}`);
+  };
+
+  const openRecentFile = async (path: string): Promise<void> => {
+    if (path === filePath) return;
+    if (!(await confirmReplaceUnsaved('打开这个文件'))) return;
+    const text = await host.readPath(path);
+    if (text === null) {
+      o.setStatus(`读不到这个文件了：${path}`);
+      return;
+    }
+    loadDocument(path, text);
+    o.setStatus(`已打开 ${path}`);
+  };
+
+  const handleOpenFileRequest = (path: string): void => {
+    void (async () => {
+      if (!(await confirmReplaceUnsaved('双击打开新文件'))) return;
+      const text = await host.readPath(path);
+      if (text === null) {
+        o.setStatus(`打不开这个文件：${path}`);
+        return;
+      }
+      loadDocument(path, text);
+      o.setStatus(`已打开 ${path}`);
+    })();
+  };
+
+  const handleNew = async (): Promise<boolean> => {
+    if (dirty && !(await confirm(discardForNewQuestion))) return false;
+    o.setDocState('');
+    o.history.reset('');
+    o.setDiskText('');
+    o.setFilePath(null);
+    o.setDraftRestored(false);
+    o.editor?.current?.focus();
+    return true;
+  };
+
+  const saveDocumentAs = async (): Promise<boolean> => {
+    const text = doc;
+    const previousName = fileName;
+    let chosen: string | null;
+    try {
+      chosen = await host.saveFileAs(fileNameOrDefault(fileName), text);
+    } catch (err) {
+      const message = failureMessage(err);
+      o.setStatus(saveFailureStatusText(message));
+      o.setAlert(saveAsFailureAlertText(message));
+      return false;
+    }
+    if (!chosen) return false;
+    o.setVersions(addLocalVersion(chosen, text, previousName));
+    o.setDiskText(text);
+    o.setFilePath(chosen);
+    o.history.reset(text);
+    o.setRecent(touchRecentFile({ path: chosen }));
+    o.setStatus(`已另存为 ${chosen}`);
+    return true;
+  };
+
+  const handleSave = async (): Promise<boolean> => {
+    // A document that has no path of its own, or only a bare name, is given
+    // one through the dialog rather than landing in the working folder.
+    if (filePath === null || !isAbsolutePath(filePath)) return saveDocumentAs();
+    const path = filePath;
+    const text = doc;
+    const onDisk = await host.readPath(path);
+    if (onDisk !== null && onDisk !== diskText && !(await confirm(changedOnDiskQuestion))) return false;
+    try {
+      // The version comes first, so it stays even when the write fails.
+      o.setVersions(addLocalVersion(path, text, fileName));
+      await host.writeFile(path, text);
+    } catch (err) {
+      const message = failureMessage(err);
+      o.setStatus(saveFailureStatusText(message));
+      o.setAlert(saveFailureAlertText(message));
+      return false;
+    }
+    // Edits made while the write ran differ from this text and stay unsaved.
+    o.setDiskText(text);
+    o.setRecent(touchRecentFile({ path }));
+    o.setStatus(`已保存 ${path}`);
+    return true;
+  };
+
+  const restoreLocalVersion = (version: LocalVersion): void => {
+    void (async () => {
+      const time = formatVersionTime(version.at);
+      if (dirty && !(await confirm(restoreVersionQuestion(time)))) return;
+      o.setDocState(version.content);
+      o.history.reset(version.content);
+      o.setDiskText(version.content);
+      o.setStatus(`已回滚到 ${time}`);
+    })();
+  };
+
+  const loadSampleDocument = async (path: string, text: string): Promise<boolean> => {
+    if (!(await confirmReplaceUnsaved('载入示例文稿'))) return false;
+    loadDocument(path, text);
+    return true;
+  };
+
+  return {
+    dirty,
+    fileName,
+    confirmReplaceUnsaved,
+    loadDocument,
+    handleOpen,
+    openRecentFile,
+    handleOpenFileRequest,
+    handleNew,
+    handleSave,
+    saveDocumentAs,
+    restoreLocalVersion,
+    loadSampleDocument,
+  };
+}
+
+export interface DirtyReportHost {
+  setWindowTitle: (title: string) => void;
+  setUnsaved: (flag: boolean) => void;
+}
+
+const defaultReportHost: DirtyReportHost = { setWindowTitle: hostSetWindowTitle, setUnsaved: hostSetUnsaved };
+
+/** The page title, the native window title, the page's leave guard and the host's unsaved flag follow `dirty`. */
+export function useDirtyReporting(fileName: string, dirty: boolean, host: DirtyReportHost = defaultReportHost): void {
+  const hostRef = useRef(host);
+  hostRef.current = host;
+
+  useEffect(() => {
+    const title = windowTitle(fileName, dirty);
+    if (typeof document !== 'undefined') document.title = title;
+    hostRef.current.setWindowTitle(title);
+  }, [fileName, dirty]);
+
+  useEffect(() => {
+    if (!dirty || typeof window === 'undefined') return;
+    const guard = (event: BeforeUnloadEvent) => {
+      event.preventDefault();
+      event.returnValue = '';
+    };
+    window.addEventListener('beforeunload', guard);
+    return () => window.removeEventListener('beforeunload', guard);
+  }, [dirty]);
+
+  useEffect(() => {
+    hostRef.current.setUnsaved(dirty);
+  }, [dirty]);
+}
+
+/**
+ * Files handed over by the host (the start-up file first, then later
+ * launches) go to the latest `handleOpenFileRequest`; subscribed once.
+ */
+export function useOpenFileRequests(
+  handleOpenFileRequest: (path: string) => void,
+  subscribe: (handler: (path: string) => void) => () => void = hostOnOpenFileRequest,
+): void {
+  const handlerRef = useRef(handleOpenFileRequest);
+  handlerRef.current = handleOpenFileRequest;
+  const subscribeRef = useRef(subscribe);
+  useEffect(() => subscribeRef.current((path) => handlerRef.current(path)), []);
+}

@@ -1,0 +1,248 @@
+// @vitest-environment jsdom
+import { act, renderHook } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  acknowledgeRestoredDraft,
+  autosaveDelayMs,
+  computeStartupChoice,
+  discardRestoredDraft,
+  draftKey,
+  initialDocumentState,
+  readDraft,
+  resetDraftSession,
+  restorableDraft,
+  startupChoice,
+  useAutosave,
+  writeDraft,
+  type Draft,
+} from './drafts';
+import { setStorageFailureListener, storageKeys } from './storage';
+
+const unsavedKey = 'velmora-draft-unsaved';
+const legacyKey = storageKeys.markdownAutosaveLatest;
+
+function put(key: string, value: unknown) {
+  localStorage.setItem(key, JSON.stringify(value));
+}
+function draft(path: string | null, content: string, dirty = true): Draft {
+  return { path, name: path ?? '未命名.md', content, savedAt: 5, dirty };
+}
+function recent(...paths: string[]) {
+  put(
+    storageKeys.markdownRecentFiles,
+    paths.map((path) => ({ path, name: path, createdAt: 1, lastModifiedAt: 1, lastOpenedAt: 1 })),
+  );
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  resetDraftSession();
+});
+afterEach(() => {
+  vi.useRealTimers();
+  setStorageFailureListener(null);
+});
+
+describe('draft records', () => {
+  it('keys by path, with one shared key for documents without one', () => {
+    expect(draftKey('/d/a.md')).toBe('velmora-draft-/d/a.md');
+    expect(draftKey(null)).toBe(unsavedKey);
+    expect(draftKey('')).toBe(unsavedKey);
+  });
+
+  it.each([
+    ['not dirty', draft('/a.md', 'text', false)],
+    ['blank', draft('/a.md', '  \n\t ')],
+    ['content not text', { ...draft('/a.md', 'x'), content: 7 }],
+  ])('a draft that is %s is never restorable', (_, value) => {
+    put(draftKey('/a.md'), value);
+    expect(restorableDraft('/a.md')).toBeNull();
+  });
+
+  it('treats unparsable and non-object values as absent', () => {
+    localStorage.setItem(draftKey('/a.md'), '{oops');
+    expect(readDraft('/a.md')).toBeNull();
+    put(draftKey('/a.md'), ['content']);
+    expect(readDraft('/a.md')).toBeNull();
+  });
+
+  it('writes unsaved text, and removes the draft of text that is saved instead of writing it again', () => {
+    expect(writeDraft('/d/a.md', 'typed', 'on disk', 42)).toBe('written');
+    expect(readDraft('/d/a.md')).toEqual({ path: '/d/a.md', name: 'a.md', content: 'typed', savedAt: 42, dirty: true });
+    expect(writeDraft('/d/a.md', 'same', 'same')).toBe('removed');
+    expect(localStorage.getItem(draftKey('/d/a.md'))).toBeNull();
+  });
+
+  it('reports a refused write to the storage listener', () => {
+    const failures: unknown[] = [];
+    setStorageFailureListener((f) => failures.push(f));
+    const spy = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new Error('quota');
+    });
+    try {
+      expect(writeDraft(null, 'typed', '')).toBe('refused');
+    } finally {
+      spy.mockRestore();
+    }
+    expect(failures).toEqual([{ key: unsavedKey, reason: 'write-failed', detail: 'quota' }]);
+  });
+});
+
+describe('start-up choice', () => {
+  it('without drafts, recent files or a legacy record: the welcome document, saved, no path', () => {
+    const choice = computeStartupChoice();
+    expect(choice).toEqual({ path: null, draft: null, migrated: null });
+    expect(initialDocumentState(choice, 'WELCOME')).toEqual({
+      doc: 'WELCOME',
+      diskText: 'WELCOME',
+      filePath: null,
+      draftRestored: false,
+    });
+  });
+
+  it("restores the newest recent file's unsaved draft under its path, counted as unsaved", () => {
+    recent('/d/new.md', '/d/old.md');
+    put(draftKey('/d/new.md'), draft('/d/new.md', 'unsaved work'));
+    put(draftKey('/d/old.md'), draft('/d/old.md', 'older work'));
+    const choice = computeStartupChoice();
+    expect(choice.path).toBe('/d/new.md');
+    expect(initialDocumentState(choice, 'W')).toEqual({
+      doc: 'unsaved work',
+      diskText: '',
+      filePath: '/d/new.md',
+      draftRestored: true,
+    });
+  });
+
+  it('offers untitled work when the candidate file has nothing to restore', () => {
+    recent('/d/a.md');
+    put(draftKey('/d/a.md'), draft('/d/a.md', 'saved text', false));
+    put(unsavedKey, draft(null, 'untitled work'));
+    const choice = computeStartupChoice();
+    expect(choice.draft?.content).toBe('untitled work');
+    expect(choice.path).toBeNull();
+  });
+
+  it('the candidate file wins over untitled work', () => {
+    recent('/d/a.md');
+    put(draftKey('/d/a.md'), draft('/d/a.md', 'file work'));
+    put(unsavedKey, draft(null, 'untitled work'));
+    expect(computeStartupChoice().draft?.content).toBe('file work');
+  });
+
+  it('moves a legacy record into the draft of its path, restores it and removes the old key', () => {
+    put(legacyKey, { path: '/d/l.md', content: 'legacy text', dirty: true, savedAt: 9 });
+    const choice = computeStartupChoice();
+    expect(choice.migrated).toEqual({ path: '/d/l.md', name: 'l.md', content: 'legacy text', savedAt: 9, dirty: true });
+    expect(choice.draft?.content).toBe('legacy text');
+    expect(choice.path).toBe('/d/l.md');
+    expect(localStorage.getItem(legacyKey)).toBeNull();
+    expect(readDraft('/d/l.md')?.content).toBe('legacy text');
+  });
+
+  it('drops a legacy record whose path already has a draft of any kind', () => {
+    put(draftKey('/d/l.md'), draft('/d/l.md', 'existing', false));
+    put(legacyKey, { path: '/d/l.md', content: 'legacy text', dirty: true });
+    const choice = computeStartupChoice();
+    expect(choice.migrated).toBeNull();
+    expect(readDraft('/d/l.md')?.content).toBe('existing');
+    expect(localStorage.getItem(legacyKey)).toBeNull();
+  });
+
+  it('restores a legacy record of a document without a path when the newest recent file has no draft', () => {
+    recent('/d/a.md');
+    put(legacyKey, { content: 'legacy untitled', dirty: true });
+    const choice = computeStartupChoice();
+    expect(choice.draft?.content).toBe('legacy untitled');
+    expect(choice.path).toBeNull();
+  });
+
+  it('is computed once per page', () => {
+    put(unsavedKey, draft(null, 'work'));
+    const first = startupChoice();
+    localStorage.clear();
+    expect(startupChoice()).toBe(first);
+  });
+});
+
+describe('autosave', () => {
+  function mountAutosave(initial: { doc: string; filePath: string | null; diskText: string }) {
+    const setSavedAt = vi.fn();
+    const hook = renderHook((props: typeof initial) => useAutosave({ ...props, setSavedAt }), { initialProps: initial });
+    return { ...hook, setSavedAt };
+  }
+
+  it('writes nothing while the text keeps changing, then once 1.2 s after the last change', () => {
+    vi.useFakeTimers();
+    const { rerender, setSavedAt } = mountAutosave({ doc: '', filePath: '/d/a.md', diskText: '' });
+    let text = '';
+    for (let t = 0; t < 10_000; t += 200) {
+      text += 'x';
+      rerender({ doc: text, filePath: '/d/a.md', diskText: '' });
+      act(() => vi.advanceTimersByTime(200));
+    }
+    expect(readDraft('/d/a.md')).toBeNull();
+    act(() => vi.advanceTimersByTime(autosaveDelayMs - 200 - 1));
+    expect(readDraft('/d/a.md')).toBeNull();
+    act(() => vi.advanceTimersByTime(1));
+    expect(readDraft('/d/a.md')?.content).toBe(text);
+    expect(setSavedAt).toHaveBeenCalledTimes(1);
+  });
+
+  it('never replaces untitled work that was not offered, not even with the welcome text', () => {
+    vi.useFakeTimers();
+    recent('/d/a.md');
+    put(draftKey('/d/a.md'), draft('/d/a.md', 'file work'));
+    put(unsavedKey, draft(null, 'untitled work'));
+    expect(startupChoice().path).toBe('/d/a.md');
+    const { rerender, setSavedAt } = mountAutosave({ doc: 'file work', filePath: '/d/a.md', diskText: '' });
+    act(() => vi.advanceTimersByTime(autosaveDelayMs));
+    // A new empty document, then typing in it.
+    rerender({ doc: '', filePath: null, diskText: '' });
+    act(() => vi.advanceTimersByTime(autosaveDelayMs));
+    rerender({ doc: 'new words', filePath: null, diskText: '' });
+    act(() => vi.advanceTimersByTime(autosaveDelayMs));
+    expect(readDraft(null)?.content).toBe('untitled work');
+    expect(setSavedAt).toHaveBeenCalledTimes(3);
+  });
+
+  it('replaces untitled work once it was offered', () => {
+    vi.useFakeTimers();
+    put(unsavedKey, draft(null, 'untitled work'));
+    expect(startupChoice().draft?.content).toBe('untitled work');
+    const { rerender } = mountAutosave({ doc: 'untitled work', filePath: null, diskText: '' });
+    rerender({ doc: 'untitled work, more', filePath: null, diskText: '' });
+    act(() => vi.advanceTimersByTime(autosaveDelayMs));
+    expect(readDraft(null)?.content).toBe('untitled work, more');
+  });
+});
+
+describe('the banner buttons', () => {
+  it('"知道了" cancels the pending write and removes the draft and the legacy record', () => {
+    vi.useFakeTimers();
+    put(draftKey('/d/a.md'), draft('/d/a.md', 'work'));
+    put(legacyKey, { content: 'x', dirty: true });
+    const setSavedAt = vi.fn();
+    const { result } = renderHook(() => useAutosave({ doc: 'work', filePath: '/d/a.md', diskText: '', setSavedAt }));
+    const setDraftRestored = vi.fn();
+    acknowledgeRestoredDraft({ filePath: '/d/a.md', setDraftRestored, autosave: result.current, handleNew: async () => true });
+    act(() => vi.advanceTimersByTime(autosaveDelayMs * 2));
+    expect(setDraftRestored).toHaveBeenCalledWith(false);
+    expect(readDraft('/d/a.md')).toBeNull();
+    expect(localStorage.getItem(legacyKey)).toBeNull();
+  });
+
+  it.each([
+    [true, null],
+    [false, 'work'],
+  ])('"丢掉这份" with the question answered %s leaves the draft %s', async (replaced, left) => {
+    put(draftKey('/d/a.md'), draft('/d/a.md', 'work'));
+    await discardRestoredDraft({
+      filePath: '/d/a.md',
+      setDraftRestored: vi.fn(),
+      autosave: { cancelPending: vi.fn() },
+      handleNew: async () => replaced,
+    });
+    expect(readDraft('/d/a.md')?.content ?? null).toBe(left);
+  });
+});

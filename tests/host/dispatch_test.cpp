@@ -81,7 +81,9 @@ TEST(Arguments, ReadersFollowTheFrameworkRules) {
     if (want == "u64") keep(fw::arg_u64(inv, c.key));
     if (want == "strings") keep(fw::arg_strings(inv, c.key));
     EXPECT_EQ(r.has_value(), c.ok) << c.args.dump() << " " << want;
-    if (!c.ok) EXPECT_EQ(r.error(), c.error);
+    if (!c.ok) {
+      EXPECT_EQ(r.error(), c.error);
+    }
   }
 }
 

@@ -6,6 +6,12 @@ BUILD ?= build
 # Tests run on a build of their own that carries the test doubles; `make run` never does.
 TEST_BUILD ?= build-test
 JOBS ?= $(shell nproc)
+# Build settings shared by the page and the host (see README).
+VELMORA_SERVICE_ORIGIN ?= https://account.velmora.invalid
+VELMORA_CRASH_DSN ?=
+SETTINGS := -DVELMORA_SERVICE_ORIGIN=$(VELMORA_SERVICE_ORIGIN) \
+  $(if $(VELMORA_UPDATE_ENDPOINT),-DVELMORA_UPDATE_ENDPOINT=$(VELMORA_UPDATE_ENDPOINT)) \
+  $(if $(VELMORA_UPDATER_PUBKEY),-DVELMORA_UPDATER_PUBKEY=$(VELMORA_UPDATER_PUBKEY))
 
 APT_PACKAGES := cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsecret-1-dev \
   libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev googletest libgtest-dev libgmock-dev \
@@ -30,10 +36,11 @@ npm:
 	  npm ci --no-audit --no-fund; fi
 
 web: npm
-	npx vite build --logLevel warn
+	VITE_VELMORA_SERVICE_ORIGIN=$(VELMORA_SERVICE_ORIGIN) VITE_VELMORA_CRASH_DSN=$(VELMORA_CRASH_DSN) \
+	  npx vite build --logLevel warn
 
 host: apt web
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(SETTINGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: deps host
@@ -43,7 +50,7 @@ run: deps host
 	else ./$(BUILD)/korvelle $(FILE); fi
 
 test-host: apt web
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TEST_DOUBLES=ON >/dev/null
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TEST_DOUBLES=ON $(SETTINGS) >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
 # Every suite runs even when an earlier one fails; the exit status tells if any did.

@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { AboutDialog, updateCheckMissingReason } from './AboutDialog';
+import { AboutDialog, exportDiagnosticsFile } from './AboutDialog';
 import { AccountPanel } from './AccountPanel';
 import type { Account } from './account';
-import { errorSummaryText, recordError } from './errorLog';
+import { diagnosticsFileName, diagnosticsReport, errorSummaryText, recordError } from './errorLog';
+import { hostAdapter } from './hostAdapter';
 
 // The panel talks to a stubbed service through the real client: a plain
 // browser with an override base, so secrets live in the page's memory.
@@ -216,11 +217,6 @@ describe('AboutDialog', () => {
     cleanup();
     renderDialog({ updating: true });
     expect(screen.getByRole('button', { name: '正在检查…' })).toHaveProperty('disabled', true);
-    cleanup();
-    renderDialog({ onCheckUpdate: undefined });
-    const off = screen.getByRole('button', { name: '检查更新' });
-    expect(off).toHaveProperty('disabled', true);
-    expect(off.getAttribute('title')).toBe(updateCheckMissingReason);
   });
 
   it('closes on its button, on a press on the backdrop and on Escape, not on a press that starts on the card', () => {
@@ -236,5 +232,21 @@ describe('AboutDialog', () => {
     expect(calls.close).toBe(2);
     fireEvent.click(screen.getByRole('button', { name: '关闭' }));
     expect(calls.close).toBe(3);
+  });
+});
+
+describe('exportDiagnosticsFile', () => {
+  const now = new Date(2026, 2, 7, 9, 5);
+  it.each<[string, () => Promise<string | null>, string[]]>([
+    ['a chosen path is reported', async () => '/tmp/report.txt', ['已导出 /tmp/report.txt']],
+    ['a cancelled dialog reports nothing', async () => null, []],
+    ['a failure is reported with its message', async () => Promise.reject(new Error('磁盘满了')), ['导出诊断文件失败：磁盘满了']],
+    ['a thrown text is reported as it is', async () => Promise.reject('拒绝访问'), ['导出诊断文件失败：拒绝访问']],
+  ])('%s', async (_name, answer, expected) => {
+    const save = vi.spyOn(hostAdapter, 'saveTextAs').mockImplementation(answer);
+    const status: string[] = [];
+    await exportDiagnosticsFile((t) => status.push(t), now);
+    expect(save).toHaveBeenCalledWith(diagnosticsFileName(now), diagnosticsReport(now));
+    expect(status).toEqual(expected);
   });
 });

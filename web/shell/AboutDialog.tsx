@@ -3,27 +3,43 @@
 import { useState } from 'react';
 import { AccountPanel } from './AccountPanel';
 import type { Account } from './account';
-import { clearErrorLog, errorSummaryText, formatDateTime, loadErrorLogMeta, type ErrorLogMeta } from './errorLog';
+import {
+  clearErrorLog,
+  diagnosticsFileName,
+  diagnosticsReport,
+  errorSummaryText,
+  formatDateTime,
+  loadErrorLogMeta,
+  type ErrorLogMeta,
+} from './errorLog';
 import { hostAdapter } from './hostAdapter';
 import { useModalLayer } from './modal';
 import { appVersion, productTitle } from './product';
+import { failureMessage } from './status';
 
 export interface AboutDialogProps {
   onClose: () => void;
   onExportDiagnostics: () => void;
-  /** Absent while the program has no update check; the button then says why it is off. */
-  onCheckUpdate?: () => void;
+  onCheckUpdate: () => void;
   updating: boolean;
   account: Account | null;
   onAccountChange: (account: Account | null) => void;
 }
 
-export const updateCheckMissingReason = '这个版本还没有接上更新检查';
-
 const smallButton = 'rounded-md border border-border px-3 py-1.5 text-xs hover:bg-surface-muted disabled:opacity-50';
 
 export function errorTotalsText(meta: ErrorLogMeta): string {
   return meta.kinds > 0 ? `${meta.total} 次 / ${meta.kinds} 类` : '没有记录到错误';
+}
+
+/** The report goes where the user chooses; in a plain browser it is downloaded under the proposed name. */
+export async function exportDiagnosticsFile(setStatus: (text: string) => void, now: Date = new Date()): Promise<void> {
+  try {
+    const path = await hostAdapter.saveTextAs(diagnosticsFileName(now), diagnosticsReport(now));
+    if (path) setStatus('已导出 ' + path);
+  } catch (thrown) {
+    setStatus('导出诊断文件失败：' + failureMessage(thrown));
+  }
 }
 
 export function AboutDialog({ onClose, onExportDiagnostics, onCheckUpdate, updating, account, onAccountChange }: AboutDialogProps) {
@@ -44,8 +60,6 @@ export function AboutDialog({ onClose, onExportDiagnostics, onCheckUpdate, updat
     clearErrorLog();
     setMeta(loadErrorLogMeta());
   };
-
-  const updateMissing = onCheckUpdate === undefined;
 
   return (
     <div
@@ -112,9 +126,8 @@ export function AboutDialog({ onClose, onExportDiagnostics, onCheckUpdate, updat
           <button
             type="button"
             className={smallButton}
-            disabled={updating || updateMissing}
-            title={updateMissing ? updateCheckMissingReason : undefined}
-            onClick={() => onCheckUpdate?.()}
+            disabled={updating}
+            onClick={onCheckUpdate}
           >
             {updating ? '正在检查…' : '检查更新'}
           </button>

@@ -3,7 +3,10 @@
 // the order of their effects), derives what the parts share from the
 // document, and draws the page through AppFrame.
 import { useCallback, useEffect } from 'react';
+import { saveHighlightThemeId } from '../convert';
 import './automation';
+import { AboutDialog, exportDiagnosticsFile } from './AboutDialog';
+import { useAboutAccount } from './account';
 import { AppFrame } from './AppFrame';
 import { activeViewModeOf, useAppState, useDerivedValues, useDocumentEdits, useVersionsReload } from './appState';
 import { useCanvasPanels, useCanvasRequests } from './canvasRequests';
@@ -21,6 +24,7 @@ import { allowsEditShortcuts, buildShortcutMap, shortcutScopeActive, useShortcut
 import { nextSidebarWidth, nextSplitRatio } from './Splitter';
 import { useAlertBar, useStatusLine, useStorageFailureAlert } from './status';
 import { migrateLegacyStorageKeys } from './storage';
+import { DisplaySettings, InterimToolbar, nextThemeMode, useAppTheme, useInterimDisplayPrefs } from './theme';
 import { useUndoHistory } from './undoHistory';
 import { useUpdater } from './update';
 import { WelcomeDialog } from './WelcomeDialog';
@@ -35,6 +39,8 @@ export function App() {
   const { doc, setDoc, diskText, filePath, viewMode, sidebarOpen, focusMode, setFocusMode, paletteOpen, setPaletteOpen } = state;
   const history = useUndoHistory(state.initial.doc);
   const { commitDoc, setDocState } = useDocumentEdits(setDoc, history);
+  const displayPrefs = useInterimDisplayPrefs();
+  const theme = useAppTheme();
 
   const derived = useDerivedValues(doc, diskText, filePath, platformId, adapter);
   const { dirty } = derived;
@@ -101,6 +107,7 @@ export function App() {
   useOpenFileRequests(flow.handleOpenFileRequest);
 
   const updater = useUpdater({ setStatus });
+  const { account, setAccount } = useAboutAccount(state.aboutOpen);
 
   // The keyboard map. Undo and redo replace the text without recording it.
   const scope = { shellMode, overlayOpen };
@@ -171,6 +178,27 @@ export function App() {
       updating={updater.updating}
       onInstallUpdate={() => void updater.handleInstallUpdate()}
       onDismissUpdate={() => updater.setPendingUpdate(null)}
+      toolbar={
+        <InterimToolbar
+          fontSettings={
+            <DisplaySettings
+              prefs={displayPrefs.prefs}
+              update={displayPrefs.update}
+              highlightThemeId={state.highlightThemeId}
+              onPickHighlight={(id) => {
+                saveHighlightThemeId(id);
+                state.setHighlightThemeId(id);
+              }}
+              open={state.displaySettingsOpen}
+              onToggle={() => state.setDisplaySettingsOpen((open) => !open)}
+              onClose={() => state.setDisplaySettingsOpen(false)}
+            />
+          }
+          onTheme={() => theme.setTheme(nextThemeMode(theme.mode))}
+          onWelcome={() => state.setWelcomeOpen(true)}
+          onAbout={() => state.setAboutOpen(true)}
+        />
+      }
       writing={{
         doc,
         onChangeDoc: commitDoc,
@@ -191,6 +219,16 @@ export function App() {
               onNew={() => void flow.handleNew()}
               onOpen={() => void flow.handleOpen()}
               onLoadDocument={(path, text) => void flow.loadSampleDocument(path, text)}
+            />
+          )}
+          {state.aboutOpen && (
+            <AboutDialog
+              onClose={() => state.setAboutOpen(false)}
+              onExportDiagnostics={() => void exportDiagnosticsFile(setStatus)}
+              onCheckUpdate={() => void updater.handleCheckUpdate()}
+              updating={updater.updating}
+              account={account}
+              onAccountChange={setAccount}
             />
           )}
           <ClosePrompt open={state.closePromptOpen} onChoose={(choice) => void resolveClosePrompt(choice)} />

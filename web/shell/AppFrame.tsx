@@ -39,6 +39,8 @@ export interface AppFrameProps {
   onInstallUpdate: () => void;
   onDismissUpdate: () => void;
 
+  /** The writing toolbar, shown in the writing mode unless in focus mode. */
+  toolbar?: ReactNode;
   writing: WritingAreaProps;
   publish: PublishAreaProps;
   /** Mounted after everything else: the dialogs and prompts of later layers. */
@@ -66,6 +68,7 @@ export function AppFrame(props: AppFrameProps) {
           onOpenLlm={props.onOpenLlm}
         />
       )}
+      {shellMode === 'writing' && !focusMode && props.toolbar}
       {props.draftRestored && <DraftBanner onDismiss={props.onDismissDraft} onDiscard={props.onDiscardDraft} />}
       {shellMode === 'assistant' && <AssistantArea />}
       {shellMode === 'publish' && <PublishArea {...props.publish} />}

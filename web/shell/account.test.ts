@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 type AccountModule = typeof import('./account');
@@ -264,5 +265,34 @@ describe('the legacy token in local storage', () => {
     expect(localStorage.getItem(tokenKey)).toBe('old-token');
     await account.clearAccountToken();
     expect(localStorage.getItem(tokenKey)).toBeNull();
+  });
+});
+
+describe('useAboutAccount', () => {
+  it('fetches on each opening and drops an answer that arrives after closing', async () => {
+    installDesktop(secrets);
+    secrets.set(tokenKey, 'tok');
+    let release: (r: Response) => void = () => {};
+    const fetchMock = vi.fn(
+      () =>
+        new Promise<Response>((resolve) => {
+          release = resolve;
+        }),
+    );
+    vi.stubGlobal('fetch', fetchMock);
+    const { useAboutAccount } = await load();
+    const { result, rerender } = renderHook(({ open }) => useAboutAccount(open), { initialProps: { open: false } });
+    expect(fetchMock).not.toHaveBeenCalled();
+
+    rerender({ open: true });
+    await vi.waitFor(() => expect(fetchMock).toHaveBeenCalledTimes(1));
+    rerender({ open: false });
+    await act(async () => release(new Response('{"account":{"username":"late"}}', { status: 200 })));
+    expect(result.current.account).toBeNull();
+
+    rerender({ open: true });
+    await vi.waitFor(() => expect(fetchMock).toHaveBeenCalledTimes(2));
+    await act(async () => release(new Response('{"account":{"username":"writer"}}', { status: 200 })));
+    await vi.waitFor(() => expect(result.current.account).toEqual({ username: 'writer' }));
   });
 });

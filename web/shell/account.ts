@@ -8,6 +8,7 @@
 //                                Default "https://account.velmora.invalid",
 //                                the same as the host's VELMORA_SERVICE_ORIGIN,
 //                                whose origin stands in the page's connect-src.
+import { useEffect, useState } from 'react';
 import { deleteSecret, isDesktopShell, readSecret, writeSecret } from './hostAdapter';
 import { storageGetString, storageKeys, storageRemove } from './storage';
 
@@ -219,4 +220,28 @@ export function accountFromResult(result: AccountResult): Account | null {
   const account = asRecord(result.data.account);
   if (typeof account.username !== 'string') return null;
   return typeof account.plan === 'string' ? { username: account.username, plan: account.plan } : { username: account.username };
+}
+
+export interface AccountState {
+  account: Account | null;
+  setAccount: (account: Account | null) => void;
+}
+
+/**
+ * The root component's account: fetched each time the about dialog opens; an
+ * answer that arrives after the dialog closed is dropped.
+ */
+export function useAboutAccount(aboutOpen: boolean): AccountState {
+  const [account, setAccount] = useState<Account | null>(null);
+  useEffect(() => {
+    if (!aboutOpen) return;
+    let cancelled = false;
+    void fetchAccount().then((result) => {
+      if (!cancelled) setAccount(accountFromResult(result));
+    });
+    return () => {
+      cancelled = true;
+    };
+  }, [aboutOpen]);
+  return { account, setAccount };
 }

@@ -33,7 +33,7 @@ async function expectNoTokenStored(page, server, step) {
 }
 
 async function openAbout(page) {
-  await page.getByRole('button', { name: '关于 / 诊断' }).click();
+  await page.getByRole('button', { name: '关于 / 诊断', exact: true }).click();
   await page.getByTestId('about-dialog').waitFor();
 }
 
@@ -51,28 +51,29 @@ export const tests = [
         await page.reload();
         await page.getByTestId('app-root').waitFor();
         // The toolbar lives in the writing mode.
-        await page.getByRole('button', { name: '文档' }).click();
+        await page.getByRole('tab', { name: '文档' }).click();
 
         await openAbout(page);
         const panel = page.getByTestId('account-panel');
         await panel.getByText(`（接口 ${api}）`, { exact: false }).waitFor();
 
-        await panel.getByRole('button', { name: '没有账号？去注册' }).click();
+        await panel.getByRole('button', { name: '没有账号？去注册', exact: true }).click();
         await panel.getByPlaceholder('用户名').fill('  writer_01  ');
         await panel.getByPlaceholder('密码（≥8 位）').fill('correct horse');
-        await panel.getByRole('button', { name: '注册' }).click();
+        await panel.getByRole('button', { name: '注册', exact: true }).click();
         await panel.getByText('注册并登录成功').waitFor();
         const line = await panel.getByTestId('account-line').textContent();
         check(line === '账号：writer_01 · 免费版', `account line after registering: ${line}`);
         await expectNoTokenStored(page, server, 'after registering');
 
-        await panel.getByRole('button', { name: '退出登录' }).click();
-        await panel.getByRole('button', { name: '登录' }).waitFor();
+        await panel.getByRole('button', { name: '退出登录', exact: true }).click();
+        // The form comes back on the tab it was left on.
+        await panel.getByRole('button', { name: '已有账号？去登录', exact: true }).click();
         check(server.sessions.size === 0, 'the service ended the session');
 
         await panel.getByPlaceholder('用户名').fill('writer_01');
         await panel.getByPlaceholder('密码（≥8 位）').fill('wrong password');
-        await panel.getByRole('button', { name: '登录' }).click();
+        await panel.getByRole('button', { name: '登录', exact: true }).click();
         await panel.getByText('用户名或密码不对').waitFor();
         await panel.getByPlaceholder('密码（≥8 位）').fill('correct horse');
         await panel.getByPlaceholder('密码（≥8 位）').press('Enter');
@@ -87,8 +88,8 @@ export const tests = [
         await page.getByTestId('account-line').filter({ hasText: '账号：writer_01 · 免费版' }).waitFor();
         check(server.log.filter((r) => r.path === '/api/me').length === mesBefore + 1, 'the reopened dialog read /me');
 
-        await page.getByRole('button', { name: '退出登录' }).click();
-        await page.getByTestId('account-panel').getByRole('button', { name: '登录' }).waitFor();
+        await page.getByRole('button', { name: '退出登录', exact: true }).click();
+        await page.getByTestId('account-panel').getByPlaceholder('用户名').waitFor();
         await expectNoTokenStored(page, server, 'after signing out');
 
         const calls = server.log.map((r) => `${r.method} ${r.path}`);
@@ -107,7 +108,8 @@ export const tests = [
         for (const r of server.log) check(r.contentType === 'application/json', `${r.path} sent ${r.contentType}`);
         const withBearer = server.log.filter((r) => r.path === '/api/me' || r.path === '/api/auth/logout');
         check(withBearer.every((r) => /^Bearer [0-9a-f]{48}$/.test(r.auth)), 'bearer token on /me and /auth/logout');
-        check(server.log.filter((r) => r.path.startsWith('/api/auth/log') && r.method === 'POST' && r.path.endsWith('login')).every((r) => r.auth === ''), 'no bearer on sign-in');
+        const signIns = server.log.filter((r) => r.path === '/api/auth/login' || r.path === '/api/auth/register');
+        check(signIns.every((r) => r.auth === ''), 'no bearer on sign-in or registration');
         check(errors.length === 0, errors.join('\n'));
       } finally {
         await server.close();

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { remote } from 'webdriverio';
-import { askToClose, freePort } from './harness.mjs';
+import { askToClose, freePort, webProcesses } from './harness.mjs';
 
 function xdotool(...args) {
   return execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
@@ -81,27 +81,6 @@ async function endSession(app) {
   }
 }
 
-function webProcesses(pid) {
-  const found = [];
-  const walk = (p) => {
-    let kids = [];
-    try {
-      kids = readFileSync(`/proc/${p}/task/${p}/children`, 'utf8').split(' ').filter(Boolean);
-    } catch {
-      return;
-    }
-    for (const k of kids) {
-      try {
-        if (readFileSync(`/proc/${k}/comm`, 'utf8').trim().startsWith('WebKitWebProces')) found.push(Number(k));
-      } catch {
-        /* gone */
-      }
-      walk(k);
-    }
-  };
-  walk(pid);
-  return found;
-}
 
 export const tests = [
   {

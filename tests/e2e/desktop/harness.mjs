@@ -1,6 +1,7 @@
 // A small harness for desktop tests: starts WebKitWebDriver, opens sessions on
 // the real binary and offers the few helpers the tests share.
 import { execFileSync, spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { remote } from 'webdriverio';
@@ -134,3 +135,26 @@ export function askToClose(win) {
   execFileSync('python3', ['-c', deleteWindowScript, win]);
 }
 
+
+/** The program's web content processes. */
+export function webProcesses(pid) {
+  const found = [];
+  const walk = (p) => {
+    let kids = [];
+    try {
+      kids = readFileSync(`/proc/${p}/task/${p}/children`, 'utf8').split(' ').filter(Boolean);
+    } catch {
+      return;
+    }
+    for (const k of kids) {
+      try {
+        if (readFileSync(`/proc/${k}/comm`, 'utf8').trim().startsWith('WebKitWebProces')) found.push(Number(k));
+      } catch {
+        /* gone */
+      }
+      walk(k);
+    }
+  };
+  walk(pid);
+  return found;
+}

@@ -10,7 +10,7 @@ export const editorSelector = 'textarea[aria-label="Markdown 正文"]';
 export const bannerText = '上次关掉时还有没保存的改动，已经给你恢复了。';
 export const overwriteQuestion = '磁盘上这份已经不是我们打开时的样子了（可能在别的编辑器里改过）。直接覆盖？';
 
-export { askToClose } from './harness.mjs';
+export { askToClose, webProcesses } from './harness.mjs';
 
 export async function waitFor(what, cond, timeout = 8000) {
   const end = Date.now() + timeout;
@@ -57,28 +57,6 @@ export async function sessionWindow() {
   return { win, pid };
 }
 
-/** The program's web content processes. */
-export function webProcesses(pid) {
-  const found = [];
-  const walk = (p) => {
-    let kids = [];
-    try {
-      kids = readFileSync(`/proc/${p}/task/${p}/children`, 'utf8').split(' ').filter(Boolean);
-    } catch {
-      return;
-    }
-    for (const k of kids) {
-      try {
-        if (readFileSync(`/proc/${k}/comm`, 'utf8').trim().startsWith('WebKitWebProces')) found.push(Number(k));
-      } catch {
-        /* gone */
-      }
-      walk(k);
-    }
-  };
-  walk(pid);
-  return found;
-}
 
 export async function endSession(app) {
   try {

@@ -8,15 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_probe.hpp"
 #include "embedded.hpp"
 
-static const char* kPaintProbe = R"JS(
-new PerformanceObserver((list) => {
-  for (const e of list.getEntries())
-    if (e.name === 'first-contentful-paint')
-      window.webkit.messageHandlers.bench.postMessage(String(performance.timeOrigin + e.startTime));
-}).observe({ type: 'paint', buffered: true });
-)JS";
 
 static fw::Assets assets;
 
@@ -57,7 +51,7 @@ int main(int argc, char** argv) {
                      if (!g_getenv("BENCH_STAY")) gtk_main_quit();
                    }),
                    nullptr);
-  WebKitUserScript* probe = webkit_user_script_new(kPaintProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  WebKitUserScript* probe = webkit_user_script_new(fw::kFirstPaintProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, probe);
   GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);

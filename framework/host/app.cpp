@@ -176,14 +176,7 @@ void AppImpl::on_command_line(GApplicationCommandLine* cl) {
   for (int i = 0; i < argc; ++i) launch.args.emplace_back(argv[i]);
   g_strfreev(argv);
   if (const char* cwd = g_application_command_line_get_cwd(cl)) launch.cwd = cwd;
-  for (auto& p : parts_->plugins)
-    if (p->name() == "single-instance") {
-      Invocation inv;
-      inv.cmd = "__second_instance";
-      inv.args = json{{"args", launch.args}, {"cwd", launch.cwd}};
-      inv.app = this;
-      p->handle("__second_instance", inv);
-    }
+  for (auto& p : parts_->plugins) p->on_second_launch(*this, launch);
 }
 
 // --- protocols --------------------------------------------------------------

@@ -4,18 +4,12 @@
 #include <cstdio>
 
 #include "app_impl.hpp"
+#include "bench_probe.hpp"
 
 namespace fw {
 
 void install_bench_probe(WebKitUserContentManager* ucm, App& app) {
   if (!g_getenv("VELMORA_BENCH_FIRST_PAINT")) return;
-  static const char* probe = R"JS(
-new PerformanceObserver((list) => {
-  for (const e of list.getEntries())
-    if (e.name === 'first-contentful-paint')
-      window.webkit.messageHandlers.bench.postMessage(String(performance.timeOrigin + e.startTime));
-}).observe({ type: 'paint', buffered: true });
-)JS";
   webkit_user_content_manager_register_script_message_handler(ucm, "bench");
   g_signal_connect(ucm, "script-message-received::bench",
                    G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* r, gpointer data) {
@@ -26,7 +20,7 @@ new PerformanceObserver((list) => {
                      if (!g_getenv("BENCH_STAY")) static_cast<App*>(data)->exit(0);
                    }),
                    &app);
-  WebKitUserScript* script = webkit_user_script_new(probe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  WebKitUserScript* script = webkit_user_script_new(kFirstPaintProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);

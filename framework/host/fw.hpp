@@ -43,6 +43,7 @@ class Responder {
 
 class App;
 class Window;
+struct SecondLaunch;
 
 struct Invocation {
   std::string cmd;
@@ -73,6 +74,8 @@ class Plugin {
   virtual void setup(App&) {}
   // Returns false when the service has no such command.
   virtual bool handle(std::string_view command, Invocation& inv) = 0;
+  // A second launch of the program, handed over by the running instance.
+  virtual void on_second_launch(App&, const SecondLaunch&) {}
 };
 
 struct WindowEvent {

@@ -10,13 +10,9 @@ class SingleInstance final : public Plugin {
  public:
   explicit SingleInstance(SecondInstanceCallback cb) : cb_(std::move(cb)) {}
   std::string_view name() const override { return "single-instance"; }
-  bool handle(std::string_view command, Invocation& inv) override {
-    if (command != "__second_instance" || !inv.app) return false;
-    SecondLaunch launch;
-    for (const auto& a : inv.args.at("args")) launch.args.push_back(a.get<std::string>());
-    launch.cwd = inv.args.at("cwd").get<std::string>();
-    if (cb_) cb_(*inv.app, launch);
-    return true;
+  bool handle(std::string_view, Invocation&) override { return false; }
+  void on_second_launch(App& app, const SecondLaunch& launch) override {
+    if (cb_) cb_(app, launch);
   }
 
  private:

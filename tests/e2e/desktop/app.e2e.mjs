@@ -4,13 +4,14 @@
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { windowTree } from './harness.mjs';
 
 const artifacts = process.env.VELMORA_ARTIFACTS ?? '/tmp';
 
 // The window is captured from the X server: with compositing off, the
 // driver's own screenshot never returns once the page has gone idle.
 function captureWindow(file) {
-  const tree = execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' });
+  const tree = windowTree(['-root', '-tree']);
   const line = tree.split('\n').find((l) => l.includes('Vel Velmora v2.1.1"') && /\d+x\d+\+/.test(l));
   if (!line) throw new Error('no window titled with the product');
   execFileSync('import', ['-window', line.trim().split(/\s+/)[0], file]);

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { remote } from 'webdriverio';
-import { askToClose, freePort, webProcesses } from './harness.mjs';
+import { askToClose, freePort, webProcesses, windowTree } from './harness.mjs';
 
 function xdotool(...args) {
   return execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
@@ -25,7 +25,7 @@ function appWindows() {
 
 /** Stacking order of the root's children, topmost first. */
 function stackingOrder() {
-  const out = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
+  const out = windowTree(['-root', '-children']);
   return [...out.matchAll(/^\s+(0x[0-9a-f]+) /gm)].map((m) => String(parseInt(m[1], 16)));
 }
 

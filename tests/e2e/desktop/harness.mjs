@@ -84,8 +84,7 @@ export function assertEqual(actual, expected, message) {
 
 /** The geometry of the top-level window whose title is `title` (a string: exact; a RegExp: tested). */
 export async function windowInfo(title) {
-  const { execFileSync } = await import('node:child_process');
-  const out = execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' });
+  const out = windowTree(['-root', '-tree']);
   const line = out.split('\n').find((l) => {
     const m = l.match(/^\s*0x[0-9a-f]+ "(.*)": /);
     return m && (typeof title === 'string' ? m[1] === title : title.test(m[1]));
@@ -93,6 +92,20 @@ export async function windowInfo(title) {
   if (!line) return null;
   const m = line.match(/(\d+)x(\d+)\+(-?\d+)\+(-?\d+)/);
   return m ? { width: +m[1], height: +m[2], x: +m[3], y: +m[4] } : null;
+}
+
+/**
+ * xwininfo's view of the window tree. A window destroyed while xwininfo walks the tree makes it fail with
+ * "Bad Window" (other programs' windows come and go during a test), so a failed walk is tried again.
+ */
+export function windowTree(args) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return execFileSync('xwininfo', args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+    } catch (e) {
+      if (attempt >= 5) throw e;
+    }
+  }
 }
 
 /** The window title the page sets for any document: the product and version come last. */

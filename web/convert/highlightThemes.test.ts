@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { defaultHighlightThemeId, findHighlightTheme, highlightThemeCss, highlightThemes, withHighlightCss } from './highlightThemes';
 import { loadHighlightThemeId, saveHighlightThemeId } from './themeStore';
-import { setStorageFailureListener } from '../shell/storage';
+import { setStorageFailureListener } from '../host/storage';
 
 describe('highlightThemeCss', () => {
   it('writes the nine rules of a theme', () => {

@@ -1,4 +1,4 @@
-import { storageGetString, storageKeys, storageSetString } from '../shell/storage';
+import { storageGetString, storageKeys, storageSetString } from '../host/storage';
 import { defaultHighlightThemeId, isHighlightThemeId } from './highlightThemes';
 
 /** A stored id that this version does not know reads as the default and is left in place. */

@@ -2,10 +2,10 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AboutDialog, exportDiagnosticsFile } from './AboutDialog';
-import { AccountPanel } from './AccountPanel';
-import type { Account } from './account';
-import { diagnosticsFileName, diagnosticsReport, errorSummaryText, recordError } from './errorLog';
-import { hostAdapter } from './hostAdapter';
+import { AccountPanel } from '../services/account/AccountPanel';
+import type { Account } from '../services/account/account';
+import { diagnosticsFileName, diagnosticsReport, errorSummaryText, recordError } from '../services/diagnostics/errorLog';
+import { hostAdapter } from '../host/hostAdapter';
 
 // The panel talks to a stubbed service through the real client: a plain
 // browser with an override base, so secrets live in the page's memory.
@@ -43,7 +43,7 @@ afterEach(async () => {
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
   // Sign out of the page's in-memory secret store between tests.
-  const { clearAccountToken } = await import('./account');
+  const { clearAccountToken } = await import('../services/account/account');
   await clearAccountToken();
 });
 
@@ -117,7 +117,7 @@ describe('AccountPanel', () => {
 
   it('signed-in view: the account line, the note with its asterisks, and sign-out back to the form', async () => {
     const seen = stubService({ '/auth/logout': [500, ''] });
-    const { storeAccountToken } = await import('./account');
+    const { storeAccountToken } = await import('../services/account/account');
     await storeAccountToken('tok');
     const { changes } = renderPanel({ username: 'writer', plan: '专业版' });
     expect(screen.getByTestId('account-line').textContent).toBe('账号：writer · 专业版');
@@ -130,7 +130,7 @@ describe('AccountPanel', () => {
   });
 
   it('a stored token alone shows the signed-in view', async () => {
-    const { storeAccountToken } = await import('./account');
+    const { storeAccountToken } = await import('../services/account/account');
     await storeAccountToken('tok');
     renderPanel();
     expect((await screen.findByTestId('account-line')).textContent).toBe('账号：（已登录）');

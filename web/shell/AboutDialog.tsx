@@ -1,8 +1,8 @@
 // The user's window on the error ledger, the manual update check and the
 // account panel.
 import { useState } from 'react';
-import { AccountPanel } from './AccountPanel';
-import type { Account } from './account';
+import { AccountPanel } from '../services/account/AccountPanel';
+import type { Account } from '../services/account/account';
 import {
   clearErrorLog,
   diagnosticsFileName,
@@ -11,8 +11,8 @@ import {
   formatDateTime,
   loadErrorLogMeta,
   type ErrorLogMeta,
-} from './errorLog';
-import { hostAdapter } from './hostAdapter';
+} from '../services/diagnostics/errorLog';
+import { hostAdapter } from '../host/hostAdapter';
 import { useModalLayer } from './modal';
 import { appVersion, productTitle } from './product';
 import { failureMessage } from './status';

@@ -4,14 +4,14 @@
 // document, and draws the page through AppFrame.
 import { useCallback, useEffect } from 'react';
 import { saveHighlightThemeId } from '../convert';
-import './automation';
+import '../host/automation';
 import { AboutDialog, exportDiagnosticsFile } from './AboutDialog';
-import { useAboutAccount } from './account';
+import { useAboutAccount } from '../services/account/account';
 import { AppFrame } from './AppFrame';
 import { activeViewModeOf, useAppState, useDerivedValues, useDocumentEdits, useVersionsReload } from './appState';
 import { useCanvasPanels, useCanvasRequests } from './canvasRequests';
 import { ClosePrompt, useClosePrompt } from './ClosePrompt';
-import { installCrashReporter } from './crashReport';
+import { installCrashReporter } from '../services/diagnostics/crashReport';
 import { useDirtyReporting, useDocumentFlow, useOpenFileRequests } from './documentFlow';
 import { acknowledgeRestoredDraft, discardRestoredDraft, migratedDraftLine, useAutosave } from './drafts';
 import { useOverlayFlags } from './modal';
@@ -19,14 +19,13 @@ import { overlayOpenOf } from './overlayState';
 import { publishDocumentSnapshot } from './recoveryDraft';
 import { RenderFaultProbe } from './renderFault';
 import { saveModeLayout, usePlatformTarget, useStoredShellMode } from './shellMode';
-import { isPaletteKey } from './shellKeys';
-import { allowsEditShortcuts, buildShortcutMap, shortcutScopeActive, useShortcuts } from './shortcuts';
+import { allowsEditShortcuts, buildShortcutMap, shortcutScopeActive, usePaletteKey, useShortcuts } from './shortcuts';
 import { nextSidebarWidth, nextSplitRatio } from './Splitter';
 import { useAlertBar, useStatusLine, useStorageFailureAlert } from './status';
-import { migrateLegacyStorageKeys } from './storage';
+import { migrateLegacyStorageKeys } from '../host/storage';
 import { DisplaySettings, InterimToolbar, nextThemeMode, useAppTheme, useInterimDisplayPrefs } from './theme';
 import { useUndoHistory } from './undoHistory';
-import { useUpdater } from './update';
+import { useUpdater } from '../services/update/update';
 import { WelcomeDialog } from './WelcomeDialog';
 
 export function App() {
@@ -138,15 +137,7 @@ export function App() {
   );
 
   // The palette key has a listener of its own.
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (!isPaletteKey(event)) return;
-      event.preventDefault();
-      setPaletteOpen((open) => !open);
-    };
-    window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
-  }, [setPaletteOpen]);
+  usePaletteKey(setPaletteOpen);
 
   const { setSidebarWidth, setSplitRatio } = state;
   const onSidebarDrag = useCallback((dx: number) => setSidebarWidth((width) => nextSidebarWidth(width, dx)), [setSidebarWidth]);

@@ -8,7 +8,7 @@ import type { CanvasPanels, CanvasRequests } from './canvasRequests';
 import { AlertBar } from './status';
 import { ModeSwitcher, type ShellMode, type ViewMode } from './shellMode';
 import { Splitter } from './Splitter';
-import { UpdateBanner } from './updateBanner';
+import { UpdateBanner } from '../services/update/updateBanner';
 
 export interface AppFrameProps {
   shellMode: ShellMode;

@@ -2,7 +2,7 @@
 // holds the close back and tells the page; only an answer here lets the
 // window close.
 import { useCallback, useEffect, useRef } from 'react';
-import { confirmClose as hostConfirmClose, onCloseRequested as hostOnCloseRequested } from './hostAdapter';
+import { confirmClose as hostConfirmClose, onCloseRequested as hostOnCloseRequested } from '../host/hostAdapter';
 
 export type CloseChoice = 'save' | 'cancel' | 'discard';
 

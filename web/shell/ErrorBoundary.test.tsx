@@ -3,9 +3,9 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const host = vi.hoisted(() => ({ setUnsaved: vi.fn(), copyText: vi.fn(async () => {}) }));
-vi.mock('./hostAdapter', () => ({ setUnsaved: host.setUnsaved, hostAdapter: { copyText: host.copyText } }));
+vi.mock('../host/hostAdapter', () => ({ setUnsaved: host.setUnsaved, hostAdapter: { copyText: host.copyText } }));
 
-import { diagnosticsReport, loadErrorLog } from './errorLog';
+import { diagnosticsReport, loadErrorLog } from '../services/diagnostics/errorLog';
 import { ErrorBoundary } from './ErrorBoundary';
 import { publishDocumentSnapshot, setRecoveryDraftWriter, writeRecoveryDraft, type RecoveryDraftWriter } from './recoveryDraft';
 

@@ -1,6 +1,6 @@
 import { Component, type ErrorInfo, type ReactNode } from 'react';
-import { diagnosticsReport, recordError } from './errorLog';
-import { hostAdapter, setUnsaved } from './hostAdapter';
+import { diagnosticsReport, recordError } from '../services/diagnostics/errorLog';
+import { hostAdapter, setUnsaved } from '../host/hostAdapter';
 import { secureDocumentForRecovery } from './recoveryDraft';
 
 interface Props {

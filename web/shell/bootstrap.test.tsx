@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('./App', () => ({ App: () => <p data-testid="app">app</p> }));
 const handlers = vi.hoisted(() => ({ install: vi.fn(() => () => {}) }));
-vi.mock('./globalErrors', () => ({ installGlobalErrorHandlers: handlers.install }));
+vi.mock('../services/diagnostics/globalErrors', () => ({ installGlobalErrorHandlers: handlers.install }));
 
 import { bootstrap, missingRootMessage } from './bootstrap';
 

@@ -2,8 +2,8 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import { ErrorBoundary } from './ErrorBoundary';
-import { installGlobalErrorHandlers } from './globalErrors';
-import { loadLlmKey } from './llmKey';
+import { installGlobalErrorHandlers } from '../services/diagnostics/globalErrors';
+import { loadLlmKey } from '../ai/llmKey';
 
 export const missingRootMessage = '#root 未找到，index.html 与 main 不同步';
 

@@ -10,7 +10,7 @@ import {
   setUnsaved as hostSetUnsaved,
   setWindowTitle as hostSetWindowTitle,
   type HostAdapter,
-} from './hostAdapter';
+} from '../host/hostAdapter';
 import { windowTitle } from './product';
 import { defaultFileName, fileBaseName, fileNameOrDefault, touchRecentFile, type RecentFile } from './recentFiles';
 import type { ShellMode } from './shellMode';

@@ -16,7 +16,7 @@ import {
   writeDraft,
   type Draft,
 } from './drafts';
-import { setStorageFailureListener, storageKeys } from './storage';
+import { setStorageFailureListener, storageKeys } from '../host/storage';
 
 const unsavedKey = 'velmora-draft-unsaved';
 const legacyKey = storageKeys.markdownAutosaveLatest;

@@ -5,7 +5,7 @@
 // document.
 import { useEffect, useRef } from 'react';
 import { defaultFileName, fileBaseName, loadRecentFiles } from './recentFiles';
-import { draftKeyForPath, draftKeyUnsaved, storageGetJson, storageKeys, storageRemove, storageSetJson } from './storage';
+import { draftKeyForPath, draftKeyUnsaved, storageGetJson, storageKeys, storageRemove, storageSetJson } from '../host/storage';
 
 export interface Draft {
   path: string | null;

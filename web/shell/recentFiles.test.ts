@@ -11,7 +11,7 @@ import {
   toggleFavorite,
   touchRecentFile,
 } from './recentFiles';
-import { setStorageFailureListener, storageKeys } from './storage';
+import { setStorageFailureListener, storageKeys } from '../host/storage';
 
 const recentKey = storageKeys.markdownRecentFiles;
 const favoritesKey = storageKeys.markdownFavorites;

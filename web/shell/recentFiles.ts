@@ -2,7 +2,7 @@
 // files the user starred. Every change starts from the stored list, not from a
 // caller's copy, stores the new list and returns it for the caller's state.
 // Paths are compared exactly; nothing is checked against the disk.
-import { storageGetJson, storageKeys, storageRemove, storageSetJson } from './storage';
+import { storageGetJson, storageKeys, storageRemove, storageSetJson } from '../host/storage';
 
 export interface RecentFile {
   path: string;

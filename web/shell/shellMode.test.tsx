@@ -12,7 +12,7 @@ import {
   usePlatformTarget,
   useStoredShellMode,
 } from './shellMode';
-import { setStorageFailureListener, storageKeys } from './storage';
+import { setStorageFailureListener, storageKeys } from '../host/storage';
 
 const modeKey = storageKeys.velmoraAppMode;
 const layoutKey = storageKeys.velmoraModeLayout;

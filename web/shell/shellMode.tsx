@@ -3,7 +3,7 @@
 // stored layout.
 import { useMemo } from 'react';
 import { defaultPlatformId, getPlatformAdapter, type PlatformAdapter } from '../convert/platforms';
-import { storageGetJson, storageKeys, storageSetJson, useStoredString } from './storage';
+import { storageGetJson, storageKeys, storageSetJson, useStoredString } from '../host/storage';
 
 export type ShellMode = 'assistant' | 'writing' | 'publish';
 

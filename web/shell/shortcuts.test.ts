@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   allowsEditShortcuts,
   buildShortcutMap,
+  isPaletteKey,
   matchesShortcut,
   shortcutScopeActive,
   useShortcuts,
@@ -142,4 +143,17 @@ describe('the keyboard map', () => {
     renderHook(() => useShortcuts(buildShortcutMap(none)));
     expect(press('Escape').defaultPrevented).toBe(false);
   });
+});
+
+const paletteEvent = (init: Partial<KeyboardEvent>) => ({ key: '', ctrlKey: false, metaKey: false, shiftKey: false, altKey: false, ...init }) as KeyboardEvent;
+
+describe('isPaletteKey', () => {
+  it.each([
+    [{ key: 'K', ctrlKey: true, shiftKey: true }, true],
+    [{ key: 'k', metaKey: true, shiftKey: true }, true],
+    [{ key: 'K', ctrlKey: true, shiftKey: true, altKey: true }, true],
+    [{ key: 'k', ctrlKey: true }, false],
+    [{ key: 'K', shiftKey: true }, false],
+    [{ key: 'j', ctrlKey: true, shiftKey: true }, false],
+  ])('%j -> %s', (init, expected) => expect(isPaletteKey(paletteEvent(init))).toBe(expected));
 });

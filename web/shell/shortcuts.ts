@@ -1,7 +1,8 @@
-// The root component's keyboard map: one ordered table of key combinations
-// and handlers. A combination is "mod+shift+s"-style text; "mod" is Command
-// on Mac platforms and Ctrl elsewhere.
-import { useEffect, useRef } from 'react';
+// The root component's keys: one ordered table of key combinations and
+// handlers, and the command palette's key beside it. A combination is
+// "mod+shift+s"-style text; "mod" is Command on Mac platforms and Ctrl
+// elsewhere. Dialogs close on Escape through the modal layer (modal.ts).
+import { useEffect, useRef, type Dispatch, type SetStateAction } from 'react';
 import type { ShellMode } from './shellMode';
 
 export type ShortcutHandler = (event: KeyboardEvent) => void;
@@ -146,4 +147,27 @@ export function buildShortcutMap(a: ShortcutActions): ShortcutMap {
       }
     },
   };
+}
+
+// The command palette's key has a listener of its own, apart from the map: it
+// acts in every mode, whatever else is open or held.
+
+type PaletteKeyState = Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'shiftKey'>;
+
+/** Ctrl or Cmd (either, on every platform) with Shift and K in either case. */
+export function isPaletteKey(event: PaletteKeyState): boolean {
+  return (event.ctrlKey || event.metaKey) && event.shiftKey && typeof event.key === 'string' && event.key.toLowerCase() === 'k';
+}
+
+/** Toggles the palette on its key. */
+export function usePaletteKey(setPaletteOpen: Dispatch<SetStateAction<boolean>>): void {
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (!isPaletteKey(event)) return;
+      event.preventDefault();
+      setPaletteOpen((open) => !open);
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, [setPaletteOpen]);
 }

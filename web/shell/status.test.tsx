@@ -11,7 +11,7 @@ import {
   useStatusLine,
   useStorageFailureAlert,
 } from './status';
-import { setStorageFailureListener, storageSet } from './storage';
+import { setStorageFailureListener, storageSet } from '../host/storage';
 
 afterEach(() => {
   cleanup();

@@ -2,7 +2,7 @@
 // itself, and an alert bar for failures that leave the user's text only in
 // memory, which stays until the user dismisses it.
 import { useEffect, useState } from 'react';
-import { setStorageFailureListener, type StorageFailure } from './storage';
+import { setStorageFailureListener, type StorageFailure } from '../host/storage';
 
 export const statusClearMs = 2600;
 

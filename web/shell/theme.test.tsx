@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { highlightThemes } from '../convert/highlightThemes';
-import { setStorageFailureListener, storageKeys, type StorageFailure } from './storage';
+import { setStorageFailureListener, storageKeys, type StorageFailure } from '../host/storage';
 import {
   DisplaySettings,
   displayFontChoices,

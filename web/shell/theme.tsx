@@ -2,7 +2,7 @@
 // display popover of the writing toolbar.
 import { useCallback, useEffect, useState, type ReactNode } from 'react';
 import { highlightThemes } from '../convert/highlightThemes';
-import { storageGetString, storageKeys, storageSetString } from './storage';
+import { storageGetString, storageKeys, storageSetString } from '../host/storage';
 
 export type ThemeMode = 'light' | 'dark' | 'system';
 export type ResolvedTheme = 'light' | 'dark';

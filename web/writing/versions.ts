@@ -1,6 +1,6 @@
 // Every save leaves a copy of the text in local storage, one short list per
 // document path, newest first, so the writer can go back to an earlier save.
-import { storageGetJson, storageKeys, storageSetJson } from '../shell/storage';
+import { storageGetJson, storageKeys, storageSetJson } from '../host/storage';
 
 export interface LocalVersion {
   /** When it was recorded (ms since the epoch); also what a deletion names. */

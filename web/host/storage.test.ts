@@ -3,6 +3,7 @@ import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   draftKeyForPath,
+  draftKeyPrefix,
   isStorageAvailable,
   localVersionsKeyForPath,
   migrateLegacyStorageKeys,
@@ -42,14 +43,21 @@ function makeStorageUnavailable() {
 }
 
 describe('key table', () => {
-  it('has the 36 keys, each distinct, each with a form', () => {
+  it('keeps every key distinct, with a known form for each', () => {
     const names = Object.keys(storageKeys);
-    expect(names).toHaveLength(36);
-    expect(new Set(Object.values(storageKeys)).size).toBe(36);
+    const values = Object.values(storageKeys);
+    expect(new Set(values).size).toBe(values.length);
     expect(Object.keys(storageKeyForms).sort()).toEqual([...names].sort());
+    for (const form of Object.values(storageKeyForms)) expect(['none', 'text', 'number', 'json']).toContain(form);
     expect(storageKeys.velmoraAccountToken).toBe('awzynjm-rhtppwk-xgrwi');
-    const count = (form: string) => Object.values(storageKeyForms).filter((f) => f === form).length;
-    expect([count('text'), count('number'), count('json'), count('none')]).toEqual([7, 3, 21, 5]);
+  });
+
+  it('gives no key a name that a prefix key or a draft key could also produce', () => {
+    const values: string[] = Object.values(storageKeys);
+    const prefixes = [storageKeys.markdownVersionsPrefix, draftKeyPrefix];
+    for (const value of values) {
+      for (const prefix of prefixes) if (value !== prefix) expect(value.startsWith(prefix)).toBe(false);
+    }
   });
 
   it('builds version and draft keys from their prefixes', () => {

@@ -3,8 +3,8 @@
 // thousand times costs one entry. Everything is redacted before it is kept:
 // image data, user folder names and token-like strings never reach storage,
 // and therefore never reach the summary, the report or the ledger listener.
-import { appVersion, productTitle } from './product';
-import { storageGetJson, storageKeys, storageRemove, storageSetJson } from './storage';
+import { appVersion, productTitle } from '../../shell/product';
+import { storageGetJson, storageKeys, storageRemove, storageSetJson } from '../../host/storage';
 
 export type ErrorKind = 'window' | 'promise' | 'react';
 

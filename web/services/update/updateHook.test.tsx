@@ -1,15 +1,15 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { DownloadEvent } from '../../framework/js/updater';
-import { storageKeys } from './storage';
+import type { DownloadEvent } from '../../../framework/js/updater';
+import { storageKeys } from '../../host/storage';
 import { useUpdater, type UpdateHandle } from './update';
 import { UpdateBanner } from './updateBanner';
 
 const host = vi.hoisted(() => ({ check: vi.fn(), relaunch: vi.fn(), desktop: true }));
-vi.mock('../../framework/js/updater', () => ({ check: host.check }));
-vi.mock('../../framework/js/process', () => ({ relaunch: host.relaunch }));
-vi.mock('./hostAdapter', () => ({
+vi.mock('../../../framework/js/updater', () => ({ check: host.check }));
+vi.mock('../../../framework/js/process', () => ({ relaunch: host.relaunch }));
+vi.mock('../../host/hostAdapter', () => ({
   get isDesktopShell() {
     return host.desktop;
   },

@@ -2,12 +2,12 @@
 // successful one is six hours old, a manual one from the about dialog, and the
 // install of an offered update with its progress on the status line.
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 'react';
-import { relaunch } from '../../framework/js/process';
-import { check, type DownloadEvent } from '../../framework/js/updater';
-import { isDesktopShell } from './hostAdapter';
-import { appVersion } from './product';
-import { failureMessage } from './status';
-import { storageGet, storageKeys, storageSet } from './storage';
+import { relaunch } from '../../../framework/js/process';
+import { check, type DownloadEvent } from '../../../framework/js/updater';
+import { isDesktopShell } from '../../host/hostAdapter';
+import { appVersion } from '../../shell/product';
+import { failureMessage } from '../../shell/status';
+import { storageGet, storageKeys, storageSet } from '../../host/storage';
 
 export interface UpdateCheckRecord {
   /** When the check completed, as Date.prototype.toISOString writes it. */

@@ -9,8 +9,8 @@
 //                                the same as the host's VELMORA_SERVICE_ORIGIN,
 //                                whose origin stands in the page's connect-src.
 import { useEffect, useState } from 'react';
-import { deleteSecret, isDesktopShell, readSecret, writeSecret } from './hostAdapter';
-import { storageGetString, storageKeys, storageRemove } from './storage';
+import { deleteSecret, isDesktopShell, readSecret, writeSecret } from '../../host/hostAdapter';
+import { storageGetString, storageKeys, storageRemove } from '../../host/storage';
 
 export interface Account {
   username: string;

@@ -18,7 +18,7 @@ import {
   stackTop,
   type ErrorLogEntry,
 } from './errorLog';
-import { setStorageFailureListener, storageKeys } from './storage';
+import { setStorageFailureListener, storageKeys } from '../../host/storage';
 
 const logKey = storageKeys.velmoraErrorLog;
 const metaKey = storageKeys.velmoraErrorLogMeta;

@@ -1,0 +1,79 @@
+// The window and the host's events: the unsaved flag and the close flow, the
+// window title, and the subscriptions to close requests and handed-over files.
+import { invoke } from '../../framework/js/core';
+import { isDesktopShell } from './bridge';
+import { loadEventModule, loadWindowModule } from './hostModules';
+
+export function setUnsaved(flag: boolean): void {
+  if (!isDesktopShell) return;
+  invoke('set_unsaved_cmd', { unsaved: flag }).catch(() => {});
+}
+
+export function confirmClose(): void {
+  if (!isDesktopShell) return;
+  invoke('confirm_close_cmd').catch(() => {});
+}
+
+export function setWindowTitle(title: string): void {
+  if (!isDesktopShell) return;
+  loadWindowModule()
+    .then(({ getCurrentWindow }) => getCurrentWindow().setTitle(title))
+    .catch(() => {});
+}
+
+type Unsubscribe = () => void;
+
+// A subscription that may complete after its owner has already let go of it:
+// in that case it is ended the moment it arrives.
+function liveSubscription() {
+  let live = true;
+  let off: Unsubscribe | null = null;
+  return {
+    get live() {
+      return live;
+    },
+    attach(unlisten: Unsubscribe) {
+      if (live) off = unlisten;
+      else unlisten();
+    },
+    end() {
+      live = false;
+      const o = off;
+      off = null;
+      o?.();
+    },
+  };
+}
+
+export function onCloseRequested(handler: () => void): Unsubscribe {
+  if (!isDesktopShell) return () => {};
+  const sub = liveSubscription();
+  loadEventModule()
+    .then(({ listen }) =>
+      listen('velmora://close-requested', () => {
+        if (sub.live) handler();
+      }),
+    )
+    .then((off) => sub.attach(off))
+    .catch(() => {});
+  return () => sub.end();
+}
+
+export function onOpenFileRequest(handler: (path: string) => void): Unsubscribe {
+  if (!isDesktopShell) return () => {};
+  const sub = liveSubscription();
+  invoke<unknown>('take_pending_open')
+    .then((path) => {
+      if (sub.live && typeof path === 'string' && path !== '') handler(path);
+    })
+    .catch(() => {});
+  // A failure to subscribe is left to the page's handler of unhandled rejections.
+  void loadEventModule()
+    .then(({ listen }) =>
+      listen<unknown>('velmora://open-file', (e) => {
+        if (sub.live && typeof e.payload === 'string' && e.payload !== '') handler(e.payload);
+      }),
+    )
+    .then((off) => sub.attach(off));
+  return () => sub.end();
+}

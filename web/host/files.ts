@@ -1,0 +1,101 @@
+// The host's document and file commands, and the helpers that prepare their
+// arguments (base64 for binary writes, local paths for the asset protocol).
+import { convertFileSrc, invoke } from '../../framework/js/core';
+import { isDesktopShell } from './bridge';
+
+export interface OpenedFile {
+  /** The full path on the desktop; the picked file's name in a plain browser. */
+  path: string;
+  content: string;
+}
+
+export type Bytes = Uint8Array | ArrayLike<number>;
+
+export const notReadableTextPrefix = '不是可读的 UTF-8 文本文件：';
+
+export async function readTextFile(path: string): Promise<string> {
+  const text = await invoke<unknown>('read_text_file_cmd', { path });
+  if (typeof text !== 'string') throw new Error(notReadableTextPrefix + path);
+  return text;
+}
+
+export async function writeTextFile(path: string, content: string): Promise<void> {
+  await invoke('write_text_file_cmd', { path, content });
+}
+
+export async function readTextFileOrNull(path: string): Promise<string | null> {
+  if (!isDesktopShell) return null;
+  try {
+    const text = await invoke<unknown>('read_text_file_cmd', { path });
+    return typeof text === 'string' ? text : null;
+  } catch {
+    return null;
+  }
+}
+
+export async function homeDir(): Promise<string> {
+  if (!isDesktopShell) return '';
+  try {
+    const dir = await invoke<unknown>('home_dir_cmd');
+    return typeof dir === 'string' ? dir : '';
+  } catch {
+    return '';
+  }
+}
+
+const base64Piece = 32768;
+
+/** Standard base64 with padding. Bytes are turned into text in pieces so no call gets too many arguments. */
+export function bytesToBase64(bytes: Bytes): string {
+  const view = bytes instanceof Uint8Array ? bytes : Uint8Array.from(bytes as ArrayLike<number>);
+  let binary = '';
+  for (let i = 0; i < view.length; i += base64Piece) {
+    binary += String.fromCharCode.apply(null, view.subarray(i, i + base64Piece) as unknown as number[]);
+  }
+  return btoa(binary);
+}
+
+export async function writeBinaryFile(path: string, bytes: Bytes): Promise<void> {
+  await invoke('write_binary_file_cmd', { path, base64: bytesToBase64(bytes) });
+}
+
+const imageTypes: Record<string, string> = {
+  gif: 'image/gif',
+  png: 'image/png',
+  jpg: 'image/jpeg',
+  jpeg: 'image/jpeg',
+  webp: 'image/webp',
+  bmp: 'image/bmp',
+  avif: 'image/avif',
+  svg: 'image/svg+xml',
+  ico: 'image/x-icon',
+};
+
+export function mimeTypeForName(name: string): string {
+  const m = /\.([A-Za-z0-9]+)$/.exec(name);
+  const type = m ? imageTypes[m[1].toLowerCase()] : undefined;
+  return type ?? 'application/octet-stream';
+}
+
+/** A local path or file address as the path the asset protocol should serve. */
+export function localPathOf(pathOrUrl: string): string {
+  if (!/^file:/i.test(pathOrUrl)) return pathOrUrl;
+  let rest = pathOrUrl.replace(/^file:(\/\/(localhost(?=\/))?)?/i, '');
+  try {
+    rest = decodeURIComponent(rest);
+  } catch {
+    // A stray "%" is left as it stands.
+  }
+  // file:///C:/dir/a.png names a drive path.
+  if (/^\/[A-Za-z]:[\\/]/.test(rest)) rest = rest.slice(1);
+  return rest;
+}
+
+/** The asset-protocol address of a local path; the path itself when it cannot be made. */
+export function assetUrlOf(path: string): string {
+  try {
+    return convertFileSrc(localPathOf(path));
+  } catch {
+    return path;
+  }
+}

@@ -1,0 +1,165 @@
+// The front end's one gateway to the host: files, dialogs, clipboard, window,
+// host events and the secret store. In a plain browser every member falls back
+// to what a browser can do (a download, a file chooser, the browser clipboard)
+// or does nothing. The halves are built here from the concern files beside
+// this one; callers import from here.
+import { open } from '../../framework/js/dialog';
+import { installLinkClickHandler, revealItemInDir } from '../../framework/js/opener';
+import { join, tempDir } from '../../framework/js/path';
+import { isDesktopShell } from './bridge';
+import {
+  asBlobPart,
+  chooseFile,
+  downloadBlob,
+  downloadMarkdown,
+  pickMarkdownFileInBrowser,
+  readAsDataUrl,
+  startDownload,
+} from './browserFallbacks';
+import { browserCopyText, browserReadClipboardText, desktopCopyText, desktopReadClipboardText } from './clipboard';
+import {
+  chosenPath,
+  htmlFileFilter,
+  imageFileFilter,
+  markdownFileFilter,
+  pngFileFilter,
+  saveThroughDialog,
+  textFileFilter,
+} from './dialogs';
+import { assetUrlOf, mimeTypeForName, readTextFile, writeBinaryFile, writeTextFile, type Bytes, type OpenedFile } from './files';
+
+export { detectDesktopShell, isDesktopShell } from './bridge';
+export { downloadBlob, downloadMarkdown, pickMarkdownFileInBrowser } from './browserFallbacks';
+export {
+  confirmDialog,
+  htmlFileFilter,
+  imageFileFilter,
+  markdownFileFilter,
+  pngFileFilter,
+  textFileFilter,
+} from './dialogs';
+export { confirmClose, onCloseRequested, onOpenFileRequest, setUnsaved, setWindowTitle } from './events';
+export {
+  bytesToBase64,
+  homeDir,
+  localPathOf,
+  mimeTypeForName,
+  notReadableTextPrefix,
+  readTextFile,
+  readTextFileOrNull,
+  writeBinaryFile,
+  writeTextFile,
+  type Bytes,
+  type OpenedFile,
+} from './files';
+export { deleteSecret, readSecret, writeSecret } from './secrets';
+
+export interface HostAdapter {
+  readonly isDesktop: boolean;
+  resolveAsset(path: string): string;
+  revealInFolder(path: string): Promise<boolean>;
+  openFile(): Promise<OpenedFile | null>;
+  saveFileAs(defaultPath: string, content: string): Promise<string | null>;
+  readPath(path: string): Promise<string | null>;
+  writeFile(path: string, content: string): Promise<void>;
+  saveHtmlAs(defaultPath: string, html: string): Promise<string | null>;
+  saveTextAs(defaultPath: string, text: string): Promise<string | null>;
+  savePngAs(defaultPath: string, bytes: Bytes): Promise<string | null>;
+  saveImageAs(defaultPath: string, bytes: Bytes): Promise<string | null>;
+  saveImageToTemp(bytes: Bytes, fileName: string): Promise<string | null>;
+  pickDirectory(): Promise<string | null>;
+  copyText(text: string): Promise<void>;
+  readClipboardText(): Promise<string>;
+  pickImage(): Promise<string | null>;
+}
+
+const desktopAdapter: HostAdapter = {
+  isDesktop: true,
+  resolveAsset: assetUrlOf,
+  async revealInFolder(path) {
+    if (path.trim() === '') return false;
+    try {
+      await revealItemInDir(path);
+      return true;
+    } catch {
+      return false;
+    }
+  },
+  async openFile() {
+    const path = chosenPath(await open({ multiple: false, filters: markdownFileFilter }));
+    if (!path) return null;
+    return { path, content: await readTextFile(path) };
+  },
+  saveFileAs: (defaultPath, content) =>
+    saveThroughDialog(defaultPath, markdownFileFilter, (p) => writeTextFile(p, content)),
+  async readPath(path) {
+    try {
+      return await readTextFile(path);
+    } catch {
+      return null;
+    }
+  },
+  writeFile: (path, content) => writeTextFile(path, content),
+  saveHtmlAs: (defaultPath, html) => saveThroughDialog(defaultPath, htmlFileFilter, (p) => writeTextFile(p, html)),
+  saveTextAs: (defaultPath, text) => saveThroughDialog(defaultPath, textFileFilter, (p) => writeTextFile(p, text)),
+  savePngAs: (defaultPath, bytes) => saveThroughDialog(defaultPath, pngFileFilter, (p) => writeBinaryFile(p, bytes)),
+  saveImageAs: (defaultPath, bytes) =>
+    saveThroughDialog(defaultPath, imageFileFilter, (p) => writeBinaryFile(p, bytes)),
+  async saveImageToTemp(bytes, fileName) {
+    const dir = await tempDir();
+    const path = await join(dir, fileName);
+    await writeBinaryFile(path, bytes);
+    return path;
+  },
+  async pickDirectory() {
+    return chosenPath(await open({ directory: true, multiple: false }));
+  },
+  copyText: desktopCopyText,
+  readClipboardText: desktopReadClipboardText,
+  async pickImage() {
+    return chosenPath(await open({ multiple: false, filters: imageFileFilter }));
+  },
+};
+
+const browserAdapter: HostAdapter = {
+  isDesktop: false,
+  resolveAsset: (path) => path,
+  revealInFolder: async () => false,
+  openFile: () => pickMarkdownFileInBrowser(),
+  async saveFileAs(defaultPath, content) {
+    downloadMarkdown(defaultPath, content);
+    return defaultPath;
+  },
+  readPath: async () => null,
+  async writeFile(path, content) {
+    downloadMarkdown(path, content);
+  },
+  async saveHtmlAs(defaultPath, html) {
+    downloadBlob(defaultPath, html, 'text/html;charset=utf-8');
+    return defaultPath;
+  },
+  async saveTextAs(defaultPath, text) {
+    downloadBlob(defaultPath, text, 'text/plain;charset=utf-8');
+    return defaultPath;
+  },
+  async savePngAs(defaultPath, bytes) {
+    startDownload(defaultPath, asBlobPart(bytes), 'image/png');
+    return defaultPath;
+  },
+  async saveImageAs(defaultPath, bytes) {
+    startDownload(defaultPath, asBlobPart(bytes), mimeTypeForName(defaultPath));
+    return defaultPath;
+  },
+  saveImageToTemp: async () => null,
+  pickDirectory: async () => null,
+  copyText: browserCopyText,
+  readClipboardText: browserReadClipboardText,
+  async pickImage() {
+    const file = await chooseFile('image/*');
+    return file ? readAsDataUrl(file) : null;
+  },
+};
+
+export const hostAdapter: HostAdapter = isDesktopShell ? desktopAdapter : browserAdapter;
+
+if (isDesktopShell) installLinkClickHandler();

@@ -17,6 +17,15 @@ namespace fw {
 
 class WindowImpl;
 
+// What the builder collected; the application owns it once built.
+struct Builder::Parts {
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  SetupHook setup;
+  WindowEventHook window_event;
+  CommandHandler handler;
+  RunOptions options;
+};
+
 struct Listener {
   std::uint64_t id;
   std::uint64_t handler;  // page callback id

@@ -1,0 +1,34 @@
+// Events: the page's listeners and the scripts that deliver an event to them.
+#include "app_impl.hpp"
+
+namespace fw {
+
+std::uint64_t AppImpl::listen(const std::string& event, std::uint64_t handler, std::string target) {
+  std::uint64_t id = next_listener_++;
+  listeners_[event].push_back(Listener{id, handler, std::move(target)});
+  return id;
+}
+
+void AppImpl::unlisten(const std::string& event, std::uint64_t id) {
+  auto it = listeners_.find(event);
+  if (it == listeners_.end()) return;
+  std::erase_if(it->second, [&](const Listener& l) { return l.id == id; });
+}
+
+void AppImpl::emit_to(std::string_view target, std::string_view event, const json& payload) {
+  auto it = listeners_.find(std::string(event));
+  if (it == listeners_.end()) return;
+  // Payloads go in as JSON with every non-ASCII character escaped: never as raw text.
+  for (const auto& l : it->second) {
+    if (!target.empty() && !l.target.empty() && l.target != target) continue;
+    json message = {{"event", std::string(event)}, {"id", l.id}, {"payload", payload}};
+    std::string script = "window.__VELMORA_IPC__&&window.__VELMORA_IPC__.runCallback(" + std::to_string(l.handler) +
+                         "," + message.dump(-1, ' ', true, json::error_handler_t::replace) + ")";
+    for (auto& w : windows_)
+      if (target.empty() || w->label() == target) w->evaluate(script);
+  }
+}
+
+void AppImpl::emit(std::string_view event, const json& payload) { emit_to("", event, payload); }
+
+}  // namespace fw

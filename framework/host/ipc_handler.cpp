@@ -1,0 +1,117 @@
+// The ipc scheme: one POST per command call, admitted by origin, invoke key and
+// capability table, then dispatched to the core, a service or the host.
+#include <sodium.h>
+
+#include <cstring>
+
+#include "acl.hpp"
+#include "app_impl.hpp"
+#include "scheme_handlers.hpp"
+
+namespace fw {
+
+static std::string read_body(WebKitURISchemeRequest* req) {
+  std::string body;
+  GInputStream* in = webkit_uri_scheme_request_get_http_body(req);
+  if (!in) return body;
+  char buf[65536];
+  gssize n;
+  while ((n = g_input_stream_read(in, buf, sizeof buf, nullptr, nullptr)) > 0) body.append(buf, static_cast<size_t>(n));
+  g_object_unref(in);
+  return body;
+}
+
+void on_ipc_request(WebKitURISchemeRequest* req, gpointer self) {
+  auto* app = static_cast<AppImpl*>(self);
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(req);
+  const char* method = webkit_uri_scheme_request_get_http_method(req);
+  Response cors;
+  cors.headers = {{"Access-Control-Allow-Origin", std::string(kAppOrigin)},
+                  {"Access-Control-Allow-Headers", "Content-Type, Velmora-Invoke-Key"},
+                  {"Access-Control-Allow-Methods", "POST"},
+                  {"Cache-Control", "no-store"}};
+  if (method && std::strcmp(method, "OPTIONS") == 0) {
+    cors.mime = "text/plain";
+    finish_response(req, cors);
+    return;
+  }
+  if (!method || std::strcmp(method, "POST") != 0) {
+    cors.status = 405;
+    cors.mime = "text/plain";
+    finish_response(req, cors);
+    return;
+  }
+  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  const char* key = headers ? soup_message_headers_get_one(headers, "Velmora-Invoke-Key") : nullptr;
+  const std::string& expected = app->invoke_key();
+  bool key_ok = key && std::strlen(key) == expected.size() && sodium_memcmp(key, expected.data(), expected.size()) == 0;
+
+  const char* raw_path = webkit_uri_scheme_request_get_path(req);
+  std::string cmd = percent_decode(raw_path && raw_path[0] == '/' ? raw_path + 1 : (raw_path ? raw_path : ""));
+
+  Invocation inv;
+  inv.cmd = cmd;
+  inv.app = app;
+  WindowImpl* win = app->window_for_view(webkit_uri_scheme_request_get_web_view(req));
+  inv.window_label = win ? win->label() : std::string();
+
+  g_object_ref(req);
+  inv.responder = Responder([req, cors, app](bool ok, std::string body) mutable {
+    auto finish = [req, cors, ok, body = std::move(body)]() mutable {
+      Response r = cors;
+      r.status = ok ? 200 : 400;
+      r.mime = "application/json";
+      r.body = std::move(body);
+      finish_response(req, r);
+      g_object_unref(req);
+    };
+    if (g_main_context_is_owner(g_main_context_default()))
+      finish();
+    else
+      app->run_on_main(std::move(finish));
+  });
+
+  std::string body = read_body(req);
+  if (body.empty()) {
+    inv.args = json::object();
+  } else {
+    inv.args = json::parse(body, nullptr, false);
+    if (inv.args.is_discarded() || !inv.args.is_object()) {
+      // Admission comes first so that a refused caller learns nothing more.
+      auto origin_info = classify_origin(origin ? origin : "", key_ok);
+      if (auto a = admit(app->context().acl, cmd, origin_info, inv.window_label); !a) {
+        inv.responder.reject(a.error());
+        return;
+      }
+      inv.responder.reject(invalid_args(cmd, "", "the argument object is not a JSON object"));
+      return;
+    }
+  }
+  app->dispatch(std::move(inv), origin ? origin : "", key_ok);
+}
+
+void AppImpl::dispatch(Invocation inv, const std::string& origin_header, bool key_ok) {
+  auto origin = classify_origin(origin_header, key_ok);
+  if (auto a = admit(ctx_.acl, inv.cmd, origin, inv.window_label); !a) {
+    inv.responder.reject(a.error());
+    return;
+  }
+  Responder responder = inv.responder;
+  std::string cmd = inv.cmd;
+  bool handled = false;
+  if (std::string_view name = cmd; name.starts_with("plugin:")) {
+    name.remove_prefix(7);
+    auto bar = name.find('|');
+    if (bar != std::string_view::npos) {
+      std::string_view plugin_name = name.substr(0, bar), command = name.substr(bar + 1);
+      handled = handle_core(plugin_name, command, inv);
+      if (!handled)
+        if (Plugin* p = plugin(plugin_name)) handled = p->handle(command, inv);
+    }
+  } else if (parts_->handler) {
+    handled = parts_->handler(inv);
+  }
+  if (!handled) responder.reject(not_found_text(cmd));
+}
+
+}  // namespace fw

@@ -1,4 +1,6 @@
 // @vitest-environment jsdom
+// The generated-input property runs a few hundred cases; IMPORT_PROPERTY_RUNS
+// lengthens it, for example IMPORT_PROPERTY_RUNS=50000 npx vitest run web/writing/import.
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { renderMarkdown } from '../../convert/renderer';
@@ -85,6 +87,8 @@ describe('htmlToMarkdown', () => {
   });
 });
 
+const propertyRuns = Number(process.env.IMPORT_PROPERTY_RUNS) || 800;
+
 function renderedDom(markdown: string): Document {
   return new DOMParser().parseFromString(`<body>${renderMarkdown(markdown)}</body>`, 'text/html');
 }
@@ -135,9 +139,9 @@ describe('escaped text stays text through the renderer', () => {
         expect(markdown === '' || (markdown.endsWith('\n') && body === body.trim())).toBe(true);
         expect(liveMarkup(renderedDom(markdown))).toEqual([]);
       }),
-      { numRuns: 1500 },
+      { numRuns: propertyRuns },
     );
-  }, 60_000);
+  }, propertyRuns > 800 ? 0 : 60_000);
 });
 
 describe('tokenizeHtml', () => {

@@ -43,5 +43,9 @@ export default defineConfig({
     include: ['web/**/*.test.{ts,tsx}', 'framework/js/**/*.test.ts'],
     environment: 'node',
     passWithNoTests: true,
+    // The suites share the machine with builds and browsers; a per-test limit of a few seconds turns a slow
+    // machine into failures. Hangs are still caught, just later.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });

@@ -5,6 +5,7 @@
 
 #include "acl.hpp"
 #include "app_impl.hpp"
+#include "runtime.hpp"
 #include "scheme_handlers.hpp"
 #include "updater/updater.hpp"
 
@@ -106,14 +107,10 @@ Plugin* AppImpl::plugin(std::string_view name) {
 }
 
 void AppImpl::run_on_main(std::function<void()> fn) {
-  auto* heap = new std::function<void()>(std::move(fn));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      +[](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      heap, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  // From other threads everything goes through the one queue, so answers and
+  // events keep the order in which they were sent.
+  if (on_main_thread()) fn();
+  else main_queue().post(std::move(fn));
 }
 
 void AppImpl::exit(int code) {

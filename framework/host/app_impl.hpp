@@ -40,6 +40,7 @@ class AppImpl final : public App {
   const Context& context() const override { return ctx_; }
   Window* get_window(std::string_view label) override;
   void emit(std::string_view event, const json& payload) override;
+  void emit_ordered(std::string_view event, const nlohmann::ordered_json& payload) override;
   void exit(int code) override;
   void restart() override;
   Plugin* plugin(std::string_view name) override;
@@ -66,6 +67,8 @@ class AppImpl final : public App {
   void create_windows();
   void setup_web_context();
   bool handle_core(std::string_view plugin, std::string_view command, Invocation& inv);
+  template <class Json>
+  void deliver_event(std::string_view target, std::string_view event, const Json& payload);
 
   Context ctx_;
   std::unique_ptr<Builder::Parts> parts_;

@@ -38,28 +38,37 @@ static const json* find(const Invocation& inv, std::string_view key) {
   return &*it;
 }
 
-static std::unexpected<std::string> missing(const Invocation& inv, std::string_view key) {
+// For a required argument only a missing key is missing: null is a value of
+// the wrong type, and the error says so.
+static bool is_null(const Invocation& inv, std::string_view key) {
+  if (!inv.args.is_object()) return false;
+  auto it = inv.args.find(key);
+  return it != inv.args.end() && it->is_null();
+}
+
+static std::unexpected<std::string> missing(const Invocation& inv, std::string_view key, std::string_view want) {
+  if (is_null(inv, key)) return std::unexpected(invalid_args(inv.cmd, key, wrong_type(json(), want)));
   return std::unexpected(
       invalid_args(inv.cmd, key, "command " + inv.cmd + " missing required key " + std::string(key)));
 }
 
 std::expected<bool, std::string> arg_bool(const Invocation& inv, std::string_view key) {
   const json* v = find(inv, key);
-  if (!v) return missing(inv, key);
+  if (!v) return missing(inv, key, "a boolean");
   if (!v->is_boolean()) return std::unexpected(invalid_args(inv.cmd, key, wrong_type(*v, "a boolean")));
   return v->get<bool>();
 }
 
 std::expected<std::string, std::string> arg_string(const Invocation& inv, std::string_view key) {
   const json* v = find(inv, key);
-  if (!v) return missing(inv, key);
+  if (!v) return missing(inv, key, "a string");
   if (!v->is_string()) return std::unexpected(invalid_args(inv.cmd, key, wrong_type(*v, "a string")));
   return v->get<std::string>();
 }
 
 std::expected<std::uint64_t, std::string> arg_u64(const Invocation& inv, std::string_view key) {
   const json* v = find(inv, key);
-  if (!v) return missing(inv, key);
+  if (!v) return missing(inv, key, "u64");
   if (!v->is_number_unsigned() && !(v->is_number_integer() && v->get<std::int64_t>() >= 0))
     return std::unexpected(invalid_args(inv.cmd, key, wrong_type(*v, "u64")));
   return v->get<std::uint64_t>();
@@ -67,7 +76,7 @@ std::expected<std::uint64_t, std::string> arg_u64(const Invocation& inv, std::st
 
 std::expected<std::vector<std::string>, std::string> arg_strings(const Invocation& inv, std::string_view key) {
   const json* v = find(inv, key);
-  if (!v) return missing(inv, key);
+  if (!v) return missing(inv, key, "a sequence");
   if (!v->is_array()) return std::unexpected(invalid_args(inv.cmd, key, wrong_type(*v, "a sequence")));
   std::vector<std::string> out;
   out.reserve(v->size());
@@ -107,16 +116,24 @@ void Responder::deliver(bool ok, std::string body) const {
   if (state_->sink) state_->sink(ok, std::move(body));
 }
 
-void Responder::resolve(const json& value) const {
-  std::string body;
+template <class Json>
+static std::pair<bool, std::string> answer_text(const Json& value) {
   try {
-    body = value.dump(-1, ' ', true);
+    return {true, value.dump(-1, ' ', true)};
   } catch (const std::exception& e) {
     // A value the JSON writer refuses (such as text that is not UTF-8) rejects the call.
-    deliver(false, json(std::string(e.what())).dump(-1, ' ', true, json::error_handler_t::replace));
-    return;
+    return {false, json(std::string(e.what())).dump(-1, ' ', true, json::error_handler_t::replace)};
   }
-  deliver(true, std::move(body));
+}
+
+void Responder::resolve(const json& value) const {
+  auto [ok, body] = answer_text(value);
+  deliver(ok, std::move(body));
+}
+
+void Responder::resolve_ordered(const nlohmann::ordered_json& value) const {
+  auto [ok, body] = answer_text(value);
+  deliver(ok, std::move(body));
 }
 
 void Responder::reject(std::string_view message) const {

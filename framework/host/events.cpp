@@ -1,5 +1,6 @@
 // Events: the page's listeners and the scripts that deliver an event to them.
 #include "app_impl.hpp"
+#include "runtime.hpp"
 
 namespace fw {
 
@@ -15,20 +16,34 @@ void AppImpl::unlisten(const std::string& event, std::uint64_t id) {
   std::erase_if(it->second, [&](const Listener& l) { return l.id == id; });
 }
 
-void AppImpl::emit_to(std::string_view target, std::string_view event, const json& payload) {
+template <class Json>
+void AppImpl::deliver_event(std::string_view target, std::string_view event, const Json& payload) {
   auto it = listeners_.find(std::string(event));
   if (it == listeners_.end()) return;
   // Payloads go in as JSON with every non-ASCII character escaped: never as raw text.
   for (const auto& l : it->second) {
     if (!target.empty() && !l.target.empty() && l.target != target) continue;
-    json message = {{"event", std::string(event)}, {"id", l.id}, {"payload", payload}};
+    Json message = {{"event", std::string(event)}, {"id", l.id}, {"payload", payload}};
     std::string script = "window.__VELMORA_IPC__&&window.__VELMORA_IPC__.runCallback(" + std::to_string(l.handler) +
-                         "," + message.dump(-1, ' ', true, json::error_handler_t::replace) + ")";
+                         "," + message.dump(-1, ' ', true, Json::error_handler_t::replace) + ")";
     for (auto& w : windows_)
       if (target.empty() || w->label() == target) w->evaluate(script);
   }
 }
 
-void AppImpl::emit(std::string_view event, const json& payload) { emit_to("", event, payload); }
+void AppImpl::emit_to(std::string_view target, std::string_view event, const json& payload) {
+  deliver_event(target, event, payload);
+}
+
+// From another thread an event joins the main queue behind everything sent before it.
+void AppImpl::emit(std::string_view event, const json& payload) {
+  if (on_main_thread()) return deliver_event("", event, payload);
+  main_queue().post([this, event = std::string(event), payload] { deliver_event("", event, payload); });
+}
+
+void AppImpl::emit_ordered(std::string_view event, const nlohmann::ordered_json& payload) {
+  if (on_main_thread()) return deliver_event("", event, payload);
+  main_queue().post([this, event = std::string(event), payload] { deliver_event("", event, payload); });
+}
 
 }  // namespace fw

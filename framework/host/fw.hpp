@@ -29,6 +29,8 @@ class Responder {
   explicit Responder(Sink sink);
 
   void resolve(const json& value) const;
+  // For records whose keys keep their declared order.
+  void resolve_ordered(const nlohmann::ordered_json& value) const;
   void reject(std::string_view message) const;
   bool answered() const;
 
@@ -125,6 +127,12 @@ class App {
   virtual Window* get_window(std::string_view label) = 0;
   // Sends an event to every listener of the page (payload: any JSON value).
   virtual void emit(std::string_view event, const json& payload) = 0;
+  // The same with a payload whose keys keep their declared order. Like emit,
+  // callable from any thread: from another thread it goes through the main
+  // queue, behind everything posted before it.
+  virtual void emit_ordered(std::string_view event, const nlohmann::ordered_json& payload) {
+    emit(event, json::parse(payload.dump()));
+  }
   virtual void exit(int code) = 0;
   virtual void restart() = 0;
   virtual Plugin* plugin(std::string_view name) = 0;

@@ -2,7 +2,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "ai_image.hpp"
 #include "host.hpp"
+#include "runtime.hpp"
 #include "secrets.hpp"
 
 namespace velmora {
@@ -93,6 +95,30 @@ const std::unordered_map<std::string_view, Body>& table() {
          if (!got(inv, name)) return;
          answer(inv.responder, delete_secret_cmd(*name));
        }},
+      {"ai_image_detect",
+       [](fw::Invocation& inv) {
+         auto root = fw::opt_string(inv, "root");
+         if (!got(inv, root)) return;
+         auto python = fw::opt_string(inv, "python");
+         if (!got(inv, python)) return;
+         ai_image::respond_detect_result(inv.responder, ai_image::ai_image_detect(*root, *python));
+       }},
+      {"ai_image_list_jobs",
+       [](fw::Invocation& inv) {
+         auto root = fw::arg_string(inv, "root");
+         if (!got(inv, root)) return;
+         ai_image::respond_file_entries(inv.responder, ai_image::ai_image_list_jobs(*root));
+       }},
+      {"ai_image_list_outputs",
+       [](fw::Invocation& inv) {
+         auto root = fw::arg_string(inv, "root");
+         if (!got(inv, root)) return;
+         ai_image::respond_file_entries(inv.responder, ai_image::ai_image_list_outputs(*root));
+       }},
+      // The one asynchronous command: handed over at once; it reads its own
+      // arguments on a worker and answers when its run has ended.
+      {"ai_image_run",
+       [](fw::Invocation& inv) { fw::runtime().spawn([inv]() mutable { ai_image::ai_image_run(std::move(inv)); }); }},
   };
   return t;
 }

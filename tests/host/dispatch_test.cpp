@@ -55,7 +55,11 @@ TEST(Arguments, ReadersFollowTheFrameworkRules) {
       {{{"unsaved", "true"}}, "unsaved", "bool", false,
        "invalid args `unsaved` for command `c`: invalid type: string \"true\", expected a boolean"},
       {fw::json::object(), "unsaved", "bool", false, missing},
-      {{{"unsaved", nullptr}}, "unsaved", "bool", false, missing},
+      // Null is a value: for a required argument it is of the wrong type, not missing.
+      {{{"unsaved", nullptr}}, "unsaved", "bool", false,
+       "invalid args `unsaved` for command `c`: invalid type: null, expected a boolean"},
+      {{{"path", nullptr}}, "path", "string", false,
+       "invalid args `path` for command `c`: invalid type: null, expected a string"},
       {{{"path", 3}}, "path", "string", false, "invalid args `path` for command `c`: invalid type: integer `3`, expected a string"},
       {{{"path", "a.md"}, {"other", 1}}, "path", "string", true, ""},
       {{{"root", nullptr}}, "root", "optstring", true, ""},

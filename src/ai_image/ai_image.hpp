@@ -1,0 +1,205 @@
+// The image pipeline bridge: finds Python and the pipeline folder, probes the
+// local services, lists the pipeline's jobs and images, and runs pipeline.py
+// as a child whose lines stream to the page. Keeps nothing between calls.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "env.hpp"
+#include "fw.hpp"
+#include "process.hpp"
+
+namespace velmora::ai_image {
+
+using ojson = nlohmann::ordered_json;
+
+// Records ----------------------------------------------------------------------
+
+struct DetectResult {
+  std::string python;
+  std::string python_version;
+  std::string root;
+  bool pipeline = false;
+  bool comfy = false;
+  bool ollama = false;
+  bool ready = false;
+  std::string hint;
+};
+
+struct FileEntry {
+  std::string name;
+  std::string path;
+  std::string rel;
+  std::string title;
+  std::uint64_t size = 0;
+  std::uint64_t modified = 0;
+};
+
+struct RunResult {
+  bool ok = false;
+  std::int32_t code = 0;
+  std::string stdout_text;
+  std::string stderr_text;
+  bool timed_out = false;
+};
+
+struct LogLine {
+  std::string stream;  // "out" or "err"
+  std::string line;
+};
+
+// Each written with its keys in the order above (snake case, as the page reads them).
+ojson to_json(const DetectResult& r);
+ojson to_json(const FileEntry& e);
+ojson to_json(const RunResult& r);
+ojson to_json(const LogLine& l);
+ojson to_json(const std::vector<FileEntry>& list);
+
+void respond_detect_result(const fw::Responder& r, const DetectResult& result);
+void respond_file_entries(const fw::Responder& r, const std::vector<FileEntry>& entries);
+
+inline constexpr std::string_view kLogEvent = "ai-image-log";
+
+// Paths --------------------------------------------------------------------------
+
+// Unicode White_Space removed at both ends.
+std::string trim_space(std::string_view text);
+
+// Lexical clean-up, POSIX rules: "/" separates, repeated and trailing
+// separators and "." go, ".." removes the name before it (a ".." at the start
+// or right after the root stays). Never touches the file system.
+std::string normalize_path(std::string_view path);
+// Appends a name the way normalize_path does: "/" between unless the path is
+// empty or already ends in one.
+std::string join_path(std::string_view base, std::string_view name);
+// An existing regular file, links followed.
+bool is_regular_file(const std::string& path);
+
+// Python -----------------------------------------------------------------------------
+
+struct DetectedPython {
+  std::string program;
+  std::string version;
+};
+
+// A "--version" run that takes longer is killed and its candidate skipped.
+inline constexpr std::chrono::milliseconds kVersionProbeLimit{5000};
+
+struct PythonSearch {
+  const platform::Env* env = nullptr;  // PATH for the program search; nullptr: the process's
+  platform::Spawner* spawner = nullptr;
+  std::chrono::milliseconds limit = kVersionProbeLimit;
+};
+
+// The given program (trimmed, when not blank), then "python", "python3", and
+// "py" with "-3": the first whose "--version" exits with 0.
+std::optional<DetectedPython> detect_python(const std::optional<std::string>& given, const PythonSearch& search = {});
+
+// Readiness check -------------------------------------------------------------------------
+
+inline constexpr std::string_view kRootVariable = "VELMORA_AI_IMAGE_ROOT";
+inline constexpr std::chrono::milliseconds kProbeTimeout{600};
+
+struct DetectSetup {
+  const platform::Env* env = nullptr;       // nullptr: the process's
+  std::optional<std::string> builtin_root;  // nothing: the build's setting
+  std::uint16_t comfy_port = 8188;
+  std::uint16_t ollama_port = 11434;
+  PythonSearch python;
+};
+
+std::string builtin_pipeline_root();
+
+// A TCP connection to 127.0.0.1:port accepted within the time; nothing is sent.
+bool probe_port(std::uint16_t port, std::chrono::milliseconds timeout = kProbeTimeout);
+
+// The hint sentence for a finished check.
+std::string detect_hint(bool python_found, const std::string& root, bool pipeline, bool comfy, bool ollama);
+
+DetectResult ai_image_detect(const std::optional<std::string>& root, const std::optional<std::string>& python,
+                             const DetectSetup& setup = {});
+
+// Listings ---------------------------------------------------------------------------------
+
+inline constexpr int kWalkDepth = 3;
+inline constexpr std::size_t kListLimit = 300;
+
+// The title of a job file: the first present of "title", "product", "name" at
+// the top of its JSON object, when that value is a string; else "".
+std::string job_title(const std::string& path);
+
+void walk_files(const std::string& folder, const std::string& root, const std::vector<std::string_view>& extensions,
+                bool read_titles, int depth, std::vector<FileEntry>& list);
+std::vector<FileEntry> list_files(const std::string& start, const std::string& root,
+                                  const std::vector<std::string_view>& extensions, bool read_titles);
+
+std::vector<FileEntry> ai_image_list_jobs(const std::string& root);
+std::vector<FileEntry> ai_image_list_outputs(const std::string& root);
+
+// Runs ---------------------------------------------------------------------------------------
+
+inline constexpr std::chrono::milliseconds kPollPause{200};
+inline constexpr std::size_t kKeptLines = 600;
+inline constexpr std::chrono::milliseconds kAfterKillPause{120};
+// How long the end of the output may lag behind the end of the child: a
+// process it started may hold the pipes open for as long as it lives.
+inline constexpr std::chrono::milliseconds kDrainLimit{2000};
+inline constexpr std::uint64_t kDefaultTimeLimit = 900;
+
+struct PipelineJob {
+  fw::App* app = nullptr;
+  std::string program;
+  std::vector<std::string> extra_args;
+  std::string script_path;
+  std::vector<std::string> args;
+  std::string root_dir;
+  std::uint64_t time_limit = kDefaultTimeLimit;  // whole seconds
+};
+
+// What a run uses of the system; tests replace parts.
+struct RunnerSetup {
+  platform::Spawner* spawner = nullptr;       // nullptr: the system's
+  const platform::Env* search_env = nullptr;  // PATH for the program search
+  // Starts a reader thread; may throw std::system_error like std::thread.
+  std::function<std::thread(std::function<void()>)> start_thread;
+};
+
+class LineChannel;
+
+// The body of one reader thread: sends each line of `pipe` as a LogLine of
+// `stream`, decoded as UTF-8 with U+FFFD for bad bytes, until the end of the
+// stream, a read error, or the channel's stop.
+void read_stream_lines(platform::Fd pipe, std::shared_ptr<LineChannel> channel, std::string stream);
+
+// Takes every waiting line into its list and emits it; never waits.
+void relay_log_lines(LineChannel& channel, fw::App* app, std::deque<std::string>& out, std::deque<std::string>& err);
+
+std::expected<RunResult, std::string> run_pipeline_job(PipelineJob job, const RunnerSetup& setup = {});
+
+inline constexpr std::string_view kAllowedSubcommands[] = {"up",     "auto",    "study",   "score",   "status",
+                                                           "detail", "upscale", "product", "examples"};
+
+struct RunSetup {
+  PythonSearch python;
+  RunnerSetup runner;
+};
+
+// Reads the arguments in order and makes the checks that may refuse a run
+// before anything starts; the job to run, or the answer's error text.
+std::expected<PipelineJob, std::string> prepare_run(const fw::Invocation& inv, const RunSetup& setup = {});
+
+// prepare_run, then the job goes to the blocking pool;
+// answers when the run has ended. Runs on a worker of the run time.
+void ai_image_run(fw::Invocation inv, const RunSetup& setup = {});
+
+}  // namespace velmora::ai_image

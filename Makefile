@@ -16,7 +16,7 @@ SETTINGS := -DVELMORA_SERVICE_ORIGIN=$(VELMORA_SERVICE_ORIGIN) \
 APT_PACKAGES := cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsecret-1-dev \
   libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev googletest libgtest-dev libgmock-dev \
   libbenchmark-dev xvfb xauth dbus-daemon dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver minisign \
-  chromium fonts-noto-cjk x11-utils imagemagick openssl xdotool
+  chromium fonts-noto-cjk x11-utils imagemagick openssl xdotool python3
 
 .PHONY: run test test-host deps apt npm web host unit desktop vitest typecheck browser bench clean
 

@@ -18,8 +18,9 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-COMFY = ("127.0.0.1", 8188)
-OLLAMA = ("127.0.0.1", 11434)
+# The services' ports can be moved (the tests use ports where nothing listens).
+COMFY = ("127.0.0.1", int(os.environ.get("PIPELINE_COMFY_PORT", "8188")))
+OLLAMA = ("127.0.0.1", int(os.environ.get("PIPELINE_OLLAMA_PORT", "11434")))
 USAGE = "用法：pipeline.py up|auto|study|score|status|detail|upscale|product|examples …"
 
 

@@ -59,14 +59,37 @@ export function onCloseRequested(handler: () => void): Unsubscribe {
   return () => sub.end();
 }
 
+// The file the program was started with is taken from the host once per
+// page, so that the start-up choice can know of it before the first render,
+// and it is handed to the first live subscriber only.
+let startFile: Promise<string | null> | null = null;
+let startFileKnown: string | null = null;
+let startFileHandedOver = false;
+
+export function takeStartFile(): Promise<string | null> {
+  if (!isDesktopShell) return Promise.resolve(null);
+  if (startFile === null) {
+    startFile = invoke<unknown>('take_pending_open').then(
+      (path) => (startFileKnown = typeof path === 'string' && path !== '' ? path : null),
+      () => null,
+    );
+  }
+  return startFile;
+}
+
+/** The start file once `takeStartFile` has settled; null before, or when there is none. */
+export function knownStartFile(): string | null {
+  return startFileKnown;
+}
+
 export function onOpenFileRequest(handler: (path: string) => void): Unsubscribe {
   if (!isDesktopShell) return () => {};
   const sub = liveSubscription();
-  invoke<unknown>('take_pending_open')
-    .then((path) => {
-      if (sub.live && typeof path === 'string' && path !== '') handler(path);
-    })
-    .catch(() => {});
+  void takeStartFile().then((path) => {
+    if (!sub.live || path === null || startFileHandedOver) return;
+    startFileHandedOver = true;
+    handler(path);
+  });
   // A failure to subscribe is left to the page's handler of unhandled rejections.
   void loadEventModule()
     .then(({ listen }) =>

@@ -23,6 +23,17 @@ export async function writeTextFile(path: string, content: string): Promise<void
   await invoke('write_text_file_cmd', { path, content });
 }
 
+// The host answers nothing for a missing file and for one that is not UTF-8
+// text alike, so the reason names both.
+export const missingOrNotTextReason = '文件不存在，或者不是 UTF-8 文本';
+
+/** The file's text; rejects with the reason it cannot be had. */
+export async function readTextFileWithReason(path: string): Promise<string> {
+  const text = await invoke<unknown>('read_text_file_cmd', { path });
+  if (typeof text !== 'string') throw new Error(missingOrNotTextReason);
+  return text;
+}
+
 export async function readTextFileOrNull(path: string): Promise<string | null> {
   if (!isDesktopShell) return null;
   try {

@@ -26,7 +26,16 @@ import {
   saveThroughDialog,
   textFileFilter,
 } from './dialogs';
-import { assetUrlOf, mimeTypeForName, readTextFile, writeBinaryFile, writeTextFile, type Bytes, type OpenedFile } from './files';
+import {
+  assetUrlOf,
+  mimeTypeForName,
+  readTextFile,
+  readTextFileWithReason,
+  writeBinaryFile,
+  writeTextFile,
+  type Bytes,
+  type OpenedFile,
+} from './files';
 
 export { detectDesktopShell, isDesktopShell } from './bridge';
 export { downloadBlob, downloadMarkdown, pickMarkdownFileInBrowser } from './browserFallbacks';
@@ -38,12 +47,21 @@ export {
   pngFileFilter,
   textFileFilter,
 } from './dialogs';
-export { confirmClose, onCloseRequested, onOpenFileRequest, setUnsaved, setWindowTitle } from './events';
+export {
+  confirmClose,
+  knownStartFile,
+  onCloseRequested,
+  onOpenFileRequest,
+  setUnsaved,
+  setWindowTitle,
+  takeStartFile,
+} from './events';
 export {
   bytesToBase64,
   homeDir,
   localPathOf,
   mimeTypeForName,
+  missingOrNotTextReason,
   notReadableTextPrefix,
   readTextFile,
   readTextFileOrNull,
@@ -60,7 +78,10 @@ export interface HostAdapter {
   revealInFolder(path: string): Promise<boolean>;
   openFile(): Promise<OpenedFile | null>;
   saveFileAs(defaultPath: string, content: string): Promise<string | null>;
+  /** The text under a path; null when it cannot be read, for whatever reason. */
   readPath(path: string): Promise<string | null>;
+  /** The text under a path; rejects with the reason it cannot be read. */
+  readFile(path: string): Promise<string>;
   writeFile(path: string, content: string): Promise<void>;
   saveHtmlAs(defaultPath: string, html: string): Promise<string | null>;
   saveTextAs(defaultPath: string, text: string): Promise<string | null>;
@@ -99,6 +120,7 @@ const desktopAdapter: HostAdapter = {
       return null;
     }
   },
+  readFile: readTextFileWithReason,
   writeFile: (path, content) => writeTextFile(path, content),
   saveHtmlAs: (defaultPath, html) => saveThroughDialog(defaultPath, htmlFileFilter, (p) => writeTextFile(p, html)),
   saveTextAs: (defaultPath, text) => saveThroughDialog(defaultPath, textFileFilter, (p) => writeTextFile(p, text)),
@@ -121,6 +143,8 @@ const desktopAdapter: HostAdapter = {
   },
 };
 
+export const browserReadsNoPathsReason = '浏览器里不能按路径读文件';
+
 const browserAdapter: HostAdapter = {
   isDesktop: false,
   resolveAsset: (path) => path,
@@ -131,6 +155,9 @@ const browserAdapter: HostAdapter = {
     return defaultPath;
   },
   readPath: async () => null,
+  readFile: async () => {
+    throw new Error(browserReadsNoPathsReason);
+  },
   async writeFile(path, content) {
     downloadMarkdown(path, content);
   },

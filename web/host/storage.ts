@@ -165,19 +165,40 @@ function describeThrown(err: unknown): string {
   }
 }
 
-export function storageSet(key: string, value: string): boolean {
+export interface StorageWriteOptions {
+  /** False: a refusal is answered but not reported (the caller reported it already). Default true. */
+  report?: boolean;
+}
+
+export function storageSet(key: string, value: string, { report = true }: StorageWriteOptions = {}): boolean {
   const s = store();
   if (!s) {
-    reportStorageFailure({ key, reason: 'unavailable' });
+    if (report) reportStorageFailure({ key, reason: 'unavailable' });
     return false;
   }
   try {
     s.setItem(key, value);
     return true;
   } catch (err) {
-    reportStorageFailure({ key, reason: 'write-failed', detail: describeThrown(err) });
+    if (report) reportStorageFailure({ key, reason: 'write-failed', detail: describeThrown(err) });
     return false;
   }
+}
+
+/** The stored keys that start with the prefix, in no particular order; none when storage cannot be read. */
+export function storageKeysWithPrefix(prefix: string): string[] {
+  const s = store();
+  if (!s) return [];
+  const keys: string[] = [];
+  try {
+    for (let i = 0; i < s.length; i++) {
+      const key = s.key(i);
+      if (key !== null && key.startsWith(prefix)) keys.push(key);
+    }
+  } catch {
+    // What was listed before the failure is all there is.
+  }
+  return keys;
 }
 
 export function storageRemove(key: string): void {
@@ -222,20 +243,21 @@ export function storageGetJson<T = unknown>(key: string, fallback: T): T {
   }
 }
 
-export function storageSetJson(key: string, value: unknown): boolean {
+export function storageSetJson(key: string, value: unknown, options: StorageWriteOptions = {}): boolean {
+  const report = options.report ?? true;
   let text: string | undefined;
   try {
     text = JSON.stringify(value);
   } catch (err) {
     // A value that cannot be serialised (a cycle, a BigInt) is a refused write.
-    reportStorageFailure({ key, reason: 'write-failed', detail: describeThrown(err) });
+    if (report) reportStorageFailure({ key, reason: 'write-failed', detail: describeThrown(err) });
     return false;
   }
   if (text === undefined) {
-    reportStorageFailure({ key, reason: 'write-failed', detail: 'value has no JSON form' });
+    if (report) reportStorageFailure({ key, reason: 'write-failed', detail: 'value has no JSON form' });
     return false;
   }
-  return storageSet(key, text);
+  return storageSet(key, text, options);
 }
 
 export function localVersionsKeyForPath(path: string): string {

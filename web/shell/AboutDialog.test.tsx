@@ -115,15 +115,15 @@ describe('AccountPanel', () => {
     expect(field('密码（≥8 位）').value).toBe('');
   });
 
-  it('signed-in view: the account line, the note with its asterisks, and sign-out back to the form', async () => {
+  it('signed-in view: the account line, the note with its emphasis (no literal asterisks), and sign-out back to the form', async () => {
     const seen = stubService({ '/auth/logout': [500, ''] });
     const { storeAccountToken } = await import('../services/account/account');
     await storeAccountToken('tok');
     const { changes } = renderPanel({ username: 'writer', plan: '专业版' });
     expect(screen.getByTestId('account-line').textContent).toBe('账号：writer · 专业版');
-    expect(screen.getByText(/全部留在本机/).textContent).toBe(
-      '账号目前只用于身份与授权：你的稿子、设置与图片**全部留在本机**，没有任何上传接口。',
-    );
+    const note = screen.getByText('全部留在本机').parentElement!;
+    expect(note.textContent).toBe('账号目前只用于身份与授权：你的稿子、设置与图片全部留在本机，没有任何上传接口。');
+    expect(screen.getByText('全部留在本机').tagName).toBe('STRONG');
     fireEvent.click(screen.getByRole('button', { name: '退出登录' }));
     await waitFor(() => expect(changes).toEqual([null]));
     expect(seen).toEqual(['/auth/logout']);

@@ -22,6 +22,8 @@ export interface AboutDialogProps {
   onExportDiagnostics: () => void;
   onCheckUpdate: () => void;
   updating: boolean;
+  /** What the last check asked for here found, shown beside its button. */
+  updateNote?: string | null;
   account: Account | null;
   onAccountChange: (account: Account | null) => void;
 }
@@ -42,7 +44,7 @@ export async function exportDiagnosticsFile(setStatus: (text: string) => void, n
   }
 }
 
-export function AboutDialog({ onClose, onExportDiagnostics, onCheckUpdate, updating, account, onAccountChange }: AboutDialogProps) {
+export function AboutDialog({ onClose, onExportDiagnostics, onCheckUpdate, updating, updateNote = null, account, onAccountChange }: AboutDialogProps) {
   useModalLayer(true, onClose);
   // Read when the dialog opens and after clearing; errors recorded while it
   // stays open show at the next opening.
@@ -102,7 +104,7 @@ export function AboutDialog({ onClose, onExportDiagnostics, onCheckUpdate, updat
             </p>
           )}
           <p className="mt-2 text-xs leading-5 text-ink-muted">
-            只记录错误类型、次数、信息与栈顶，**不记你的文档内容**，也不会自动上传到任何地方。
+            只记录错误类型、次数、信息与栈顶，<strong className="font-semibold text-ink">不记你的文档内容</strong>，也不会自动上传到任何地方。
           </p>
           <div className="mt-3 flex flex-wrap gap-2">
             <button type="button" className={smallButton} disabled={copying} onClick={handleCopy}>
@@ -123,6 +125,11 @@ export function AboutDialog({ onClose, onExportDiagnostics, onCheckUpdate, updat
 
         <div className="mt-4 flex items-center justify-between border-t border-border pt-4">
           <span className="text-sm">检查更新</span>
+          {updateNote !== null && (
+            <span className="min-w-0 flex-1 truncate px-3 text-right text-xs text-ink-muted" role="status" data-testid="about-update-note">
+              {updateNote}
+            </span>
+          )}
           <button
             type="button"
             className={smallButton}

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
 import { resetDraftSession } from './drafts';
 import { latestDocumentSnapshot } from './recoveryDraft';
@@ -10,7 +10,10 @@ beforeEach(() => {
   localStorage.clear();
   resetDraftSession();
 });
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
 
 const root = () => screen.getByTestId('app-root');
 const mode = () => root().getAttribute('data-shell-mode');
@@ -75,6 +78,44 @@ describe('App at start', () => {
   });
 });
 
+describe('App messages and drafts', () => {
+  it('draws the status line at the foot of the writing and publish modes, for 2.6 s', () => {
+    vi.useFakeTimers();
+    try {
+      localStorage.setItem('velmora-app-mode', 'writing');
+      // An old settings key is moved at start, which the status line reports.
+      localStorage.setItem('toolbar-config', '{}');
+      render(<App />);
+      const line = () => screen.getByTestId('status-bar').textContent;
+      expect(line()).toContain('已迁移旧设置');
+      key({ key: '3', ctrlKey: true });
+      expect(line()).toContain('已迁移旧设置');
+      key({ key: '1', ctrlKey: true });
+      expect(screen.queryByTestId('status-bar')).toBeNull();
+      key({ key: '2', ctrlKey: true });
+      act(() => vi.advanceTimersByTime(2600));
+      expect(line()).toBe('');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('offers the drafts that wait beside the restored one, and opens one in place of it', async () => {
+    localStorage.setItem('velmora-app-mode', 'writing');
+    localStorage.setItem('markdown-recent-files', JSON.stringify([{ path: '/d/a.md', name: 'a.md', createdAt: 1, lastModifiedAt: 1, lastOpenedAt: 1 }]));
+    localStorage.setItem('velmora-draft-/d/a.md', JSON.stringify({ path: '/d/a.md', name: 'a.md', content: 'file work', savedAt: 2, dirty: true }));
+    localStorage.setItem('velmora-draft-unsaved', JSON.stringify({ path: null, name: '未命名.md', content: 'untitled work', savedAt: 1, dirty: true }));
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    render(<App />);
+    const editor = () => (screen.getByLabelText('Markdown 正文') as HTMLTextAreaElement).value;
+    expect(editor()).toBe('file work');
+    expect(screen.getByTestId('waiting-drafts').textContent).toContain('还有一份没保存的草稿：未命名.md');
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: '打开草稿' })));
+    expect(editor()).toBe('untitled work');
+    expect(screen.getByTestId('waiting-drafts').textContent).toContain('还有一份没保存的草稿：a.md');
+  });
+});
+
 describe('App keys', () => {
   it.each(['assistant', 'writing', 'publish'])('Ctrl+Shift+K toggles the palette in the %s mode', (stored) => {
     localStorage.setItem('velmora-app-mode', stored);
@@ -89,13 +130,36 @@ describe('App keys', () => {
   });
 
   it('Ctrl+Shift+K acts while another overlay is open, and Escape closes the palette', () => {
+    localStorage.setItem('velmora-app-mode', 'writing');
     render(<App />);
-    fireEvent.click(screen.getByRole('button', { name: 'AI' }));
+    fireEvent.click(screen.getByRole('button', { name: '欢迎页' }));
     expect(root().getAttribute('data-overlay-open')).toBe('true');
     key({ key: 'K', ctrlKey: true, shiftKey: true });
     expect(paletteOpen()).toBe(true);
     key({ key: 'Escape' });
     expect(paletteOpen()).toBe(false);
+  });
+
+  // The two switcher buttons whose dialogs are still to come must not leave
+  // an overlay flag set: the editing keys would stay off for the session.
+  it.each([
+    ['AI', 'AI 连接', 'escape'],
+    ['一句话生成', '一句话生成', 'escape'],
+    ['AI', 'AI 连接', 'button'],
+  ])('after "%s" and closing its dialog by %s, Ctrl+Z undoes again', (button, title, how) => {
+    localStorage.setItem('velmora-app-mode', 'writing');
+    render(<App />);
+    const editor = () => screen.getByLabelText('Markdown 正文') as HTMLTextAreaElement;
+    fireEvent.change(editor(), { target: { value: 'typed' } });
+    fireEvent.click(screen.getByRole('button', { name: button }));
+    expect(screen.getByRole('dialog', { name: title })).toBeTruthy();
+    expect(root().getAttribute('data-overlay-open')).toBe('true');
+    if (how === 'escape') key({ key: 'Escape' });
+    else fireEvent.click(screen.getByRole('button', { name: '关闭' }));
+    expect(screen.queryByRole('dialog', { name: title })).toBeNull();
+    expect(root().getAttribute('data-overlay-open')).toBe('false');
+    key({ key: 'z', ctrlKey: true });
+    expect(editor().value).toBe(welcomeDocument);
   });
 
   it('the mode keys switch the modes and store the choice', () => {

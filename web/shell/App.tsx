@@ -2,7 +2,7 @@
 // the front end touches. It calls the hooks in a fixed order (which also fixes
 // the order of their effects), derives what the parts share from the
 // document, and draws the page through AppFrame.
-import { useCallback, useEffect } from 'react';
+import { useCallback, useEffect, useRef } from 'react';
 import { saveHighlightThemeId } from '../convert';
 import '../host/automation';
 import { AboutDialog, exportDiagnosticsFile } from './AboutDialog';
@@ -12,14 +12,23 @@ import { activeViewModeOf, useAppState, useDerivedValues, useDocumentEdits, useV
 import { useCanvasPanels, useCanvasRequests } from './canvasRequests';
 import { ClosePrompt, useClosePrompt } from './ClosePrompt';
 import { installCrashReporter } from '../services/diagnostics/crashReport';
-import { useDirtyReporting, useDocumentFlow, useOpenFileRequests } from './documentFlow';
-import { acknowledgeRestoredDraft, discardRestoredDraft, migratedDraftLine, useAutosave } from './drafts';
+import { useDirtyReporting, useDocumentFlow, useOpenFileRequests, type EditorFocus } from './documentFlow';
+import { acknowledgeRestoredDraft, draftIsSafe, draftKey, migratedDraftLine, useAutosave, useWaitingDrafts } from './drafts';
+import { InterimDialog } from './InterimDialog';
 import { useOverlayFlags } from './modal';
 import { overlayOpenOf } from './overlayState';
 import { publishDocumentSnapshot } from './recoveryDraft';
 import { RenderFaultProbe } from './renderFault';
 import { saveModeLayout, usePlatformTarget, useStoredShellMode } from './shellMode';
-import { allowsEditShortcuts, buildShortcutMap, shortcutScopeActive, usePaletteKey, useShortcuts } from './shortcuts';
+import {
+  allowsEditShortcuts,
+  buildShortcutMap,
+  shortcutScopeActive,
+  usePaletteKey,
+  useShortcuts,
+  welcomeShortcutHint,
+  type ShortcutActions,
+} from './shortcuts';
 import { nextSidebarWidth, nextSplitRatio } from './Splitter';
 import { useAlertBar, useStatusLine, useStorageFailureAlert } from './status';
 import { migrateLegacyStorageKeys } from '../host/storage';
@@ -37,6 +46,7 @@ export function App() {
   const canvasPanels = useCanvasPanels();
   const { doc, setDoc, diskText, filePath, viewMode, sidebarOpen, focusMode, setFocusMode, paletteOpen, setPaletteOpen } = state;
   const history = useUndoHistory(state.initial.doc);
+  const editor = useRef<EditorFocus | null>(null);
   const { commitDoc, setDocState } = useDocumentEdits(setDoc, history);
   const displayPrefs = useInterimDisplayPrefs();
   const theme = useAppTheme();
@@ -94,47 +104,49 @@ export function App() {
     setShellMode,
     setStatus,
     setAlert,
+    editor,
   });
+  const waiting = useWaitingDrafts(draftKey(filePath));
   // The title, the page's leave guard (in a plain browser the only guard
   // against leaving unsaved text) and the host's unsaved flag follow dirty.
   useDirtyReporting(derived.fileName, dirty);
-  const resolveClosePrompt = useClosePrompt({
+  const closePrompt = useClosePrompt({
     handleSave: flow.handleSave,
+    flushDraft: () => draftIsSafe(autosave.flush()),
     closePromptOpen: state.closePromptOpen,
     setClosePromptOpen: state.setClosePromptOpen,
   });
   useOpenFileRequests(flow.handleOpenFileRequest);
 
-  const updater = useUpdater({ setStatus });
+  const updater = useUpdater({ setStatus, setAlert });
   const { account, setAccount } = useAboutAccount(state.aboutOpen);
 
   // The keyboard map. Undo and redo replace the text without recording it.
   const scope = { shellMode, overlayOpen };
-  useShortcuts(
-    buildShortcutMap({
-      handleSave: flow.handleSave,
-      saveDocumentAs: flow.saveDocumentAs,
-      handleOpen: flow.handleOpen,
-      handleNew: flow.handleNew,
-      undo: () => {
-        const text = history.undo();
-        if (text !== null) setDocState(text);
-      },
-      redo: () => {
-        const text = history.redo();
-        if (text !== null) setDocState(text);
-      },
-      setFindOpen: state.setFindOpen,
-      setShellMode,
-      paletteOpen,
-      setPaletteOpen,
-      findOpen: state.findOpen,
-      focusMode,
-      setFocusMode,
-      editorShortcutsActive: shortcutScopeActive('editor', scope),
-      editShortcutsActive: allowsEditShortcuts(scope),
-    }),
-  );
+  const shortcutActions: ShortcutActions = {
+    handleSave: flow.handleSave,
+    saveDocumentAs: flow.saveDocumentAs,
+    handleOpen: flow.handleOpen,
+    handleNew: flow.handleNew,
+    undo: () => {
+      const text = history.undo();
+      if (text !== null) setDocState(text);
+    },
+    redo: () => {
+      const text = history.redo();
+      if (text !== null) setDocState(text);
+    },
+    setFindOpen: state.setFindOpen,
+    setShellMode,
+    paletteOpen,
+    setPaletteOpen,
+    findOpen: state.findOpen,
+    focusMode,
+    setFocusMode,
+    editorShortcutsActive: shortcutScopeActive('editor', scope),
+    editShortcutsActive: allowsEditShortcuts(scope),
+  };
+  useShortcuts(buildShortcutMap(shortcutActions));
 
   // The palette key has a listener of its own.
   usePaletteKey(setPaletteOpen);
@@ -159,9 +171,12 @@ export function App() {
       onDismissDraft={() =>
         acknowledgeRestoredDraft({ filePath, setDraftRestored: state.setDraftRestored, handleNew: flow.handleNew, autosave })
       }
-      onDiscardDraft={() =>
-        void discardRestoredDraft({ filePath, setDraftRestored: state.setDraftRestored, handleNew: flow.handleNew, autosave })
-      }
+      onDiscardDraft={() => void flow.discardRestoredDraft()}
+      waitingDrafts={{
+        drafts: waiting.list,
+        onOpen: (stored) => void flow.openWaitingDraft(stored).then(waiting.refresh),
+        onRemove: (stored) => void flow.removeWaitingDraft(stored).then(waiting.refresh),
+      }}
       alertText={alertText}
       onCloseAlert={() => setAlert(null)}
       status={statusLine.status}
@@ -199,6 +214,7 @@ export function App() {
         onSidebarDrag,
         splitRatio: state.splitRatio,
         onSplitDrag,
+        editorRef: editor,
       }}
       publish={{ canvas, panels: canvasPanels }}
       extras={
@@ -210,6 +226,7 @@ export function App() {
               onNew={() => void flow.handleNew()}
               onOpen={() => void flow.handleOpen()}
               onLoadDocument={(path, text) => void flow.loadSampleDocument(path, text)}
+              shortcutHint={welcomeShortcutHint({ ...shortcutActions, find: false })}
             />
           )}
           {state.aboutOpen && (
@@ -218,11 +235,19 @@ export function App() {
               onExportDiagnostics={() => void exportDiagnosticsFile(setStatus)}
               onCheckUpdate={() => void updater.handleCheckUpdate()}
               updating={updater.updating}
+              updateNote={updater.checkNote}
               account={account}
               onAccountChange={setAccount}
             />
           )}
-          <ClosePrompt open={state.closePromptOpen} onChoose={(choice) => void resolveClosePrompt(choice)} />
+          {/* Until the detail and AI connection dialogs exist, their buttons open these. */}
+          {state.detailOpen && <InterimDialog title="一句话生成" onClose={() => state.setDetailOpen(false)} />}
+          {overlays.llmPanelOpen && <InterimDialog title="AI 连接" onClose={() => overlays.setLlmPanelOpen(false)} />}
+          <ClosePrompt
+            open={state.closePromptOpen}
+            draftNotWritten={closePrompt.draftNotWritten}
+            onChoose={(choice) => void closePrompt.resolve(choice)}
+          />
         </>
       }
     />

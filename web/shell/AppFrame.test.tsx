@@ -104,3 +104,38 @@ describe('AppFrame by mode', () => {
     expect(screen.getByRole('alert').textContent).toContain('保存失败：磁盘满');
   });
 });
+
+// A colour utility that paints a light surface whatever the theme: white, or
+// a palette step from 50 to 300 without an opacity suffix.
+const fixedLightBackground = /(^|\s)(hover:)?bg-(white|[a-z]+-(50|100|200|300))(?=\s|$)/;
+
+describe('AppFrame in the dark theme', () => {
+  it.each<[ShellMode, ViewMode]>([
+    ['writing', 'split'],
+    ['writing', 'preview'],
+    ['publish', 'split'],
+    ['assistant', 'split'],
+  ])('%s (%s): every surface, banner and bar takes its colour from the tokens', (shellMode, viewMode) => {
+    render(
+      <AppFrame
+        {...frameProps({
+          shellMode,
+          viewMode,
+          draftRestored: true,
+          onDiscardDraft: vi.fn(),
+          alertText: '保存失败：没有权限',
+          status: '已保存 /d/a.md',
+          waitingDrafts: {
+            drafts: [{ key: 'velmora-draft-unsaved', draft: { path: null, name: '未命名.md', content: 'x', savedAt: 1, dirty: true } }],
+            onOpen: vi.fn(),
+            onRemove: vi.fn(),
+          },
+        })}
+      />,
+    );
+    const offenders = [...document.querySelectorAll('[class]')]
+      .map((el) => el.getAttribute('class') ?? '')
+      .filter((cls) => fixedLightBackground.test(cls));
+    expect(offenders).toEqual([]);
+  });
+});

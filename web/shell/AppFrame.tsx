@@ -3,9 +3,11 @@
 // prompt 70, alert bar 60, update banner 59, dialogs 50). Components of the
 // editor, preview, canvas and AI services mount into their places here as
 // they arrive; until then those places stay empty.
-import type { ReactNode } from 'react';
+import type { ReactNode, RefObject } from 'react';
 import type { CanvasPanels, CanvasRequests } from './canvasRequests';
-import { AlertBar } from './status';
+import type { EditorFocus } from './documentFlow';
+import { DraftBanner, WaitingDraftsBanner, type WaitingDraftsBannerProps } from './DraftBanner';
+import { AlertBar, StatusLine } from './status';
 import { ModeSwitcher, type ShellMode, type ViewMode } from './shellMode';
 import { Splitter } from './Splitter';
 import { UpdateBanner } from '../services/update/updateBanner';
@@ -27,6 +29,8 @@ export interface AppFrameProps {
   onDismissDraft: () => void;
   /** Starts a new empty document; absent until the document flow can do it. */
   onDiscardDraft?: () => void;
+  /** Drafts that wait in storage beside the open document. */
+  waitingDrafts?: WaitingDraftsBannerProps;
 
   alertText: string | null;
   onCloseAlert: () => void;
@@ -70,31 +74,17 @@ export function AppFrame(props: AppFrameProps) {
       )}
       {shellMode === 'writing' && !focusMode && props.toolbar}
       {props.draftRestored && <DraftBanner onDismiss={props.onDismissDraft} onDiscard={props.onDiscardDraft} />}
+      {props.waitingDrafts && <WaitingDraftsBanner {...props.waitingDrafts} />}
       {shellMode === 'assistant' && <AssistantArea />}
       {shellMode === 'publish' && <PublishArea {...props.publish} />}
       {shellMode === 'writing' && <WritingArea {...props.writing} focusMode={focusMode} />}
+      {shellMode !== 'assistant' && !focusMode && <StatusLine status={props.status} />}
       <AlertBar text={props.alertText} onClose={props.onCloseAlert} />
       {props.pendingUpdate !== null && (
         <UpdateBanner version={props.pendingUpdate} updating={props.updating} onInstall={props.onInstallUpdate} onDismiss={props.onDismissUpdate} />
       )}
       {focusMode && <FocusExit onLeave={props.onLeaveFocus} />}
       {props.extras}
-    </div>
-  );
-}
-
-function DraftBanner({ onDismiss, onDiscard }: { onDismiss: () => void; onDiscard?: () => void }) {
-  return (
-    <div className="flex h-9 shrink-0 items-center gap-3 border-b border-amber-200 bg-amber-50 px-3 text-xs text-amber-900" data-testid="draft-banner">
-      <span className="min-w-0 flex-1 truncate">上次关掉时还有没保存的改动，已经给你恢复了。</span>
-      <button type="button" className="rounded-md border border-amber-300 bg-white px-2 py-0.5 hover:bg-amber-100" onClick={onDismiss}>
-        知道了
-      </button>
-      {onDiscard && (
-        <button type="button" className="rounded-md border border-amber-300 bg-white px-2 py-0.5 hover:bg-amber-100" onClick={onDiscard}>
-          丢掉这份
-        </button>
-      )}
     </div>
   );
 }
@@ -140,9 +130,11 @@ export interface WritingAreaProps {
   splitRatio: number;
   onSplitDrag: (dx: number) => void;
   focusMode?: boolean;
+  /** Set to the editor while it is mounted. */
+  editorRef?: RefObject<EditorFocus | null>;
 }
 
-function WritingArea({ doc, onChangeDoc, viewMode, sidebarOpen, sidebarWidth, onSidebarDrag, splitRatio, onSplitDrag, focusMode }: WritingAreaProps) {
+function WritingArea({ doc, onChangeDoc, viewMode, sidebarOpen, sidebarWidth, onSidebarDrag, splitRatio, onSplitDrag, focusMode, editorRef }: WritingAreaProps) {
   const split = viewMode === 'split';
   return (
     <main className="flex min-h-0 flex-1" data-testid="writing-area">
@@ -161,7 +153,10 @@ function WritingArea({ doc, onChangeDoc, viewMode, sidebarOpen, sidebarWidth, on
           >
             <textarea
               aria-label="Markdown 正文"
-              className="block h-full w-full resize-none bg-surface px-6 py-5 font-mono text-sm leading-7 text-ink outline-none"
+              ref={editorRef as RefObject<HTMLTextAreaElement | null> | undefined}
+              // A document on screen takes the keys at once.
+              autoFocus
+              className="block h-full w-full resize-none bg-surface px-6 py-5 font-mono text-sm leading-7 text-ink outline-none focus:ring-2 focus:ring-inset focus:ring-accent/40"
               spellCheck={false}
               value={doc}
               onChange={(event) => onChangeDoc(event.target.value)}
@@ -169,7 +164,7 @@ function WritingArea({ doc, onChangeDoc, viewMode, sidebarOpen, sidebarWidth, on
           </section>
         )}
         {split && <Splitter title="拖动调整编辑/预览比例" onDrag={onSplitDrag} />}
-        {viewMode !== 'write' && <section className="relative min-w-0 flex-1 bg-white" data-testid="preview-section" />}
+        {viewMode !== 'write' && <section className="relative min-w-0 flex-1 bg-surface" data-testid="preview-section" />}
       </div>
     </main>
   );

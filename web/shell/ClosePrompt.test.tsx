@@ -6,13 +6,13 @@ import { ClosePrompt, closeChoices, useClosePrompt, type CloseChoice, type Close
 
 afterEach(cleanup);
 
-function Harness({ save, host }: { save: () => Promise<boolean>; host: ClosePromptHost }) {
+function Harness({ save, host, flush }: { save: () => Promise<boolean>; host: ClosePromptHost; flush: () => boolean }) {
   const [closePromptOpen, setClosePromptOpen] = useState(false);
-  const resolveClosePrompt = useClosePrompt({ handleSave: save, closePromptOpen, setClosePromptOpen, host });
-  return <ClosePrompt open={closePromptOpen} onChoose={(c) => void resolveClosePrompt(c)} />;
+  const prompt = useClosePrompt({ handleSave: save, flushDraft: flush, closePromptOpen, setClosePromptOpen, host });
+  return <ClosePrompt open={closePromptOpen} draftNotWritten={prompt.draftNotWritten} onChoose={(c) => void prompt.resolve(c)} />;
 }
 
-function setup(saveResult: boolean | Promise<boolean> = true) {
+function setup(saveResult: boolean | Promise<boolean> = true, flushResults: boolean[] = []) {
   let request: () => void = () => {};
   const unsubscribe = vi.fn();
   const host = {
@@ -23,8 +23,9 @@ function setup(saveResult: boolean | Promise<boolean> = true) {
     confirmClose: vi.fn(),
   };
   const save = vi.fn(() => Promise.resolve(saveResult));
-  const view = render(<Harness save={save} host={host} />);
-  return { host, save, unsubscribe, view, ask: () => act(() => request()) };
+  const flush = vi.fn(() => flushResults.shift() ?? true);
+  const view = render(<Harness save={save} host={host} flush={flush} />);
+  return { host, save, flush, unsubscribe, view, ask: () => act(() => request()) };
 }
 
 const dialog = () => screen.queryByRole('dialog', { name: '还有没保存的改动' });
@@ -41,7 +42,7 @@ describe('close prompt', () => {
     ask();
     expect(dialog()?.getAttribute('aria-modal')).toBe('true');
     expect(screen.getAllByRole('button').map((b) => b.textContent)).toEqual(['保存并关闭', '留下继续写', '不保存，直接关闭']);
-    view.rerender(<Harness save={async () => true} host={host} />);
+    view.rerender(<Harness save={async () => true} host={host} flush={() => true} />);
     expect(host.onCloseRequested).toHaveBeenCalledTimes(1);
     view.unmount();
     expect(unsubscribe).toHaveBeenCalled();
@@ -73,6 +74,27 @@ describe('close prompt', () => {
     await act(async () => finish(true));
     expect(dialog()).toBeNull();
     expect(host.confirmClose).toHaveBeenCalledTimes(1);
+  });
+
+  it('discard writes the draft before the window closes; only save skips that', async () => {
+    const { host, flush, ask } = setup();
+    ask();
+    await choose('discard');
+    expect(flush).toHaveBeenCalledTimes(1);
+    expect(host.confirmClose).toHaveBeenCalledTimes(1);
+    expect(flush.mock.invocationCallOrder[0]).toBeLessThan(host.confirmClose.mock.invocationCallOrder[0]);
+  });
+
+  it('a draft that cannot be written keeps the window open with a warning; a second discard closes', async () => {
+    const { host, ask } = setup(true, [false]);
+    ask();
+    await choose('discard');
+    expect(host.confirmClose).not.toHaveBeenCalled();
+    expect(dialog()).not.toBeNull();
+    expect(screen.getByRole('alert').textContent).toContain('草稿没能写进本地存储');
+    await act(async () => fireEvent.click(screen.getByText('仍然关闭，丢掉改动')));
+    expect(host.confirmClose).toHaveBeenCalledTimes(1);
+    expect(dialog()).toBeNull();
   });
 
   it('after cancel a second close request shows it again', async () => {

@@ -1,9 +1,22 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-const host = vi.hoisted(() => ({ setUnsaved: vi.fn(), copyText: vi.fn(async () => {}) }));
-vi.mock('../host/hostAdapter', () => ({ setUnsaved: host.setUnsaved, hostAdapter: { copyText: host.copyText } }));
+const host = vi.hoisted(() => ({
+  setUnsaved: vi.fn(),
+  copyText: vi.fn(async () => {}),
+  confirmClose: vi.fn(),
+  closeHandlers: [] as Array<() => void>,
+}));
+vi.mock('../host/hostAdapter', () => ({
+  setUnsaved: host.setUnsaved,
+  hostAdapter: { copyText: host.copyText },
+  confirmClose: host.confirmClose,
+  onCloseRequested: (handler: () => void) => {
+    host.closeHandlers.push(handler);
+    return () => host.closeHandlers.splice(host.closeHandlers.indexOf(handler), 1);
+  },
+}));
 
 import { diagnosticsReport, loadErrorLog } from '../services/diagnostics/errorLog';
 import { ErrorBoundary } from './ErrorBoundary';
@@ -17,6 +30,8 @@ beforeEach(() => {
   localStorage.clear();
   host.setUnsaved.mockClear();
   host.copyText.mockClear();
+  host.confirmClose.mockClear();
+  host.closeHandlers.length = 0;
   setRecoveryDraftWriter(null);
   publishDocumentSnapshot({ doc: 'x', diskText: 'x', filePath: null, dirty: false });
   // React reports caught render errors on the console; keep the run quiet.
@@ -104,5 +119,36 @@ describe('ErrorBoundary', () => {
       </ErrorBoundary>,
     );
     expect(host.setUnsaved.mock.calls).toEqual(released ? [[false]] : []);
+  });
+
+  it('with the draft unwritten, a close request asks once more and then closes; the text can be copied', () => {
+    publishDocumentSnapshot({ doc: 'the only copy', diskText: '', filePath: '/a.md', dirty: true });
+    setRecoveryDraftWriter(refuse);
+    render(
+      <ErrorBoundary>
+        <Boom />
+      </ErrorBoundary>,
+    );
+    expect(host.setUnsaved).not.toHaveBeenCalled();
+    expect(screen.getByText(/稿子没能写进草稿/)).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: '复制正文' }));
+    expect(host.copyText).toHaveBeenCalledWith('the only copy');
+    expect(host.closeHandlers).toHaveLength(1);
+    act(() => host.closeHandlers[0]());
+    expect(screen.getByRole('alert').textContent).toContain('现在关掉，没保存的改动就没了。');
+    fireEvent.click(screen.getByRole('button', { name: '仍然关闭' }));
+    expect(host.confirmClose).toHaveBeenCalledTimes(1);
+  });
+
+  it('with the draft written, close requests are left to the host (the guard is released)', () => {
+    publishDocumentSnapshot({ doc: 'text', diskText: '', filePath: '/a.md', dirty: true });
+    setRecoveryDraftWriter(accept);
+    render(
+      <ErrorBoundary>
+        <Boom />
+      </ErrorBoundary>,
+    );
+    expect(host.closeHandlers).toHaveLength(0);
+    expect(screen.queryByRole('button', { name: '复制正文' })).toBeNull();
   });
 });

@@ -13,6 +13,7 @@ import {
   type PlatformAdapter,
   type WordCount,
 } from '../convert';
+import { knownStartFile } from '../host/hostAdapter';
 import { loadLocalVersions, type LocalVersion } from '../writing/versions';
 import type { CanvasTarget } from './canvasRequests';
 import { initialDocumentState, startupChoice } from './drafts';
@@ -36,7 +37,7 @@ export interface InitialDocument {
 // The start-up choice is made once per page, before the first render: a
 // restored draft counts as unsaved, else the welcome document as saved.
 export function initialDocument(): InitialDocument {
-  const choice = startupChoice();
+  const choice = startupChoice({ startFile: knownStartFile() });
   return { ...initialDocumentState(choice, welcomeDocument), migrated: choice.migrated !== null };
 }
 

@@ -4,6 +4,7 @@ import { App } from './App';
 import { ErrorBoundary } from './ErrorBoundary';
 import { installGlobalErrorHandlers } from '../services/diagnostics/globalErrors';
 import { loadLlmKey } from '../ai/llmKey';
+import { takeStartFile } from '../host/hostAdapter';
 
 export const missingRootMessage = '#root 未找到，index.html 与 main 不同步';
 
@@ -22,8 +23,9 @@ export function bootstrap(doc: Document = document, waitForKey: () => Promise<vo
       </StrictMode>,
     );
   // A failed key load must not keep the page blank: render anyway and let
-  // the rejection reach the ledger as an unhandled one.
-  return waitForKey().then(render, (failure: unknown) => {
+  // the rejection reach the ledger as an unhandled one. The start file is
+  // known before the first render, so no draft is restored in its place.
+  return Promise.all([waitForKey(), takeStartFile()]).then(render, (failure: unknown) => {
     render();
     throw failure;
   });

@@ -6,6 +6,7 @@ import {
   changedOnDiskQuestion,
   isAbsolutePath,
   replaceUnsavedQuestion,
+  revertDraftQuestion,
   useDirtyReporting,
   useDocumentFlow,
   type DocumentHost,
@@ -14,6 +15,7 @@ import type { ShellMode } from './shellMode';
 import { useUndoHistory } from './undoHistory';
 import { loadLocalVersions, type LocalVersion } from '../writing/versions';
 import type { RecentFile } from './recentFiles';
+import { draftKey, readDraft, resetDraftSession, waitingDrafts, type Draft } from './drafts';
 
 // A fake host: files on "disk"; a write can fail, or wait for `release`.
 function fakeHost(files: Record<string, string> = {}) {
@@ -29,6 +31,11 @@ function fakeHost(files: Record<string, string> = {}) {
   const host: DocumentHost = {
     openFile: vi.fn(async () => control.openAnswer),
     readPath: vi.fn(async (p: string) => control.disk.get(p) ?? null),
+    readFile: vi.fn(async (p: string) => {
+      const text = control.disk.get(p);
+      if (text === undefined) throw new Error('文件不存在，或者不是 UTF-8 文本');
+      return text;
+    }),
     writeFile: vi.fn(async (p: string, c: string) => {
       if (control.failWrite !== null) throw new Error(control.failWrite);
       if (control.gate) await control.gate;
@@ -98,7 +105,14 @@ function mount(start: Start, host: DocumentHost, answers: boolean[] = []) {
   return { now, asked, status, alerts };
 }
 
-beforeEach(() => localStorage.clear());
+beforeEach(() => {
+  localStorage.clear();
+  resetDraftSession();
+});
+
+function putDraft(key: string, d: Partial<Draft> & { content: string }) {
+  localStorage.setItem(key, JSON.stringify({ path: null, name: '', savedAt: 1, dirty: true, ...d }));
+}
 afterEach(cleanup);
 
 describe('save', () => {
@@ -249,6 +263,7 @@ describe('open and new', () => {
     const app = mount({ doc: 'a', diskText: 'a', filePath: '/docs/a.md' }, host);
     await act(() => app.now().flow.openRecentFile('/gone.md'));
     expect(app.status).toEqual(['读不到这个文件了：/gone.md']);
+    expect(app.alerts).toEqual(['读不到这个文件了：/gone.md（文件不存在，或者不是 UTF-8 文本）']);
     expect(app.now().filePath).toBe('/docs/a.md');
   });
 
@@ -276,6 +291,94 @@ describe('open and new', () => {
     expect(await act(() => app.now().flow.handleNew())).toBe(true);
     expect(app.asked).toEqual([]);
     expect([app.now().doc, app.now().filePath, app.now().mode]).toEqual(['', null, 'assistant']);
+  });
+});
+
+describe('drafts met on the way', () => {
+  it('opening a file whose unsaved draft waits shows the draft with the banner, measured against the file', async () => {
+    const { host, control } = fakeHost({ '/docs/b.md': 'on disk' });
+    control.openAnswer = { path: '/docs/b.md', content: 'on disk' };
+    putDraft(draftKey('/docs/b.md'), { path: '/docs/b.md', content: 'on disk, and unsaved words' });
+    const app = mount({ doc: 'w', diskText: 'w', filePath: null }, host, [true]);
+    await act(() => app.now().flow.handleOpen());
+    const s = app.now();
+    expect([s.doc, s.diskText, s.filePath, s.draftRestored, s.flow.dirty]).toEqual([
+      'on disk, and unsaved words',
+      'on disk',
+      '/docs/b.md',
+      true,
+      true,
+    ]);
+    // "丢掉这份" goes back to the file's text, after asking.
+    app.asked.length = 0;
+    await act(() => app.now().flow.discardRestoredDraft());
+    expect(app.asked).toEqual([revertDraftQuestion]);
+    expect(app.now().doc).toBe('on disk');
+    expect(app.now().flow.dirty).toBe(false);
+    expect(readDraft('/docs/b.md')).toBeNull();
+  });
+
+  it.each([
+    ['holds the same text as the file', 'on disk', true],
+    ['is not dirty', 'other', false],
+  ])('a draft that %s is not offered on open', async (_, content, dirty) => {
+    const { host } = fakeHost({ '/docs/b.md': 'on disk' });
+    putDraft(draftKey('/docs/b.md'), { path: '/docs/b.md', content, dirty });
+    const app = mount({ doc: 'w', diskText: 'w', filePath: null }, host);
+    act(() => app.now().flow.handleOpenFileRequest('/docs/b.md'));
+    await vi.waitFor(() => expect(app.now().filePath).toBe('/docs/b.md'));
+    expect([app.now().doc, app.now().draftRestored]).toEqual(['on disk', false]);
+  });
+
+  it('a file handed over by the host that cannot be read says why on the alert bar', async () => {
+    const { host } = fakeHost();
+    const app = mount({ doc: 'w', diskText: 'w', filePath: null }, host);
+    act(() => app.now().flow.handleOpenFileRequest('/gone/missing.md'));
+    await vi.waitFor(() => expect(app.alerts).toEqual(['打不开这个文件：/gone/missing.md（文件不存在，或者不是 UTF-8 文本）']));
+    expect(app.status).toEqual(['打不开这个文件：/gone/missing.md']);
+    expect(app.now().doc).toBe('w');
+  });
+
+  it('a failed open dialog raises the alert as well as the status line', async () => {
+    const { host } = fakeHost();
+    (host.openFile as ReturnType<typeof vi.fn>).mockRejectedValueOnce(new Error('读取 /x.md 失败：Permission denied (os error 13)'));
+    const app = mount({ doc: 'w', diskText: 'w', filePath: null }, host);
+    await act(() => app.now().flow.handleOpen());
+    expect(app.alerts).toEqual(['打开失败：读取 /x.md 失败：没有权限（系统错误 13）']);
+  });
+
+  it('save as proposes the document\'s own path, so the dialog opens in its folder', async () => {
+    const { host } = fakeHost({ '/docs/deep/a.md': 'a' });
+    const app = mount({ doc: 'a+', diskText: 'a', filePath: '/docs/deep/a.md' }, host);
+    await act(async () => void (await app.now().flow.saveDocumentAs()));
+    expect(host.saveFileAs).toHaveBeenCalledWith('/docs/deep/a.md', 'a+');
+  });
+
+  it('a waiting draft opens in place of the document; the one it replaced waits in its turn', async () => {
+    const { host } = fakeHost({ '/docs/a.md': 'A on disk' });
+    putDraft(draftKey('/docs/a.md'), { path: '/docs/a.md', content: 'A unsaved' });
+    putDraft('velmora-draft-unsaved', { content: 'untitled unsaved' });
+    // The file's draft is on screen, restored at start.
+    const app = mount({ doc: 'A unsaved', diskText: '', filePath: '/docs/a.md', draftRestored: true }, host, [true, true]);
+    const [untitled] = waitingDrafts(draftKey('/docs/a.md'));
+    expect(untitled.draft.content).toBe('untitled unsaved');
+    expect(await act(() => app.now().flow.openWaitingDraft(untitled))).toBe(true);
+    expect(app.asked).toEqual([replaceUnsavedQuestion('打开这份草稿')]);
+    expect([app.now().doc, app.now().filePath, app.now().draftRestored, app.now().flow.dirty]).toEqual(['untitled unsaved', null, true, true]);
+    expect(draftKey(null)).toBe('velmora-draft-unsaved');
+    const [fileDraft] = waitingDrafts(draftKey(null));
+    expect(fileDraft.draft.content).toBe('A unsaved');
+    // Back to the file's draft: measured against the file's text, which is read again.
+    expect(await act(() => app.now().flow.openWaitingDraft(fileDraft))).toBe(true);
+    expect([app.now().doc, app.now().diskText, app.now().filePath]).toEqual(['A unsaved', 'A on disk', '/docs/a.md']);
+  });
+
+  it('a new document after a file leaves waiting untitled work alone', async () => {
+    const { host } = fakeHost();
+    putDraft('velmora-draft-unsaved', { content: 'untitled work' });
+    const app = mount({ doc: 'file', diskText: 'file', filePath: '/docs/a.md' }, host);
+    await act(() => app.now().flow.handleNew());
+    expect(draftKey(null)).not.toBe('velmora-draft-unsaved');
   });
 });
 

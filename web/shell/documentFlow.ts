@@ -11,6 +11,16 @@ import {
   setWindowTitle as hostSetWindowTitle,
   type HostAdapter,
 } from '../host/hostAdapter';
+import {
+  adoptUntitledDraftKey,
+  draftKey,
+  isUntitledDraftKey,
+  removeDraftAt,
+  removeLegacyAutosave,
+  restorableDraft,
+  startUntitledDocument,
+  type StoredDraft,
+} from './drafts';
 import { windowTitle } from './product';
 import { defaultFileName, fileBaseName, fileNameOrDefault, touchRecentFile, type RecentFile } from './recentFiles';
 import type { ShellMode } from './shellMode';
@@ -20,6 +30,16 @@ import { addLocalVersion, formatVersionTime, type LocalVersion } from '../writin
 
 export const changedOnDiskQuestion = '磁盘上这份已经不是我们打开时的样子了（可能在别的编辑器里改过）。直接覆盖？';
 export const discardForNewQuestion = '当前文稿没保存，确定丢掉重开吗？';
+export const revertDraftQuestion = '丢掉恢复的改动，换回文件里的内容吗？';
+
+export function removeWaitingDraftQuestion(name: string): string {
+  return `确定删除「${name}」的草稿吗？里面没保存的改动会丢掉。`;
+}
+
+/** Why a file could not be opened, as the alert bar shows it. */
+export function openFailedText(lead: string, path: string, reason: string): string {
+  return `${lead}${path}（${reason}）`;
+}
 
 export function replaceUnsavedQuestion(what: string): string {
   return `当前文稿没保存，${what}会替换它。继续吗？`;
@@ -47,7 +67,7 @@ export interface EditorFocus {
   focus(): void;
 }
 
-export type DocumentHost = Pick<HostAdapter, 'openFile' | 'readPath' | 'writeFile' | 'saveFileAs'>;
+export type DocumentHost = Pick<HostAdapter, 'openFile' | 'readPath' | 'readFile' | 'writeFile' | 'saveFileAs'>;
 
 export interface DocumentFlowOptions {
   doc: string;
@@ -73,6 +93,7 @@ export interface DocumentFlow {
   dirty: boolean;
   fileName: string;
   confirmReplaceUnsaved: (what: string) => Promise<boolean>;
+  /** Shows the file's text, or the unsaved draft that waits for it (with the banner). */
   loadDocument: (path: string, text: string) => void;
   handleOpen: () => Promise<void>;
   openRecentFile: (path: string) => Promise<void>;
@@ -84,6 +105,12 @@ export interface DocumentFlow {
   restoreLocalVersion: (version: LocalVersion) => void;
   /** The welcome dialog's sample: loaded like a file, after the same question as the other replacements. */
   loadSampleDocument: (path: string, text: string) => Promise<boolean>;
+  /** The banner's "丢掉这份": back to the file's text when the draft was laid over one, else a new document. */
+  discardRestoredDraft: () => Promise<void>;
+  /** Shows a draft that waits in storage in place of the open document (asked first when that is unsaved). */
+  openWaitingDraft: (stored: StoredDraft) => Promise<boolean>;
+  /** Deletes a waiting draft after asking. */
+  removeWaitingDraft: (stored: StoredDraft) => Promise<boolean>;
 }
 
 /**
@@ -100,20 +127,43 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
 
   const dirtyRef = useRef(dirty);
   dirtyRef.current = dirty;
+  // The restored draft on screen was laid over the text of a file read here,
+  // so that text is what "丢掉这份" goes back to.
+  const draftOverFile = useRef(false);
 
   const confirmReplaceUnsaved = async (what: string): Promise<boolean> => {
     if (!dirtyRef.current) return true;
     return confirm(replaceUnsavedQuestion(what));
   };
 
-  const loadDocument = (path: string, text: string): void => {
+  const showDocument = (path: string | null, text: string, diskText: string, restored: boolean): void => {
     o.setDocState(text);
     o.history.reset(text);
-    o.setDiskText(text);
+    o.setDiskText(diskText);
     o.setFilePath(path);
-    o.setDraftRestored(false);
-    o.setRecent(touchRecentFile({ path }));
+    o.setDraftRestored(restored);
+    if (path !== null) o.setRecent(touchRecentFile({ path }));
     o.setShellMode('writing');
+    o.editor?.current?.focus();
+  };
+
+  const loadDocument = (path: string, text: string): void => {
+    // Unsaved work of this file from an earlier run is offered, not overwritten by the next autosave.
+    const draft = restorableDraft(path);
+    const restored = draft !== null && draft.content !== text;
+    draftOverFile.current = restored;
+    showDocument(path, restored ? draft.content : text, text, restored);
+  };
+
+  // Reads a file by path; on failure says why on the status line and the alert bar.
+  const readForOpen = async (path: string, lead: string): Promise<string | null> => {
+    try {
+      return await host.readFile(path);
+    } catch (err) {
+      o.setStatus(lead + path);
+      o.setAlert(openFailedText(lead, path, failureMessage(err)));
+      return null;
+    }
   };
 
   const handleOpen = async (): Promise<void> => {
@@ -121,7 +171,9 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
     try {
       file = await host.openFile();
     } catch (err) {
-      o.setStatus(`打开失败：${failureMessage(err)}`);
+      const text = `打开失败：${failureMessage(err)}`;
+      o.setStatus(text);
+      o.setAlert(text);
       return;
     }
     if (!file) return;
@@ -133,11 +185,8 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
   const openRecentFile = async (path: string): Promise<void> => {
     if (path === filePath) return;
     if (!(await confirmReplaceUnsaved('打开这个文件'))) return;
-    const text = await host.readPath(path);
-    if (text === null) {
-      o.setStatus(`读不到这个文件了：${path}`);
-      return;
-    }
+    const text = await readForOpen(path, '读不到这个文件了：');
+    if (text === null) return;
     loadDocument(path, text);
     o.setStatus(`已打开 ${path}`);
   };
@@ -145,11 +194,8 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
   const handleOpenFileRequest = (path: string): void => {
     void (async () => {
       if (!(await confirmReplaceUnsaved('双击打开新文件'))) return;
-      const text = await host.readPath(path);
-      if (text === null) {
-        o.setStatus(`打不开这个文件：${path}`);
-        return;
-      }
+      const text = await readForOpen(path, '打不开这个文件：');
+      if (text === null) return;
       loadDocument(path, text);
       o.setStatus(`已打开 ${path}`);
     })();
@@ -157,6 +203,8 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
 
   const handleNew = async (): Promise<boolean> => {
     if (dirty && !(await confirm(discardForNewQuestion))) return false;
+    startUntitledDocument(filePath);
+    draftOverFile.current = false;
     o.setDocState('');
     o.history.reset('');
     o.setDiskText('');
@@ -171,7 +219,9 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
     const previousName = fileName;
     let chosen: string | null;
     try {
-      chosen = await host.saveFileAs(fileNameOrDefault(fileName), text);
+      // The dialog opens in the document's folder when it has one.
+      const proposed = filePath !== null && isAbsolutePath(filePath) ? filePath : fileNameOrDefault(fileName);
+      chosen = await host.saveFileAs(proposed, text);
     } catch (err) {
       const message = failureMessage(err);
       o.setStatus(saveFailureStatusText(message));
@@ -230,6 +280,45 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
     return true;
   };
 
+  const discardRestoredDraft = async (): Promise<void> => {
+    const key = draftKey(filePath);
+    if (draftOverFile.current && filePath !== null) {
+      if (!(await confirm(revertDraftQuestion))) return;
+      draftOverFile.current = false;
+      o.setDocState(diskText);
+      o.history.reset(diskText);
+      o.setDraftRestored(false);
+      removeDraftAt(key);
+      return;
+    }
+    if (!(await handleNew())) return;
+    removeLegacyAutosave();
+    removeDraftAt(key);
+  };
+
+  const openWaitingDraft = async ({ key, draft }: StoredDraft): Promise<boolean> => {
+    if (!(await confirmReplaceUnsaved('打开这份草稿'))) return false;
+    if (isUntitledDraftKey(key) || draft.path === null) {
+      adoptUntitledDraftKey(key);
+      draftOverFile.current = false;
+      // Like a draft restored at start: unsaved against an empty disk text.
+      showDocument(null, draft.content, '', true);
+      return true;
+    }
+    // The file's text, when it can be read, is what the draft is measured against.
+    const onDisk = await host.readPath(draft.path);
+    draftOverFile.current = onDisk !== null;
+    showDocument(draft.path, draft.content, onDisk ?? '', true);
+    return true;
+  };
+
+  const removeWaitingDraft = async ({ key, draft }: StoredDraft): Promise<boolean> => {
+    const name = draft.name || (draft.path ? fileBaseName(draft.path) : defaultFileName);
+    if (!(await confirm(removeWaitingDraftQuestion(name)))) return false;
+    removeDraftAt(key);
+    return true;
+  };
+
   return {
     dirty,
     fileName,
@@ -243,6 +332,9 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
     saveDocumentAs,
     restoreLocalVersion,
     loadSampleDocument,
+    discardRestoredDraft,
+    openWaitingDraft,
+    removeWaitingDraft,
   };
 }
 

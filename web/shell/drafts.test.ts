@@ -9,10 +9,12 @@ import {
   draftKey,
   initialDocumentState,
   readDraft,
+  readDraftAt,
   resetDraftSession,
   restorableDraft,
   startupChoice,
   useAutosave,
+  waitingDrafts,
   writeDraft,
   type Draft,
 } from './drafts';
@@ -157,6 +159,16 @@ describe('start-up choice', () => {
     expect(choice.path).toBeNull();
   });
 
+  it('with a start file no draft is restored in its place; the drafts that were candidates wait', () => {
+    recent('/d/a.md');
+    put(draftKey('/d/a.md'), draft('/d/a.md', 'file work'));
+    put(unsavedKey, draft(null, 'untitled work'));
+    const choice = computeStartupChoice({ startFile: '/d/started.md' });
+    expect(choice.draft).toBeNull();
+    expect(draftKey(null)).not.toBe(unsavedKey);
+    expect(waitingDrafts(draftKey('/d/started.md')).map((w) => w.draft.content).sort()).toEqual(['file work', 'untitled work']);
+  });
+
   it('is computed once per page', () => {
     put(unsavedKey, draft(null, 'work'));
     const first = startupChoice();
@@ -189,7 +201,7 @@ describe('autosave', () => {
     expect(setSavedAt).toHaveBeenCalledTimes(1);
   });
 
-  it('never replaces untitled work that was not offered, not even with the welcome text', () => {
+  it('keeps new untitled work under a key of its own while untitled work of an earlier run waits; both stay offered', () => {
     vi.useFakeTimers();
     recent('/d/a.md');
     put(draftKey('/d/a.md'), draft('/d/a.md', 'file work'));
@@ -202,8 +214,56 @@ describe('autosave', () => {
     act(() => vi.advanceTimersByTime(autosaveDelayMs));
     rerender({ doc: 'new words', filePath: null, diskText: '' });
     act(() => vi.advanceTimersByTime(autosaveDelayMs));
-    expect(readDraft(null)?.content).toBe('untitled work');
+    expect(readDraftAt(unsavedKey)?.content).toBe('untitled work');
+    expect(readDraft(null)?.content).toBe('new words');
+    expect(draftKey(null)).not.toBe(unsavedKey);
+    // Every write held its text, so each counts as saved.
     expect(setSavedAt).toHaveBeenCalledTimes(3);
+    expect(waitingDrafts(draftKey(null)).map((w) => w.draft.content).sort()).toEqual(['file work', 'untitled work']);
+  });
+
+  it('does not count a refused draft as saved, and reports a draft too large for the store once', () => {
+    vi.useFakeTimers();
+    const failures: unknown[] = [];
+    setStorageFailureListener((f) => failures.push(f));
+    const original = Storage.prototype.setItem;
+    const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+      if (value.length > 1000) throw new Error('quota');
+      original.call(this, key, value);
+    });
+    try {
+      const big = 'x'.repeat(2000);
+      const { rerender, setSavedAt } = mountAutosave({ doc: big, filePath: '/d/big.md', diskText: '' });
+      act(() => vi.advanceTimersByTime(autosaveDelayMs));
+      const attempts = setItem.mock.calls.length;
+      rerender({ doc: big + 'more', filePath: '/d/big.md', diskText: '' });
+      act(() => vi.advanceTimersByTime(autosaveDelayMs));
+      // Not tried again while it is not smaller; a smaller one is tried, quietly.
+      expect(setItem.mock.calls.length).toBe(attempts);
+      rerender({ doc: big.slice(10), filePath: '/d/big.md', diskText: '' });
+      act(() => vi.advanceTimersByTime(autosaveDelayMs));
+      expect(setItem.mock.calls.length).toBe(attempts + 1);
+      expect(failures).toHaveLength(1);
+      expect(setSavedAt).not.toHaveBeenCalled();
+      // Once it fits again it is written and counted.
+      rerender({ doc: 'short', filePath: '/d/big.md', diskText: '' });
+      act(() => vi.advanceTimersByTime(autosaveDelayMs));
+      expect(setSavedAt).toHaveBeenCalledTimes(1);
+      expect(readDraft('/d/big.md')?.content).toBe('short');
+    } finally {
+      setItem.mockRestore();
+    }
+  });
+
+  it('flush writes the latest text at once and cancels the pending write', () => {
+    vi.useFakeTimers();
+    const { result, rerender, setSavedAt } = mountAutosave({ doc: 'a', filePath: '/d/a.md', diskText: '' });
+    rerender({ doc: 'a typed', filePath: '/d/a.md', diskText: '' });
+    expect(result.current.flush()).toBe('written');
+    expect(readDraft('/d/a.md')?.content).toBe('a typed');
+    expect(setSavedAt).toHaveBeenCalledTimes(1);
+    act(() => vi.advanceTimersByTime(autosaveDelayMs * 2));
+    expect(setSavedAt).toHaveBeenCalledTimes(1);
   });
 
   it('replaces untitled work once it was offered', () => {

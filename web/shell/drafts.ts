@@ -1,11 +1,20 @@
 // Drafts: the open document is copied into local storage 1.2 s after each
-// change, one key per file path and one shared key for documents without a
-// path, so that unsaved work outlives a crash or a discarded close. At start
-// one draft that still holds unsaved work is offered in place of the welcome
-// document.
-import { useEffect, useRef } from 'react';
+// change, one key per file path and one key per document without a path, so
+// that unsaved work outlives a crash or a discarded close. At start one draft
+// that still holds unsaved work is offered in place of the welcome document;
+// the others wait in storage and are offered beside whatever is open.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { defaultFileName, fileBaseName, loadRecentFiles } from './recentFiles';
-import { draftKeyForPath, draftKeyUnsaved, storageGetJson, storageKeys, storageRemove, storageSetJson } from '../host/storage';
+import {
+  draftKeyForPath,
+  draftKeyPrefix,
+  draftKeyUnsaved,
+  storageGetJson,
+  storageKeys,
+  storageKeysWithPrefix,
+  storageRemove,
+  storageSetJson,
+} from '../host/storage';
 
 export interface Draft {
   path: string | null;
@@ -19,9 +28,8 @@ export interface Draft {
 export const autosaveDelayMs = 1200;
 export const migratedDraftLine = '未保存草稿已接上新版存储';
 
-export function draftKey(path: string | null | undefined): string {
-  return draftKeyForPath(path);
-}
+/** Untitled documents beyond the first keep their drafts under this prefix and a number of their own. */
+export const extraUntitledKeyPrefix = draftKeyUnsaved + '-';
 
 function asRecord(value: unknown): Record<string, unknown> | null {
   return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
@@ -37,14 +45,63 @@ function draftFromRecord(record: Record<string, unknown>): Draft {
   };
 }
 
-export function readDraft(path: string | null | undefined): Draft | null {
-  const record = asRecord(storageGetJson<unknown>(draftKey(path), null));
+function isRestorable(draft: Draft | null): draft is Draft {
+  return draft !== null && draft.dirty && draft.content.trim() !== '';
+}
+
+export function readDraftAt(key: string): Draft | null {
+  const record = asRecord(storageGetJson<unknown>(key, null));
   if (!record || typeof record.content !== 'string') return null;
   return draftFromRecord(record);
 }
 
-function isRestorable(draft: Draft | null): draft is Draft {
-  return draft !== null && draft.dirty && draft.content.trim() !== '';
+function restorableDraftAt(key: string): Draft | null {
+  const draft = readDraftAt(key);
+  return isRestorable(draft) ? draft : null;
+}
+
+// --- which key the open document writes to -------------------------------------
+
+// Several documents without a path can have unsaved work at once (one left
+// from an earlier run, one started now). The one open here writes under a key
+// that holds no one else's unsaved work: the shared key when it is free, else
+// a key of its own. Chosen at start; a new untitled document after a file
+// chooses again, one that replaces untitled text keeps the key of that text.
+let untitledKey: string | null = null;
+let extraKeyCount = 0;
+
+function freeUntitledKey(): string {
+  if (restorableDraftAt(draftKeyUnsaved) === null) return draftKeyUnsaved;
+  for (;;) {
+    extraKeyCount += 1;
+    const key = `${extraUntitledKeyPrefix}${Date.now().toString(36)}${extraKeyCount}`;
+    if (readDraftAt(key) === null) return key;
+  }
+}
+
+function currentUntitledKey(): string {
+  if (untitledKey === null) untitledKey = freeUntitledKey();
+  return untitledKey;
+}
+
+/** The key of the open document's draft: its path's key, or the untitled key of this page. */
+export function draftKey(path: string | null | undefined): string {
+  return path ? draftKeyForPath(path) : currentUntitledKey();
+}
+
+/** A new document without a path replaces the open one (whose path is given). */
+export function startUntitledDocument(replacedPath: string | null): void {
+  // Untitled text that is replaced was given up by the user; its key is reused.
+  if (replacedPath !== null) untitledKey = freeUntitledKey();
+}
+
+/** The open document is now the untitled draft stored under the key. */
+export function adoptUntitledDraftKey(key: string): void {
+  untitledKey = key;
+}
+
+export function readDraft(path: string | null | undefined): Draft | null {
+  return readDraftAt(draftKey(path));
 }
 
 export function restorableDraft(path: string | null | undefined): Draft | null {
@@ -56,20 +113,18 @@ export function removeDraft(path: string | null | undefined): void {
   storageRemove(draftKey(path));
 }
 
-// The keys whose stored draft this page may replace: the one offered at
-// start and those it wrote itself. The shared key of documents without a
-// path is the one that several documents compete for; unsaved work under it
-// that was never offered is left for the next start.
-const ownedKeys = new Set<string>();
+export type DraftWrite = 'written' | 'removed' | 'refused';
 
-function mayReplace(key: string): boolean {
-  if (key !== draftKeyUnsaved || ownedKeys.has(key)) return true;
-  const record = asRecord(storageGetJson<unknown>(key, null));
-  if (!record || typeof record.content !== 'string') return true;
-  return !isRestorable(draftFromRecord(record));
+/** The draft holds the document's text (or has nothing to hold). */
+export function draftIsSafe(outcome: DraftWrite): boolean {
+  return outcome !== 'refused';
 }
 
-export type DraftWrite = 'written' | 'removed' | 'kept-other' | 'refused';
+// A draft the store refused once is not offered to it again, nor reported
+// again, while it is not smaller: a document too large for local storage
+// would otherwise cost a full serialisation and raise the alert after every
+// pause in typing.
+const refusedLength = new Map<string, number>();
 
 /**
  * Mirrors the document into its draft. A text without unsaved changes has
@@ -78,17 +133,14 @@ export type DraftWrite = 'written' | 'removed' | 'kept-other' | 'refused';
  * refuses writes.
  */
 export function writeDraft(path: string | null | undefined, text: string, diskText: string, now: number = Date.now()): DraftWrite {
-  return storeDraft(path, text, text !== diskText, now);
-}
-
-function storeDraft(path: string | null | undefined, text: string, dirty: boolean, now: number): DraftWrite {
   const key = draftKey(path);
-  if (!mayReplace(key)) return 'kept-other';
-  if (!dirty) {
+  if (text === diskText) {
     storageRemove(key);
-    ownedKeys.add(key);
+    refusedLength.delete(key);
     return 'removed';
   }
+  const refused = refusedLength.get(key);
+  if (refused !== undefined && text.length >= refused) return 'refused';
   const normalizedPath = path ? path : null;
   const draft: Draft = {
     path: normalizedPath,
@@ -97,9 +149,41 @@ function storeDraft(path: string | null | undefined, text: string, dirty: boolea
     savedAt: now,
     dirty: true,
   };
-  if (!storageSetJson(key, draft)) return 'refused';
-  ownedKeys.add(key);
+  // Reported once per document: a later refusal of a smaller text stays quiet.
+  if (!storageSetJson(key, draft, { report: refused === undefined })) {
+    refusedLength.set(key, text.length);
+    return 'refused';
+  }
+  refusedLength.delete(key);
   return 'written';
+}
+
+// --- drafts waiting beside the open document ------------------------------------
+
+export interface StoredDraft {
+  key: string;
+  draft: Draft;
+}
+
+/** Every restorable draft but the one under `exceptKey`, newest first. */
+export function waitingDrafts(exceptKey: string): StoredDraft[] {
+  const found: StoredDraft[] = [];
+  for (const key of storageKeysWithPrefix(draftKeyPrefix)) {
+    if (key === exceptKey) continue;
+    const draft = restorableDraftAt(key);
+    if (draft) found.push({ key, draft });
+  }
+  return found.sort((a, b) => b.draft.savedAt - a.draft.savedAt);
+}
+
+export function removeDraftAt(key: string): void {
+  storageRemove(key);
+  refusedLength.delete(key);
+}
+
+/** Whether a stored draft key belongs to a document without a path. */
+export function isUntitledDraftKey(key: string): boolean {
+  return key === draftKeyUnsaved || key.startsWith(extraUntitledKeyPrefix);
 }
 
 // --- the record an earlier version left -------------------------------------------
@@ -118,7 +202,7 @@ export function migrateLegacyAutosave(now: number = Date.now()): Draft | null {
   removeLegacyAutosave();
   if (!record || typeof record.content !== 'string' || record.content.trim() === '' || record.dirty !== true) return null;
   const path = typeof record.path === 'string' && record.path !== '' ? record.path : null;
-  const key = draftKey(path);
+  const key = draftKeyForPath(path);
   // Whatever is already there wins, restorable or not.
   if (storageGetJson<unknown>(key, undefined) !== undefined) return null;
   const name =
@@ -146,43 +230,54 @@ export interface StartupChoice {
   migrated: Draft | null;
 }
 
+export interface StartupOptions {
+  /** The file the program was started with: it comes first, and no draft is restored in its place. */
+  startFile?: string | null;
+}
+
 function legacyAsDraft(record: Record<string, unknown>): Draft {
   const d = draftFromRecord(record);
   return { ...d, name: d.name || (d.path ? fileBaseName(d.path) : defaultFileName) };
 }
 
 /** The start-up choice computed from storage. Prefer `startupChoice`, which computes it once per page. */
-export function computeStartupChoice(): StartupChoice {
+export function computeStartupChoice({ startFile = null }: StartupOptions = {}): StartupChoice {
   const migrated = migrateLegacyAutosave();
+  if (startFile) {
+    untitledKey = freeUntitledKey();
+    return { path: null, draft: null, migrated };
+  }
   const legacy: Draft | Record<string, unknown> | null = migrated ?? readLegacyAutosave();
   const legacyPath =
     legacy && typeof legacy.path === 'string' && legacy.path !== '' ? (legacy.path as string) : null;
   const candidate = legacyPath ?? loadRecentFiles()[0]?.path ?? null;
 
-  let draft = restorableDraft(candidate);
+  let draft = restorableDraftAt(draftKeyForPath(candidate));
   if (!draft && legacy && typeof legacy.content === 'string' && legacy.content.trim() !== '') {
     draft = migrated ?? legacyAsDraft(legacy as Record<string, unknown>);
   }
-  // Untitled work waits under one shared key; when the candidate file has
-  // nothing to offer it is offered instead of being overwritten unseen.
-  if (!draft && candidate !== null) draft = restorableDraft(null);
+  // When the candidate file has nothing to offer, untitled work is offered.
+  if (!draft && candidate !== null) draft = restorableDraftAt(draftKeyUnsaved);
 
-  if (draft) ownedKeys.add(draftKey(draft.path));
+  // A restored untitled draft goes on under its key; otherwise untitled work
+  // waiting under the shared key keeps it.
+  untitledKey = draft && draft.path === null ? draftKeyUnsaved : freeUntitledKey();
   return { path: draft ? draft.path : null, draft, migrated };
 }
 
 let computed: StartupChoice | null = null;
 
 /** Computed once per page, before the root component's first render. */
-export function startupChoice(): StartupChoice {
-  if (computed === null) computed = computeStartupChoice();
+export function startupChoice(options: StartupOptions = {}): StartupChoice {
+  if (computed === null) computed = computeStartupChoice(options);
   return computed;
 }
 
-/** Forgets the page's start-up choice and owned keys (for tests). */
+/** Forgets the page's start-up choice and draft keys (for tests). */
 export function resetDraftSession(): void {
   computed = null;
-  ownedKeys.clear();
+  untitledKey = null;
+  refusedLength.clear();
 }
 
 export interface InitialDocument {
@@ -212,41 +307,52 @@ export interface AutosaveOptions {
 export interface Autosave {
   /** Drops the pending write (the banner's buttons, so a removed draft is not written back unchanged). */
   cancelPending: () => void;
+  /** Writes the draft of the latest text now (a close must not wait for the delay). */
+  flush: () => DraftWrite;
 }
 
 /**
  * Writes the draft 1.2 s after the last change of the text, the path or the
- * disk text; the first timer starts with the first render.
+ * disk text; the first timer starts with the first render. The time of the
+ * last write is reported only when the draft then holds the text.
  */
 export function useAutosave({ doc, filePath, diskText, setSavedAt }: AutosaveOptions): Autosave {
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const setSavedAtRef = useRef(setSavedAt);
-  setSavedAtRef.current = setSavedAt;
+  const latest = useRef({ doc, filePath, diskText, setSavedAt });
+  latest.current = { doc, filePath, diskText, setSavedAt };
+
+  const handle = useRef<Autosave | null>(null);
+  if (handle.current === null) {
+    const cancelPending = () => {
+      if (timer.current !== null) clearTimeout(timer.current);
+      timer.current = null;
+    };
+    handle.current = {
+      cancelPending,
+      flush: () => {
+        cancelPending();
+        const now = Date.now();
+        const { doc: text, filePath: path, diskText: disk, setSavedAt: report } = latest.current;
+        const outcome = writeDraft(path, text, disk, now);
+        if (draftIsSafe(outcome)) report(now);
+        return outcome;
+      },
+    };
+  }
+  const { flush } = handle.current;
 
   useEffect(() => {
     timer.current = setTimeout(() => {
       timer.current = null;
-      const now = Date.now();
-      writeDraft(filePath, doc, diskText, now);
-      // The age shown is that of the attempt, accepted or not.
-      setSavedAtRef.current(now);
+      flush();
     }, autosaveDelayMs);
     return () => {
       if (timer.current !== null) clearTimeout(timer.current);
       timer.current = null;
     };
-  }, [doc, filePath, diskText]);
+  }, [doc, filePath, diskText, flush]);
 
-  const cancel = useRef<Autosave | null>(null);
-  if (cancel.current === null) {
-    cancel.current = {
-      cancelPending: () => {
-        if (timer.current !== null) clearTimeout(timer.current);
-        timer.current = null;
-      },
-    };
-  }
-  return cancel.current;
+  return handle.current;
 }
 
 // --- the restored-draft banner's two buttons ------------------------------------------
@@ -256,7 +362,7 @@ export interface DraftBannerOptions {
   setDraftRestored: (shown: boolean) => void;
   /** Resolves true when the empty document replaced the current one. */
   handleNew: () => Promise<boolean>;
-  autosave: Autosave;
+  autosave: Pick<Autosave, 'cancelPending'>;
 }
 
 /** "知道了": the text stays, still unsaved; its draft goes until the next change writes it again. */
@@ -269,8 +375,24 @@ export function acknowledgeRestoredDraft({ filePath, setDraftRestored, autosave 
 
 /** "丢掉这份": a new empty document (asked first); once it replaced the text, the draft is gone. */
 export async function discardRestoredDraft({ filePath, handleNew }: DraftBannerOptions): Promise<void> {
-  const path = filePath;
+  const key = draftKey(filePath);
   if (!(await handleNew())) return;
   removeLegacyAutosave();
-  removeDraft(path);
+  removeDraftAt(key);
+}
+
+// --- the drafts offered beside the open document ----------------------------------------
+
+export interface WaitingDrafts {
+  list: StoredDraft[];
+  /** Reads the store again (after one was opened or deleted). */
+  refresh: () => void;
+}
+
+/** The restorable drafts other than the open document's, read again whenever its key changes. */
+export function useWaitingDrafts(currentKey: string): WaitingDrafts {
+  const [round, setRound] = useState(0);
+  const list = useMemo(() => waitingDrafts(currentKey), [currentKey, round]);
+  const refresh = useCallback(() => setRound((n) => n + 1), []);
+  return { list, refresh };
 }

@@ -171,3 +171,21 @@ export function usePaletteKey(setPaletteOpen: Dispatch<SetStateAction<boolean>>)
     return () => window.removeEventListener('keydown', onKeyDown);
   }, [setPaletteOpen]);
 }
+
+export interface ShortcutHintKeys {
+  bold?: unknown;
+  italic?: unknown;
+  link?: unknown;
+  /** The find bar exists to open. */
+  find: boolean;
+}
+
+/** The welcome dialog's line of keys, naming only those that do something now. */
+export function welcomeShortcutHint({ bold, italic, link, find }: ShortcutHintKeys): string {
+  const keys = ['Ctrl+S 保存', 'Ctrl+O 打开', 'Ctrl+N 新建'];
+  if (bold && italic) keys.push('Ctrl+B/I 加粗斜体');
+  if (link) keys.push('Ctrl+K 链接');
+  if (find) keys.push('Ctrl+F 查找');
+  keys.push('Ctrl+Z 撤销');
+  return '快捷键：' + keys.join(' · ');
+}

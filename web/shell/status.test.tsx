@@ -69,6 +69,18 @@ describe('alert texts', () => {
     expect(saveAsFailureAlertText('没有权限')).toBe('另存为失败：没有权限。稿子还在编辑区里没丢，换个位置再试。');
     expect([failureMessage(new Error('e')), failureMessage('plain'), failureMessage(42)]).toEqual(['e', 'plain', '42']);
   });
+
+  it.each([
+    ['保存 /d/a.md 失败：Permission denied (os error 13)', '保存 /d/a.md 失败：没有权限（系统错误 13）'],
+    ['写入临时文件失败：No space left on device (os error 28)', '写入临时文件失败：磁盘空间不够（系统错误 28）'],
+    ['读取 /x 失败：Stale file handle (os error 116)', '读取 /x 失败：系统错误 116（Stale file handle）'],
+    // A path that happens to hold the pattern's words is left as it is; only the host's tail is read.
+    ['保存 /tmp/(os error 13)/a.md 失败：Read-only file system (os error 30)', '保存 /tmp/(os error 13)/a.md 失败：磁盘是只读的（系统错误 30）'],
+    ['未配置更新地址', '未配置更新地址'],
+  ])('system error texts read in Chinese: %s', (raw, shown) => {
+    expect(failureMessage(new Error(raw))).toBe(shown);
+    expect(failureMessage(raw)).toBe(shown);
+  });
 });
 
 function Shell() {

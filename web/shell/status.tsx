@@ -35,14 +35,50 @@ export function useAlertBar(): AlertBarState {
   return { alertText, setAlert };
 }
 
-/** The message of a thrown value: an error's message, else the value as text. */
+/** The message of a thrown value: an error's message, else the value as text; system error texts in Chinese. */
 export function failureMessage(thrown: unknown): string {
-  if (thrown instanceof Error) return thrown.message;
-  try {
-    return String(thrown);
-  } catch {
-    return '未知错误';
+  let text: string;
+  if (thrown instanceof Error) text = thrown.message;
+  else {
+    try {
+      text = String(thrown);
+    } catch {
+      return '未知错误';
+    }
   }
+  return readableSystemErrors(text);
+}
+
+// The host reports a failed file operation with the system's own English
+// text and its number, "Permission denied (os error 13)"; inside a Chinese
+// message that reads as a foreign line. Known numbers get their Chinese text.
+const systemErrorTexts: Readonly<Record<number, string>> = {
+  1: '不允许这样操作',
+  2: '文件或文件夹不存在',
+  5: '读写磁盘时出错',
+  13: '没有权限',
+  16: '文件正被占用',
+  17: '已经有同名的文件',
+  20: '路径里有一段不是文件夹',
+  21: '这是一个文件夹，不是文件',
+  22: '参数无效',
+  24: '打开的文件太多',
+  27: '文件太大',
+  28: '磁盘空间不够',
+  30: '磁盘是只读的',
+  36: '文件名太长',
+  40: '符号链接绕了太多层',
+  122: '超出了磁盘配额',
+};
+
+const systemErrorPattern = /([A-Za-z][^()：]*?) \(os error (\d+)\)/g;
+
+export function readableSystemErrors(text: string): string {
+  return text.replace(systemErrorPattern, (_whole, english: string, digits: string) => {
+    const code = Number(digits);
+    const known = systemErrorTexts[code];
+    return known ? `${known}（系统错误 ${code}）` : `系统错误 ${code}（${english}）`;
+  });
 }
 
 export function storageFailureReasonText(reason: string): string {
@@ -79,6 +115,20 @@ export function useStorageFailureAlert(setAlert: (text: string | null) => void):
   }, [setAlert]);
 }
 
+/**
+ * The status line's place until the writing mode's status bar takes it: the
+ * bottom of the writing and publish modes, unless in focus mode.
+ */
+export function StatusLine({ status }: { status: string | null }) {
+  return (
+    <footer className="flex h-7 shrink-0 items-center border-t border-border bg-surface-muted px-3 text-xs text-ink-muted" data-testid="status-bar">
+      <span role="status" className="min-w-0 flex-1 truncate">
+        {status ?? ''}
+      </span>
+    </footer>
+  );
+}
+
 export interface AlertBarProps {
   text: string | null;
   onClose: () => void;
@@ -88,18 +138,21 @@ export interface AlertBarProps {
 export function AlertBar({ text, onClose }: AlertBarProps) {
   if (text === null) return null;
   return (
+    // The rose tint lies over the surface token, so the bar reads in either theme.
     <div
       role="alert"
-      className="fixed bottom-14 left-1/2 z-[60] flex w-[min(92vw,680px)] -translate-x-1/2 items-start gap-3 rounded-lg border border-rose-300 bg-rose-50 px-4 py-3 text-sm leading-6 text-rose-800 shadow-lg"
+      className="fixed bottom-14 left-1/2 z-[60] w-[min(92vw,680px)] -translate-x-1/2 overflow-hidden rounded-lg border border-rose-400/70 bg-surface text-sm leading-6 text-ink shadow-lg"
     >
-      <p className="min-w-0 flex-1 break-words">{text}</p>
-      <button
-        type="button"
-        className="shrink-0 rounded-md border border-rose-300 bg-white px-2.5 py-1 text-xs font-medium text-rose-700 hover:bg-rose-100"
-        onClick={onClose}
-      >
-        知道了
-      </button>
+      <div className="flex items-start gap-3 bg-rose-500/10 px-4 py-3">
+        <p className="min-w-0 flex-1 break-words">{text}</p>
+        <button
+          type="button"
+          className="shrink-0 rounded-md border border-rose-400/70 bg-surface px-2.5 py-1 text-xs font-medium text-rose-500 hover:bg-rose-500/10"
+          onClick={onClose}
+        >
+          知道了
+        </button>
+      </div>
     </div>
   );
 }

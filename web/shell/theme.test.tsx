@@ -14,6 +14,7 @@ import {
   type DisplayPrefs,
   type ThemeMode,
 } from './theme';
+import { welcomeShortcutHint } from './shortcuts';
 import { WelcomeDialog } from './WelcomeDialog';
 import { welcomeDocument } from './welcome';
 
@@ -221,6 +222,7 @@ describe('WelcomeDialog', () => {
         onClose={() => order.push('close')}
         onNew={() => order.push('new')}
         onOpen={() => order.push('open')}
+        shortcutHint=""
         onLoadDocument={(path, text) => {
           order.push('load');
           loads.push([path, text]);
@@ -232,12 +234,24 @@ describe('WelcomeDialog', () => {
     if (label === '载入示例文稿') expect(loads).toEqual([['示例.md', welcomeDocument]]);
   });
 
-  it('neither Escape nor a press on the backdrop closes it', () => {
+  it('neither Escape nor a press on the backdrop closes it; the heading names the running version', () => {
     const onClose = vi.fn();
-    render(<WelcomeDialog onClose={onClose} onNew={() => {}} onOpen={() => {}} onLoadDocument={() => {}} />);
+    render(<WelcomeDialog onClose={onClose} onNew={() => {}} onOpen={() => {}} onLoadDocument={() => {}} shortcutHint="快捷键：Ctrl+S 保存" />);
     fireEvent.keyDown(window, { key: 'Escape' });
     fireEvent.mouseDown(screen.getByTestId('welcome-dialog'));
     expect(onClose).not.toHaveBeenCalled();
-    expect(screen.getByRole('heading').textContent).toBe('Vel Velmora 2.0');
+    expect(screen.getByRole('heading').textContent).toBe('Vel Velmora v2.1.1');
+    expect(screen.getByText('快捷键：Ctrl+S 保存')).toBeTruthy();
+  });
+
+  it.each([
+    [{ find: false }, '快捷键：Ctrl+S 保存 · Ctrl+O 打开 · Ctrl+N 新建 · Ctrl+Z 撤销'],
+    [
+      { bold: () => {}, italic: () => {}, link: () => {}, find: true },
+      '快捷键：Ctrl+S 保存 · Ctrl+O 打开 · Ctrl+N 新建 · Ctrl+B/I 加粗斜体 · Ctrl+K 链接 · Ctrl+F 查找 · Ctrl+Z 撤销',
+    ],
+    [{ bold: () => {}, find: false }, '快捷键：Ctrl+S 保存 · Ctrl+O 打开 · Ctrl+N 新建 · Ctrl+Z 撤销'],
+  ])('the hint names only the keys that work: %j', (keys, hint) => {
+    expect(welcomeShortcutHint(keys)).toBe(hint);
   });
 });

@@ -108,7 +108,7 @@ export function AccountPanel({ account, onAccountChange }: AccountPanelProps) {
           </button>
         </div>
         <p className="mt-2 text-xs leading-5 text-ink-muted">
-          账号目前只用于身份与授权：你的稿子、设置与图片**全部留在本机**，没有任何上传接口。
+          账号目前只用于身份与授权：你的稿子、设置与图片<strong className="font-semibold text-ink">全部留在本机</strong>，没有任何上传接口。
         </p>
         {notice !== '' && (
           <p className="mt-2 text-xs text-accent" data-testid="account-notice">

@@ -93,6 +93,8 @@ export interface UpdateHandle {
 
 export interface UseUpdaterOptions {
   setStatus: (text: string) => void;
+  /** Failures the user asked about (a manual check, an install) also raise the alert bar. */
+  setAlert?: (text: string) => void;
 }
 
 export interface UpdaterState {
@@ -100,32 +102,47 @@ export interface UpdaterState {
   setPendingUpdate: (version: string | null) => void;
   updating: boolean;
   pendingUpdateRef: MutableRefObject<UpdateHandle | null>;
+  /** The outcome of the last manual check (null while one runs, and before the first). */
+  checkNote: string | null;
   checkUpdate: (silent: boolean) => Promise<void>;
   handleCheckUpdate: () => Promise<void>;
   handleInstallUpdate: () => Promise<void>;
 }
 
-export function useUpdater({ setStatus }: UseUpdaterOptions): UpdaterState {
+export function useUpdater({ setStatus, setAlert }: UseUpdaterOptions): UpdaterState {
   const [pendingUpdate, setPendingUpdate] = useState<string | null>(null);
   const [updating, setUpdating] = useState(false);
+  const [checkNote, setCheckNote] = useState<string | null>(null);
+  const alertRef = useRef(setAlert);
+  alertRef.current = setAlert;
   const pendingUpdateRef = useRef<UpdateHandle | null>(null);
 
   const checkUpdate = useCallback(
     async (silent: boolean) => {
       setUpdating(true);
+      if (!silent) setCheckNote(null);
       try {
         const update = await check();
         const record: UpdateCheckRecord = { at: new Date().toISOString(), version: appVersion };
         storageSet(storageKeys.velmoraUpdateCheck, JSON.stringify(record));
         if (!update) {
-          if (!silent) setStatus(upToDateText);
+          if (!silent) {
+            setStatus(upToDateText);
+            setCheckNote(upToDateText);
+          }
           return;
         }
         pendingUpdateRef.current = update;
         setPendingUpdate(update.version);
         setStatus(updateFoundText(update.version));
+        if (!silent) setCheckNote(updateFoundText(update.version));
       } catch (err) {
-        if (!silent) setStatus(checkFailedText(failureMessage(err)));
+        if (!silent) {
+          const text = checkFailedText(failureMessage(err));
+          setStatus(text);
+          setCheckNote(text);
+          alertRef.current?.(text);
+        }
       } finally {
         setUpdating(false);
       }
@@ -179,7 +196,9 @@ export function useUpdater({ setStatus }: UseUpdaterOptions): UpdaterState {
       await relaunch();
     } catch (err) {
       settled = true;
-      setStatus(installFailedText(failureMessage(err)));
+      const text = installFailedText(failureMessage(err));
+      setStatus(text);
+      alertRef.current?.(text);
     } finally {
       setUpdating(false);
     }
@@ -190,6 +209,7 @@ export function useUpdater({ setStatus }: UseUpdaterOptions): UpdaterState {
     setPendingUpdate,
     updating,
     pendingUpdateRef,
+    checkNote,
     checkUpdate,
     handleCheckUpdate,
     handleInstallUpdate,

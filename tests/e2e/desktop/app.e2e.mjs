@@ -1,23 +1,11 @@
 // The application's frame in the real window: each shell mode is shown,
 // photographed and kept under VELMORA_ARTIFACTS, and the page reports no
 // errors on the way.
-import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { windowTree } from './harness.mjs';
+import { captureWindow } from './harness.mjs';
 
 const artifacts = process.env.VELMORA_ARTIFACTS ?? '/tmp';
-
-// The window is captured from the X server: with compositing off, the
-// driver's own screenshot never returns once the page has gone idle.
-function captureWindow(file) {
-  const tree = windowTree(['-root', '-tree']);
-  const line = tree.split('\n').find((l) => l.includes('Vel Velmora v2.1.1"') && /\d+x\d+\+/.test(l));
-  if (!line) throw new Error('no window titled with the product');
-  execFileSync('import', ['-window', line.trim().split(/\s+/)[0], file]);
-  // A real rendering has far more than a handful of colours.
-  return Number(execFileSync('identify', ['-format', '%k', file], { encoding: 'utf8' }));
-}
 
 // Script errors are in the page's error ledger; console.error calls are
 // caught from the moment the session reaches the page.

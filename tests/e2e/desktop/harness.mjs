@@ -108,6 +108,30 @@ export function windowTree(args) {
   }
 }
 
+// The window is captured from the X server: with compositing off, the
+// driver's own screenshot never returns once the page has gone idle.
+/** Writes the product's window to the file; answers its number of colours (a real rendering has many). */
+export function captureWindow(file) {
+  const tree = windowTree(['-root', '-tree']);
+  const line = tree.split('\n').find((l) => l.includes('Vel Velmora v2.1.1"') && /\d+x\d+\+/.test(l));
+  if (!line) throw new Error('no window titled with the product');
+  execFileSync('import', ['-window', line.trim().split(/\s+/)[0], file]);
+  return Number(execFileSync('identify', ['-format', '%k', file], { encoding: 'utf8' }));
+}
+
+/** The mean lightness (0..1) of each cell of a columns x rows grid laid over the picture. */
+export function lightnessGrid(file, columns, rows) {
+  const out = execFileSync('convert', [file, '-colorspace', 'Gray', '-resize', `${columns}x${rows}!`, '-depth', '8', 'txt:-'], {
+    encoding: 'utf8',
+  });
+  const grid = Array.from({ length: rows }, () => new Array(columns).fill(0));
+  for (const line of out.split('\n')) {
+    const m = line.match(/^(\d+),(\d+):\s*\((\d+(?:\.\d+)?)/);
+    if (m) grid[+m[2]][+m[1]] = +m[3] / 255;
+  }
+  return grid;
+}
+
 /** The window title the page sets for any document: the product and version come last. */
 export const productWindowTitle = /Vel Velmora v2\.1\.1$/;
 

@@ -102,6 +102,8 @@ export const tests = [
       const app = await openApp();
       try {
         assertEqual(await app.execute(() => navigator.webdriver), true, 'driven page');
+        // The page's own title comes first (the root component sets it once it has rendered); only then is it replaced.
+        await waitFor(() => windowInfo(/ — Vel Velmora v2\.1\.1$/), 'the title the page sets for its document');
         await waitFor(() => windowInfo(productWindowTitle), 'the start title');
         await page(app, 'setWindowTitle', 'h5 title from the page');
         await waitFor(() => windowInfo('h5 title from the page'), 'the window title set by the page');

@@ -75,6 +75,9 @@ function blobText(blob: Blob): Promise<string> {
 }
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
+// The first load of the framework's event and window modules is a module
+// import, which a machine busy with builds can take well over a second for.
+const eventually = (check: () => void) => vi.waitFor(check, { timeout: 15_000 });
 
 afterEach(() => {
   delete (window as { __VELMORA_IPC__?: unknown }).__VELMORA_IPC__;
@@ -298,7 +301,7 @@ describe('desktop', () => {
       a.setUnsaved(true);
       a.confirmClose();
       a.setWindowTitle('● a.md — Vel Velmora v2.1.1');
-      await vi.waitFor(() => expect(bridge.commands()).toContain('plugin:window|set_title'));
+      await eventually(() => expect(bridge.commands()).toContain('plugin:window|set_title'));
       await settle();
       expect(bridge.argsOf('set_unsaved_cmd')).toEqual([{ unsaved: true }]);
       expect(bridge.argsOf('confirm_close_cmd')).toEqual([{}]);
@@ -357,11 +360,11 @@ describe('desktop subscriptions', () => {
     const a = await loadAdapter();
     const seen: string[] = [];
     const off = a.onOpenFileRequest((p) => seen.push(p));
-    await vi.waitFor(() => expect(bridge.listenerCount('velmora://open-file')).toBe(1));
+    await eventually(() => expect(bridge.listenerCount('velmora://open-file')).toBe(1));
     for (const payload of ['', null, 42, { path: '/x.md' }, '/second.md']) bridge.fire('velmora://open-file', payload);
     expect(seen).toEqual(['/start.md', '/second.md']);
     off();
-    await vi.waitFor(() => expect(bridge.listenerCount('velmora://open-file')).toBe(0));
+    await eventually(() => expect(bridge.listenerCount('velmora://open-file')).toBe(0));
     bridge.fire('velmora://open-file', '/late.md');
     expect(seen).toEqual(['/start.md', '/second.md']);
   });
@@ -387,7 +390,7 @@ describe('desktop subscriptions', () => {
     offOpen();
     offClose();
     release();
-    await vi.waitFor(() => expect(bridge.argsOf('plugin:event|unlisten')).toHaveLength(2));
+    await eventually(() => expect(bridge.argsOf('plugin:event|unlisten')).toHaveLength(2));
     expect(bridge.listenerCount('velmora://open-file')).toBe(0);
     expect(bridge.listenerCount('velmora://close-requested')).toBe(0);
     bridge.fire('velmora://close-requested', null);
@@ -400,7 +403,7 @@ describe('desktop subscriptions', () => {
     const a = await loadAdapter();
     const handler = vi.fn();
     const off = a.onCloseRequested(handler);
-    await vi.waitFor(() => expect(bridge.listenerCount('velmora://close-requested')).toBe(1));
+    await eventually(() => expect(bridge.listenerCount('velmora://close-requested')).toBe(1));
     bridge.fire('velmora://close-requested', null);
     expect(handler).toHaveBeenCalledTimes(1);
     expect(handler.mock.calls[0]).toEqual([]);

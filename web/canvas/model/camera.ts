@@ -1,0 +1,66 @@
+// Camera arithmetic: screen to world, zoom about a point, fit everything,
+// centre on a box. screen = world × scale + (camera x, camera y).
+
+import { boxBounds, boxCenter, unionBox } from './geometry';
+import { clampCamera, clampScale, type CanvasBox, type CanvasCamera, type CanvasModule, type CanvasPoint } from './records';
+
+/** The canvas element's size in screen px. */
+export interface Viewport {
+  w: number;
+  h: number;
+}
+
+/** Margin of a fit: 32 px on every side. */
+const fitMargin = 64;
+
+export function screenToWorld(camera: CanvasCamera, point: CanvasPoint): CanvasPoint {
+  return { x: (point.x - camera.x) / camera.scale, y: (point.y - camera.y) / camera.scale };
+}
+
+/** Zoom by a factor, keeping the world point under the screen point where it is. */
+export function zoomAtPoint(camera: CanvasCamera, point: CanvasPoint, factor: number): CanvasCamera {
+  return zoomAbout(camera, point, clampScale(camera.scale * factor));
+}
+
+/** The camera at scale s that keeps the world point under the screen point. */
+export function zoomAbout(camera: CanvasCamera, point: CanvasPoint, s: number): CanvasCamera {
+  const world = screenToWorld(camera, point);
+  return clampCamera({ x: point.x - world.x * s, y: point.y - world.y * s, scale: s });
+}
+
+/**
+ * Brings all content into view together with what is visible now, so it never
+ * zooms in: with everything visible, each fit zooms out about the view centre.
+ * The callers pass the frames' bounds as the extra box.
+ */
+export function fitAllCamera(
+  modules: readonly CanvasModule[],
+  camera: CanvasCamera,
+  viewport: Viewport,
+  extra?: CanvasBox,
+): CanvasCamera {
+  const content = unionBox(boxBounds(modules), extra);
+  if (!content) return clampCamera(camera);
+  const visible: CanvasBox = {
+    x: -camera.x / camera.scale,
+    y: -camera.y / camera.scale,
+    w: viewport.w / camera.scale,
+    h: viewport.h / camera.scale,
+  };
+  const fit = unionBox(content, visible) as CanvasBox;
+  const s = clampScale(Math.min((viewport.w - fitMargin) / fit.w, (viewport.h - fitMargin) / fit.h));
+  const centre = boxCenter(fit);
+  return clampCamera({ x: viewport.w / 2 - centre.x * s, y: viewport.h / 2 - centre.y * s, scale: s });
+}
+
+/** The box's centre in the middle of the viewport at the given scale, which is used unclamped. */
+export function centerCameraOnBox(box: CanvasBox, viewport: Viewport, scale: number): CanvasCamera {
+  const centre = boxCenter(box);
+  return { x: viewport.w / 2 - centre.x * scale, y: viewport.h / 2 - centre.y * scale, scale };
+}
+
+/** Zoom to a selection never enlarges past 100 %. */
+export function capScaleAtOne(scale: number): number {
+  if (typeof scale !== 'number' || !Number.isFinite(scale) || scale <= 0) return 1;
+  return Math.min(scale, 1);
+}

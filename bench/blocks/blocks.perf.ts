@@ -9,18 +9,7 @@
 import MarkdownIt from 'markdown-it';
 import { expect, test } from 'vitest';
 import { parseBlocks, patchBlock, serializeBlocks } from '../../web/blocks/index';
-
-/** Small deterministic generator, so every run times the same documents. */
-function random(seed: number): () => number {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+import { random } from '../lib/random';
 
 const WORDS = [
   '写作', '发布', '平台', '排版', '公众号', '图片', '段落', '标题', '读者', '内容', '效果', '样式',

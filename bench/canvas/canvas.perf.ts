@@ -1,0 +1,173 @@
+// Canvas model speed, each subject against a reference measured in the same
+// run. Rounds alternate which side goes first; every round gives one ratio,
+// and the figures are the median ratio with its spread.
+//
+// - One drag step (moveModuleWithSnap, snap and guides on) at 1,000 modules
+//   against the same step at 100. Goal: at most 12 x (10 x the modules).
+// - The start-up read, JSON.parse + normalizeWorkspace, of a stored workspace
+//   with 1,000 modules, 1,000 edges and 30 frames, against JSON.parse alone of
+//   the same text. Goal: at most 3 x.
+//
+// Goals print; they do not fail the run.
+//
+//   npx vitest run --config bench/vitest.config.ts bench/canvas
+
+import { expect, test } from 'vitest';
+import {
+  moduleKinds,
+  moveModuleWithSnap,
+  normalizeWorkspace,
+  type CanvasEdge,
+  type CanvasFrame,
+  type CanvasModule,
+  type Workspace,
+} from '../../web/canvas/model/index';
+import { random } from '../lib/random';
+
+function storedWorkspace(moduleCount: number, edgeCount: number, frameCount: number, seed: number): Workspace {
+  const next = random(seed);
+  const int = (min: number, max: number) => min + Math.floor(next() * (max - min + 1));
+  const frames: CanvasFrame[] = Array.from({ length: frameCount }, (_, i) => ({
+    id: `frame-${i + 1}`,
+    title: `画框 ${i + 1}`,
+    x: int(-1600, 1600),
+    y: int(-1600, 1600),
+    w: 415,
+    h: 737,
+    color: '#3b82f6',
+    collapsed: i % 7 === 0,
+  }));
+  const modules: CanvasModule[] = Array.from({ length: moduleCount }, (_, i) => {
+    const kind = moduleKinds[i % moduleKinds.length];
+    const module: CanvasModule = {
+      id: kind === 'image' ? `image-${i + 1}` : `m-${i + 1}`,
+      kind,
+      title: `模块 ${i + 1}`,
+      x: int(-1600, 1600),
+      y: int(-1600, 1600),
+      w: int(240, 640),
+      h: int(120, 700),
+      z: i + 1,
+    };
+    if (kind === 'image') {
+      module.src = `/home/writer/图片/${i + 1}.png`;
+      module.alt = '';
+    }
+    if (frameCount > 0 && next() < 0.3) module.frameId = frames[int(0, frameCount - 1)].id;
+    if (next() < 0.05) module.locked = true;
+    return module;
+  });
+  const edges: CanvasEdge[] = Array.from({ length: edgeCount }, (_, i) => {
+    const edge: CanvasEdge = { from: modules[int(0, moduleCount - 1)].id, to: modules[int(0, moduleCount - 1)].id };
+    if (i % 3 === 0) edge.label = '下一步';
+    return edge;
+  });
+  return { modules, frames, edges, view: { x: 40, y: 24, scale: 1 }, notes: '便签文字'.repeat(50) };
+}
+
+function quantile(sorted: number[], q: number): number {
+  const at = (sorted.length - 1) * q;
+  const low = Math.floor(at);
+  const high = Math.ceil(at);
+  return sorted[low] + (sorted[high] - sorted[low]) * (at - low);
+}
+
+interface Paired {
+  /** Median milliseconds per call of each side. */
+  subject: number;
+  reference: number;
+  ratios: number[];
+}
+
+/**
+ * Each round times `calls` calls of the subject and of the reference, back to
+ * back, the side that goes first alternating, and keeps subject / reference.
+ */
+function paired(rounds: number, subject: { run: () => unknown; calls: number }, reference: { run: () => unknown; calls: number }): Paired {
+  const timeOf = (side: { run: () => unknown; calls: number }) => {
+    const start = performance.now();
+    for (let i = 0; i < side.calls; i++) side.run();
+    return (performance.now() - start) / side.calls;
+  };
+  for (let warm = 0; warm < 3; warm++) {
+    timeOf(subject);
+    timeOf(reference);
+  }
+  const subjectTimes: number[] = [];
+  const referenceTimes: number[] = [];
+  const ratios: number[] = [];
+  for (let round = 0; round < rounds; round++) {
+    let s: number;
+    let r: number;
+    if (round % 2 === 0) {
+      s = timeOf(subject);
+      r = timeOf(reference);
+    } else {
+      r = timeOf(reference);
+      s = timeOf(subject);
+    }
+    subjectTimes.push(s);
+    referenceTimes.push(r);
+    ratios.push(s / r);
+  }
+  const median = (values: number[]) => quantile([...values].sort((a, b) => a - b), 0.5);
+  return { subject: median(subjectTimes), reference: median(referenceTimes), ratios: ratios.sort((a, b) => a - b) };
+}
+
+const ms = (v: number) => `${v < 0.1 ? (v * 1000).toFixed(2) + ' µs' : v.toFixed(3) + ' ms'}`.padStart(10);
+const spread = (ratios: number[]) =>
+  `median ${quantile(ratios, 0.5).toFixed(2)} x (p10 ${quantile(ratios, 0.1).toFixed(2)}, p90 ${quantile(ratios, 0.9).toFixed(2)}, min ${ratios[0].toFixed(2)}, max ${ratios[ratios.length - 1].toFixed(2)}; ${ratios.length} rounds)`;
+const goal = (ok: boolean) => (ok ? 'met' : 'MISSED');
+
+test('canvas model: drag step scaling and start-up read', () => {
+  const lines = ['', `canvas model bench; Node ${process.version}; the machine may be shared, so figures are ratios within one run`];
+
+  // A drag that sweeps across the world, so the step meets snaps, hints and plain moves alike.
+  const dragOf = (modules: CanvasModule[]) => {
+    const id = modules[modules.length >> 1].id;
+    let k = 0;
+    let sink = 0;
+    return {
+      run: () => {
+        k = (k + 1) % 997;
+        const step = moveModuleWithSnap(modules, id, { x: -1600 + ((k * 37) % 3200), y: -1600 + ((k * 53) % 3200) }, true, true);
+        sink += step.module ? step.module.x : 0;
+        return sink;
+      },
+    };
+  };
+  const small = storedWorkspace(100, 0, 0, 11).modules;
+  const large = storedWorkspace(1000, 0, 0, 11).modules;
+  const snapped = moveModuleWithSnap(large, large[500].id, { x: large[3].x + 2, y: large[3].y + 300 }, true, true);
+  expect(snapped.guides.x).toBeDefined();
+  const drag = paired(101, { ...dragOf(large), calls: 200 }, { ...dragOf(small), calls: 2000 });
+  lines.push(
+    'one drag step, snap and guides on',
+    `  100 modules         ${ms(drag.reference)}`,
+    `  1,000 modules       ${ms(drag.subject)}`,
+    `  1,000 / 100         ${spread(drag.ratios)}`,
+    `  goal <= 12 x: ${goal(quantile(drag.ratios, 0.5) <= 12)}`,
+  );
+
+  const stored = storedWorkspace(1000, 1000, 30, 23);
+  const text = JSON.stringify(stored);
+  const read = normalizeWorkspace(JSON.parse(text));
+  // The timings stand for a read that keeps everything: a valid layout reads back as itself.
+  expect(JSON.stringify(read)).toBe(text);
+  let sink = 0;
+  // Thirty reads a sample, so the collection of one side's garbage spreads over many calls.
+  const startUp = paired(
+    61,
+    { run: () => (sink += normalizeWorkspace(JSON.parse(text)).modules.length), calls: 30 },
+    { run: () => (sink += (JSON.parse(text) as Workspace).modules.length), calls: 30 },
+  );
+  lines.push(
+    `start-up read: ${text.length} code units, 1,000 modules, 1,000 edges, 30 frames`,
+    `  JSON.parse              ${ms(startUp.reference)}`,
+    `  parse + normalise       ${ms(startUp.subject)}`,
+    `  ratio                   ${spread(startUp.ratios)}`,
+    `  goal <= 3 x: ${goal(quantile(startUp.ratios, 0.5) <= 3)}`,
+  );
+  expect(sink).toBeGreaterThan(0);
+  console.log(lines.join('\n'));
+});

@@ -37,7 +37,8 @@ export const maxLegacySnapshots = 20;
 export const maxLegacyViews = 12;
 export const savedViewNameLimit = 16;
 
-const zeroCamera: CanvasCamera = { x: 0, y: 0, scale: 1 };
+/** The camera of a version or saved view that stored none; a fresh record each time. */
+const zeroCamera = (): CanvasCamera => ({ x: 0, y: 0, scale: 1 });
 
 /** Finite members taken, the rest from the fallback, then clamped; not an object gives the fallback as it is. */
 export function readCamera(value: unknown, fallback: CanvasCamera): CanvasCamera {
@@ -83,7 +84,7 @@ export function readVersions(value: unknown): CanvasVersion[] {
       title: versionTitle(member(entry, 'title'), at),
       at,
       layout: storedLayout(member(entry, 'layout')),
-      camera: readCamera(member(entry, 'camera'), zeroCamera),
+      camera: readCamera(member(entry, 'camera'), zeroCamera()),
       origin: readOrigin(member(entry, 'origin')),
     });
   }
@@ -123,7 +124,7 @@ export function readLegacyViews(value: unknown): SavedCanvasView[] {
     views.push({
       id,
       name: limitTitle(isText(name) && name.trim() !== '' ? name : '未命名视图', savedViewNameLimit),
-      view: readCamera(view, zeroCamera),
+      view: readCamera(view, zeroCamera()),
       createdAt: finiteOr(member(entry, 'createdAt'), 0),
     });
   }

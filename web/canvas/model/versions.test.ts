@@ -214,6 +214,12 @@ describe('reading the store', () => {
     expect(read).toMatchObject(expected);
   });
 
+  it('gives every version without a stored camera a camera of its own', () => {
+    const [a, b] = readVersions([{ id: 'ver-1' }, { id: 'ver-2' }]);
+    expect(a.camera).toEqual({ x: 0, y: 0, scale: 1 });
+    expect(a.camera).not.toBe(b.camera);
+  });
+
   it('skips malformed entries and all but the first of an id', () => {
     const read = readVersions([null, 5, { id: '' }, { id: 3 }, { id: 'ver-1', title: '一' }, { id: 'ver-1', title: '二' }, { id: ' ver-1' }]);
     expect(read.map((v) => [v.id, v.title])).toEqual([

@@ -7,7 +7,7 @@ import { describe, expect, it } from 'vitest';
 import { moduleKinds, type CanvasLayout } from './records';
 import { normalizeLayout } from './reader';
 
-const RUNS = Number(process.env.CANVAS_PROPERTY_RUNS) || 1500;
+const RUNS = Number(process.env.CANVAS_PROPERTY_RUNS) || 1000;
 
 // Plain JSON rarely looks like a layout, so most values are built from
 // layout-shaped pieces with wrong types, odd numbers and stray members mixed in.

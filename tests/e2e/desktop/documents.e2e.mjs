@@ -186,7 +186,7 @@ export const tests = [
           const took = Date.now() - started;
           assertEqual(code, 0, `second launch exit code (${stderr.trim()})`);
           // It hands over and exits without a window of its own; on an idle machine that takes well under a
-          // second (the start benchmark measures it), here it only has to be prompt while other builds run.
+          // second; here it only has to be prompt while other builds share the machine.
           assert(took < 5000, `the second launch exits promptly (took ${took} ms)`);
           assertEqual(appWindows(), [win], 'the second launch made no window');
           await waitFor('our window in front', () => stackingOrder().indexOf(win) < stackingOrder().indexOf(coverWin));

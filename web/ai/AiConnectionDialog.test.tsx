@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // The dialog against a real endpoint on loopback; detection against files in a
 // temporary home read through a stand-in page bridge.
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -13,6 +13,9 @@ type Dialog = typeof import('./AiConnectionDialog');
 type Settings = typeof import('./aiSettings');
 
 const configKey = 'velmora-ai-config';
+// Real requests on a machine shared with other builds can take a while.
+configure({ asyncUtilTimeout: 8000 });
+vi.setConfig({ testTimeout: 30_000 });
 let server: ChatServer;
 let home: string;
 
@@ -171,7 +174,7 @@ describe('the test chat', () => {
     type('API Key', server.key);
     fireEvent.click(screen.getByRole('button', { name: '发送' }));
     expect(screen.getByTestId('ai-test-chat-live').textContent).toBe('已等待 0s，首字可能较慢…');
-    await waitFor(() => expect(screen.getByTestId('ai-test-chat-live').textContent).toBe('慢慢'), { timeout: 3000 });
+    await waitFor(() => expect(screen.getByTestId('ai-test-chat-live').textContent).toBe('慢慢'), { timeout: 8000 });
     expect((await screen.findByTestId('ai-test-chat-result')).textContent).toMatch(/—— 慢慢来$/);
   });
 

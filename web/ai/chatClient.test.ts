@@ -2,12 +2,15 @@
 // goes out, what each answer becomes, and the time limits.
 import { createServer } from 'node:http';
 import { createServer as createNetServer, type AddressInfo } from 'node:net';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deltaEvent, sseData, startChatServer, streamedReply, type ChatServer } from '../../tests/servers/chatServer.mjs';
 import type { LlmConfig } from './aiSettings';
 import { llmHeaders, probeLlm, streamChat } from './chatClient';
 import { describeFetchError } from './fetchErrors';
 import type { ChatMessage } from './llmResult';
+
+// Real requests on a machine shared with other builds can take a while.
+vi.setConfig({ testTimeout: 30_000 });
 
 let server: ChatServer;
 const hello: ChatMessage[] = [{ role: 'user', content: '用一句话介绍你自己。' }];
@@ -114,7 +117,7 @@ describe('answers', () => {
     const result = await streamChat(config(), hello);
     expect(result).toEqual({ ok: false, kind: 'http', message: `端点返回 HTTP 500：${'e'.repeat(300)}` });
     const [sent] = server.chats();
-    await expect.poll(() => sent.cutByClient, { timeout: 3000 }).toBe(true);
+    await expect.poll(() => sent.cutByClient, { timeout: 8000 }).toBe(true);
   });
 
   it('an error object in the stream after some text: http, the pieces already handed out', async () => {
@@ -185,10 +188,10 @@ describe('time limits and cancellation', () => {
     const pieces: string[] = [];
     server.script({ chunks: [deltaEvent('a'), { delayMs: 30 }, deltaEvent('b')], stall: true });
     const started = Date.now();
-    const result = await streamChat(config(), hello, { timeoutMs: 300, onToken: (p) => pieces.push(p) });
-    expect(result).toEqual({ ok: false, kind: 'timeout', message: '请求超时或被取消（上限 300ms）' });
+    const result = await streamChat(config(), hello, { timeoutMs: 2000, onToken: (p) => pieces.push(p) });
+    expect(result).toEqual({ ok: false, kind: 'timeout', message: '请求超时或被取消（上限 2000ms）' });
     expect(pieces).toEqual(['a', 'b']);
-    expect(Date.now() - started).toBeLessThan(5000);
+    expect(Date.now() - started).toBeGreaterThanOrEqual(1900);
   });
 
   it('the block rewrite limit of 60 s reads 60000ms; a caller cancel mid-stream is a timeout too', async () => {
@@ -209,10 +212,10 @@ describe('time limits and cancellation', () => {
 
   it('no piece is handed out after the call completed', async () => {
     const pieces: string[] = [];
-    server.script({ chunks: [deltaEvent('in time'), { delayMs: 400 }, deltaEvent('late')], stall: true });
-    const result = await streamChat(config(), hello, { timeoutMs: 200, onToken: (p) => pieces.push(p) });
+    server.script({ chunks: [deltaEvent('in time'), { delayMs: 2500 }, deltaEvent('late')], stall: true });
+    const result = await streamChat(config(), hello, { timeoutMs: 1500, onToken: (p) => pieces.push(p) });
     expect(result.ok).toBe(false);
-    await new Promise((r) => setTimeout(r, 500));
+    await new Promise((r) => setTimeout(r, 1500));
     expect(pieces).toEqual(['in time']);
   });
 

@@ -39,4 +39,5 @@ export interface ChatServer {
 export function sseData(object: unknown): string;
 export function deltaEvent(content: string, model?: string): string;
 export function streamedReply(pieces: string[], options?: { model?: string; delayMs?: number }): ChatPlan;
-export function startChatServer(options?: { key?: string; models?: string[] }): Promise<ChatServer>;
+/** `host` is a loopback address (127.0.0.1 unless given). */
+export function startChatServer(options?: { key?: string; models?: string[]; host?: string }): Promise<ChatServer>;

@@ -23,7 +23,7 @@ export function streamedReply(pieces, { model = 'test-model', delayMs = 15 } = {
   return { chunks };
 }
 
-export async function startChatServer({ key = 'sk-loopback-test', models = ['test-model', 'other-model'] } = {}) {
+export async function startChatServer({ key = 'sk-loopback-test', models = ['test-model', 'other-model'], host = '127.0.0.1' } = {}) {
   const requests = [];
   const scripted = [];
   const sockets = new Set();
@@ -97,14 +97,14 @@ export async function startChatServer({ key = 'sk-loopback-test', models = ['tes
     sockets.add(socket);
     socket.on('close', () => sockets.delete(socket));
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  await new Promise((resolve) => server.listen(0, host, resolve));
   const { port } = server.address();
 
   return {
     port,
     key,
-    origin: `http://127.0.0.1:${port}`,
-    url: `http://127.0.0.1:${port}/v1`,
+    origin: `http://${host}:${port}`,
+    url: `http://${host}:${port}/v1`,
     requests,
     /** The next chat answers, in order; after them the default reply. */
     script(...plans) {

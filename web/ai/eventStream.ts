@@ -60,7 +60,7 @@ export async function readEventStream(response: BodySource, onToken?: TokenHandl
   if (!body || typeof body.getReader !== 'function') return response.text();
   const reader = body.getReader();
   const decoder = new TextDecoder('utf-8');
-  const parts: string[] = [];
+  let whole = '';
   let pendingLine = '';
   try {
     for (;;) {
@@ -68,7 +68,7 @@ export async function readEventStream(response: BodySource, onToken?: TokenHandl
       if (done) break;
       const text = decoder.decode(value, { stream: true });
       if (text === '') continue;
-      parts.push(text);
+      whole += text;
       let start = 0;
       let feed = text.indexOf('\n');
       if (feed < 0) {
@@ -87,10 +87,10 @@ export async function readEventStream(response: BodySource, onToken?: TokenHandl
     reader.releaseLock();
   }
   const rest = decoder.decode();
-  if (rest !== '') parts.push(rest);
+  whole += rest;
   const last = pendingLine + rest;
   if (last !== '') handleSseLine(last, onToken);
-  return parts.join('');
+  return whole;
 }
 
 export interface ParsedChat {

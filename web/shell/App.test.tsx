@@ -212,3 +212,21 @@ describe('App splitters', () => {
     expect(sidebar.style.width).toBe('200px');
   });
 });
+
+describe('App and the AI connection', () => {
+  it('the "AI" button is drawn highlighted while its dialog is open', () => {
+    render(<App />);
+    const button = screen.getByTitle('AI 连接：配置你自己的 OpenAI 兼容端点');
+    expect(button.getAttribute('aria-pressed')).toBe('false');
+    fireEvent.click(button);
+    expect(screen.getByRole('dialog', { name: 'AI 连接' })).toBeTruthy();
+    expect(button.getAttribute('aria-pressed')).toBe('true');
+    key({ key: 'Escape' });
+    expect(button.getAttribute('aria-pressed')).toBe('false');
+  });
+
+  it('the task strip draws nothing while there are no tasks', () => {
+    const { container } = render(<App />);
+    expect(container.querySelector('[data-ai-task-bar]')).toBeNull();
+  });
+});

@@ -3,6 +3,7 @@
 // the order of their effects), derives what the parts share from the
 // document, and draws the page through AppFrame.
 import { useCallback, useEffect, useRef } from 'react';
+import { AiConnectionDialog, TaskBar, useAiTasks } from '../ai';
 import { saveHighlightThemeId } from '../convert';
 import '../host/automation';
 import { AboutDialog, exportDiagnosticsFile } from './AboutDialog';
@@ -41,6 +42,7 @@ export function App() {
   const { platformId, adapter } = usePlatformTarget();
   const { shellMode, setShellMode } = useStoredShellMode();
   const overlays = useOverlayFlags();
+  const tasks = useAiTasks();
   const state = useAppState();
   const canvas = useCanvasRequests();
   const canvasPanels = useCanvasPanels();
@@ -184,6 +186,14 @@ export function App() {
       updating={updater.updating}
       onInstallUpdate={() => void updater.handleInstallUpdate()}
       onDismissUpdate={() => updater.setPendingUpdate(null)}
+      taskBar={
+        <TaskBar
+          tasks={tasks.list}
+          onCancel={(id) => tasks.finish(id, 'canceled', '已取消')}
+          onRemove={tasks.remove}
+          onClearFinished={tasks.clearFinished}
+        />
+      }
       toolbar={
         <InterimToolbar
           fontSettings={
@@ -240,9 +250,9 @@ export function App() {
               onAccountChange={setAccount}
             />
           )}
-          {/* Until the detail and AI connection dialogs exist, their buttons open these. */}
+          {/* Until the detail dialog exists, its button opens this. */}
           {state.detailOpen && <InterimDialog title="一句话生成" onClose={() => state.setDetailOpen(false)} />}
-          {overlays.llmPanelOpen && <InterimDialog title="AI 连接" onClose={() => overlays.setLlmPanelOpen(false)} />}
+          {overlays.llmPanelOpen && <AiConnectionDialog onClose={() => overlays.setLlmPanelOpen(false)} />}
           <ClosePrompt
             open={state.closePromptOpen}
             draftNotWritten={closePrompt.draftNotWritten}

@@ -43,6 +43,8 @@ export interface AppFrameProps {
   onInstallUpdate: () => void;
   onDismissUpdate: () => void;
 
+  /** The AI task strip: in every mode, focus mode included, below the switcher. */
+  taskBar?: ReactNode;
   /** The writing toolbar, shown in the writing mode unless in focus mode. */
   toolbar?: ReactNode;
   writing: WritingAreaProps;
@@ -72,6 +74,7 @@ export function AppFrame(props: AppFrameProps) {
           onOpenLlm={props.onOpenLlm}
         />
       )}
+      {props.taskBar}
       {shellMode === 'writing' && !focusMode && props.toolbar}
       {props.draftRestored && <DraftBanner onDismiss={props.onDismissDraft} onDiscard={props.onDiscardDraft} />}
       {props.waitingDrafts && <WaitingDraftsBanner {...props.waitingDrafts} />}

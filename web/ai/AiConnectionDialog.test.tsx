@@ -15,7 +15,6 @@ type Settings = typeof import('./aiSettings');
 const configKey = 'velmora-ai-config';
 // Real requests on a machine shared with other builds can take a while.
 configure({ asyncUtilTimeout: 8000 });
-vi.setConfig({ testTimeout: 30_000 });
 let server: ChatServer;
 let home: string;
 

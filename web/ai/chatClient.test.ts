@@ -2,15 +2,12 @@
 // goes out, what each answer becomes, and the time limits.
 import { createServer } from 'node:http';
 import { createServer as createNetServer, type AddressInfo } from 'node:net';
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { deltaEvent, sseData, startChatServer, streamedReply, type ChatServer } from '../../tests/servers/chatServer.mjs';
 import type { LlmConfig } from './aiSettings';
 import { llmHeaders, probeLlm, streamChat } from './chatClient';
 import { describeFetchError } from './fetchErrors';
 import type { ChatMessage } from './llmResult';
-
-// Real requests on a machine shared with other builds can take a while.
-vi.setConfig({ testTimeout: 30_000 });
 
 let server: ChatServer;
 const hello: ChatMessage[] = [{ role: 'user', content: '用一句话介绍你自己。' }];

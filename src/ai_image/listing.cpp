@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <memory>
 
 #include "ai_image.hpp"
 #include "host.hpp"
@@ -134,10 +135,10 @@ std::string job_title(const std::string& path) {
 void walk_files(const std::string& folder, const std::string& root, const std::vector<std::string_view>& extensions,
                 bool read_titles, int depth, std::vector<FileEntry>& list) {
   if (depth > kWalkDepth) return;
-  DIR* dir = ::opendir(folder.c_str());
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
   if (!dir) return;
   // Entries come in the file system's order; only the final sort is fixed.
-  while (dirent* d = ::readdir(dir)) {
+  while (dirent* d = ::readdir(dir.get())) {
     std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
     std::string path = join_path(folder, name);
@@ -158,7 +159,6 @@ void walk_files(const std::string& folder, const std::string& root, const std::v
     e.modified = st.st_mtim.tv_sec > 0 ? static_cast<std::uint64_t>(st.st_mtim.tv_sec) : 0;
     list.push_back(std::move(e));
   }
-  ::closedir(dir);
 }
 
 std::vector<FileEntry> list_files(const std::string& start, const std::string& root,

@@ -96,7 +96,11 @@ int run(int argc, char** argv) {
   app_handle = app->get();
   // With --automation the WebDriver hands the program exactly this argument;
   // GApplication must not see it as an unknown option.
-  return fw::run(**app, argc, argv);
+  int status = fw::run(**app, argc, argv);
+  // Kept until the process ends: a pipeline run may still be sending its
+  // lines from the blocking pool, through this application.
+  app->release();
+  return status;
 }
 
 }  // namespace velmora

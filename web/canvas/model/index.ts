@@ -41,6 +41,7 @@ export {
 } from './records';
 export { nextFrameId, nextIdNumber, nextKindId, nextNumberedId, numberedIdValue } from './ids';
 export { limitTitle, renameTitled } from './titles';
+export { type JsonObject, isFilledText, isNonEmptyText, isObject, isText, member } from './values';
 export { type NormalizeOptions, normalizeLayout, normalizeWorkspace } from './reader';
 export {
   type PlaceImageOptions,

@@ -2,6 +2,7 @@
 // a read that cannot be done gives the caller's fallback, a write that cannot
 // be done answers false and is reported to the single registered listener.
 import { useCallback, useEffect, useState } from 'react';
+import { compactJsonText } from './compactJson';
 
 export type StorageFailureReason = 'unavailable' | 'write-failed';
 
@@ -243,7 +244,12 @@ export function storageGetJson<T = unknown>(key: string, fallback: T): T {
   }
 }
 
-export function storageSetJson(key: string, value: unknown, options: StorageWriteOptions = {}): boolean {
+export interface JsonWriteOptions extends StorageWriteOptions {
+  /** Written in the form WebKit counts smallest (`compactJsonText`); reads back the same value. */
+  compact?: boolean;
+}
+
+export function storageSetJson(key: string, value: unknown, options: JsonWriteOptions = {}): boolean {
   const report = options.report ?? true;
   let text: string | undefined;
   try {
@@ -257,7 +263,7 @@ export function storageSetJson(key: string, value: unknown, options: StorageWrit
     if (report) reportStorageFailure({ key, reason: 'write-failed', detail: 'value has no JSON form' });
     return false;
   }
-  return storageSet(key, text, options);
+  return storageSet(key, options.compact === true ? compactJsonText(text) : text, options);
 }
 
 export function localVersionsKeyForPath(path: string): string {

@@ -82,7 +82,8 @@ test('canvas persistence: first mount and one workspace write', () => {
   };
   const bytes = stored.reduce((sum, [, text]) => sum + text.length, 0);
   lines.push(`first mount: ${(bytes / 1e6).toFixed(2)} M code units stored (workspace 1,000 modules; 40 versions, 8 boards, 12 templates at 300)`);
-  mountCase('as stored by the application (nothing to write at start)', stored);
+  // The stored active board holds an older layout than the workspace, as after editing: only the boards are written.
+  mountCase('as stored by the application (boards written: the active one lags the workspace)', stored);
   // One stray member in each value: every one is normalised and written again.
   const damaged = stored.map(([key, text]): [string, string] => [key, text.startsWith('[') ? `${text.slice(0, -1)},0]` : `{"stale":0,${text.slice(1)}`]);
   mountCase('each value damaged by one member (all four written)', damaged);

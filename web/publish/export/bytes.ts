@@ -1,0 +1,29 @@
+// Small conversions the exports share.
+
+/** The bytes of a base64 data URL; invalid base64 fails with the platform's own decoding error. */
+export function dataUrlToBytes(url: string): Uint8Array {
+  if (!url.startsWith('data:')) throw new Error('不是 data URL');
+  const comma = url.indexOf(',');
+  if (comma < 0) throw new Error('data URL 缺少分隔逗号');
+  if (!/;base64$/i.test(url.slice('data:'.length, comma))) throw new Error('只支持 base64 编码的 data URL');
+  return base64ToBytes(url.slice(comma + 1));
+}
+
+/** Standard base64; invalid text fails with the platform's own decoding error. */
+export function base64ToBytes(text: string): Uint8Array {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+/** Every img tag, one without attributes and one in capitals included. */
+export function countImgTags(html: string): number {
+  return html.match(/<img\b[^>]*>/gi)?.length ?? 0;
+}
+
+/** The document name without one Markdown or HTML extension, as a PNG name. */
+export function pngFileName(name: string): string {
+  const bare = name.trim().replace(/\.(md|markdown|html?)$/i, '');
+  return (bare === '' ? '未命名' : bare) + '.png';
+}

@@ -1,0 +1,197 @@
+// @vitest-environment jsdom
+import { beforeEach, describe, expect, it } from 'vitest';
+import { parseBlocks, serializeBlocks } from '../../blocks';
+import { filterForPlatform, getPlatformAdapter, renderMarkdown } from '../../convert';
+import { loadErrorLog } from '../../shell/errorLog';
+import { exportDispatcher, pdfStartedMessage, pngConfirmMessage, type ExportServices } from './useExportDispatcher';
+
+const onePixelPng = 'data:image/png;base64,' + btoa('\x89PNG\r\n\x1a\nxy');
+
+interface World {
+  statuses: (string | null)[];
+  htmlSaves: { name: string; html: string }[];
+  pngSaves: { name: string; bytes: number[] }[];
+  questions: string[];
+  printed: string[];
+  rasterized: { html: string; width?: number }[];
+  links: { title: string; html: string }[];
+}
+
+interface Script {
+  answer?: boolean;
+  savedPath?: string | null;
+  saveFails?: string;
+  printFails?: string;
+  rasterizeFails?: string;
+}
+
+function setUp(doc: string, fileName: string, script: Script = {}, platformId = 'weixin') {
+  const world: World = { statuses: [], htmlSaves: [], pngSaves: [], questions: [], printed: [], rasterized: [], links: [] };
+  const saved = script.savedPath === undefined ? '/out/file' : script.savedPath;
+  const services: ExportServices = {
+    host: {
+      async saveHtmlAs(name, html) {
+        if (script.saveFails) throw new Error(script.saveFails);
+        world.htmlSaves.push({ name, html });
+        return saved;
+      },
+      async savePngAs(name, bytes) {
+        world.pngSaves.push({ name, bytes: Array.from(bytes as Uint8Array) });
+        return saved;
+      },
+    },
+    async confirm(message) {
+      world.questions.push(message);
+      return script.answer ?? true;
+    },
+    async print(page) {
+      if (script.printFails) throw new Error(script.printFails);
+      world.printed.push(page);
+    },
+    async rasterize(html, options) {
+      world.rasterized.push({ html, width: options.width });
+      if (script.rasterizeFails) throw new Error(script.rasterizeFails);
+      return onePixelPng;
+    },
+  };
+  const adapter = getPlatformAdapter(platformId);
+  const blocks = parseBlocks(doc);
+  const dispatcher = exportDispatcher(
+    {
+      doc,
+      fileName,
+      html: adapter.adapt(renderMarkdown(doc)),
+      canvasHtml: filterForPlatform(renderMarkdown(serializeBlocks(blocks)), platformId),
+      blocks,
+      adapter,
+      highlightThemeId: 'velmora-light',
+      setStatus: (text) => world.statuses.push(text),
+      openLinkPage: (payload) => world.links.push(payload),
+    },
+    services,
+  );
+  return { world, dispatcher };
+}
+
+const titleOf = (page: string) => /<title>(.*)<\/title>/.exec(page)?.[1];
+
+beforeEach(() => localStorage.clear());
+
+describe('names and titles', () => {
+  it.each([
+    ['notes.md', '正文没有标题。', 'notes', 'notes.html', 'notes.png'],
+    ['未命名.md', '正文没有标题。', '未命名', '未命名.html', '未命名.png'],
+    ['report.markdown', '正文没有标题。', 'report.markdown', 'report.markdown.html', 'report.png'],
+    ['notes.md', '# 真标题\n\n正文', '真标题', 'notes.html', 'notes.png'],
+  ])('%s with %j: title %j, %s, %s', async (fileName, doc, title, htmlName, pngName) => {
+    const { world, dispatcher } = setUp(doc, fileName);
+    await dispatcher.handleExport('html', 'writing');
+    await dispatcher.handleExport('png', 'writing');
+    expect(titleOf(world.htmlSaves[0].html)).toBe(title);
+    expect(world.htmlSaves[0].name).toBe(htmlName);
+    expect(world.pngSaves[0].name).toBe(pngName);
+  });
+
+  it('takes the canvas title from the block document', async () => {
+    const { world, dispatcher } = setUp('\n\n#   块标题  \n\n段落\n', 'a.md');
+    await dispatcher.handleExport('pdf', 'canvas');
+    expect(titleOf(world.printed[0])).toBe('块标题');
+  });
+});
+
+describe('bodies', () => {
+  it('gives the writing source its inline-styled body and the canvas source its plain one, both with the theme', () => {
+    const { dispatcher } = setUp('## 小节\n\n```js\nlet a\n```\n', 'a.md');
+    const writing = dispatcher.exportBodyHtml('writing');
+    const canvas = dispatcher.exportBodyHtml('canvas');
+    expect(writing.startsWith('<style>')).toBe(true);
+    expect(canvas.startsWith('<style>')).toBe(true);
+    expect(writing).toMatch(/<h2 style="/);
+    expect(canvas).toContain('<h2>小节</h2>');
+  });
+
+  it('exports a canvas document’s Markdown images as img elements and counts them for the question', async () => {
+    const { world, dispatcher } = setUp('![远程](https://x.test/a.png)\n\n![本地](pics/b.png)\n', 'a.md');
+    await dispatcher.handleExport('html', 'canvas');
+    expect(world.htmlSaves[0].html).toContain('<img src="https://x.test/a.png" alt="远程">');
+    expect(world.htmlSaves[0].html).not.toContain('![');
+    await dispatcher.handleExport('png', 'canvas');
+    expect(world.questions).toEqual([pngConfirmMessage(2)]);
+  });
+});
+
+describe('outcomes', () => {
+  const imageDoc = '段落\n\n![a](https://x.test/a.png)\n\n![b](C:\\pics\\b.png)\n';
+
+  it.each<[string, string, 'writing' | 'canvas', Script, (w: World) => void]>([
+    ['html saved', 'html', 'writing', {}, (w) => expect(w.statuses).toEqual(['已导出 /out/file'])],
+    ['html cancelled', 'html', 'writing', { savedPath: null }, (w) => expect(w.statuses).toEqual([])],
+    ['pdf started', 'pdf', 'writing', {}, (w) => expect(w.statuses).toEqual([pdfStartedMessage])],
+    ['pdf failed', 'pdf', 'canvas', { printFails: '没有打印机' }, (w) => expect(w.statuses).toEqual(['导出 PDF 失败：没有打印机'])],
+    [
+      'png declined: no file, no message',
+      'png',
+      'writing',
+      { answer: false },
+      (w) => {
+        expect(w.questions).toEqual([pngConfirmMessage(2)]);
+        expect(w.statuses).toEqual([]);
+        expect(w.rasterized).toEqual([]);
+      },
+    ],
+    [
+      'png saved at the profile width',
+      'png',
+      'writing',
+      {},
+      (w) => {
+        expect(w.statuses).toEqual(['正在生成图片…', '已导出 /out/file']);
+        expect(w.rasterized[0].width).toBe(677);
+        expect(w.pngSaves[0].bytes).toEqual(Array.from('\x89PNG\r\n\x1a\nxy', (c) => c.charCodeAt(0)));
+      },
+    ],
+    ['png cancelled', 'png', 'writing', { savedPath: null }, (w) => expect(w.statuses).toEqual(['正在生成图片…', '已取消导出'])],
+    [
+      'png failed',
+      'png',
+      'writing',
+      { rasterizeFails: '拿不到 2D 画布' },
+      (w) => expect(w.statuses).toEqual(['正在生成图片…', '导出图片失败：拿不到 2D 画布']),
+    ],
+    ['an unknown kind exports the png', 'gif', 'writing', {}, (w) => expect(w.pngSaves).toHaveLength(1)],
+  ])('%s', async (_name, kind, source, script, check) => {
+    const { world, dispatcher } = setUp(imageDoc, 'a.md', script);
+    await dispatcher.handleExport(kind, source);
+    check(world);
+  });
+
+  it('asks nothing before a png of a body without images', async () => {
+    const { world, dispatcher } = setUp('只有字', 'a.md');
+    await dispatcher.handleExport('png', 'writing');
+    expect(world.questions).toEqual([]);
+    expect(world.pngSaves).toHaveLength(1);
+  });
+
+  it('rasterises at the platform’s own width', async () => {
+    const { world, dispatcher } = setUp('只有字', 'a.md', {}, 'csdn');
+    await dispatcher.handleExport('png', 'writing');
+    expect(world.rasterized[0].width).toBe(860);
+  });
+
+  it('shows a failed HTML save on the status line and keeps it in the ledger', async () => {
+    const { world, dispatcher } = setUp('正文', 'a.md', { saveFails: '磁盘满了' });
+    await dispatcher.handleExport('html', 'writing');
+    expect(world.statuses).toEqual(['导出 HTML 失败：磁盘满了']);
+    expect(loadErrorLog().map((e) => e.message)).toContain('磁盘满了');
+  });
+
+  it('hands the link panel the page and uploads nothing itself', async () => {
+    const { world, dispatcher } = setUp('# 分享\n\n正文', 'a.md');
+    await dispatcher.handleExport('link', 'writing');
+    expect(world.links).toHaveLength(1);
+    expect(world.links[0].title).toBe('分享');
+    expect(world.links[0].html.startsWith('<!doctype html>')).toBe(true);
+    expect(world.links[0].html).toContain('<style>');
+    expect(world.statuses).toEqual([]);
+  });
+});

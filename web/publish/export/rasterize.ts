@@ -1,0 +1,226 @@
+// The long-image export: HTML drawn through an SVG image. The sanitised body
+// sits in a foreignObject of the export width and the measured height; the
+// image is painted onto a canvas at a pixel scale and read back as PNG. An
+// SVG used as an image loads nothing from outside, so web images stay out.
+import { sanitizeHtml } from './sanitize';
+
+export interface RasterizeOptions {
+  /** CSS pixels; rounded, at least 1. */
+  width?: number;
+  /** CSS pixels on every side; rounded, at least 0. */
+  padding?: number;
+  /** Device pixels per CSS pixel, within 1..3. */
+  scale?: number;
+  background?: string;
+}
+
+export interface RasterizeSettings {
+  width: number;
+  padding: number;
+  scale: number;
+  background: string;
+}
+
+export const defaultRasterize: Readonly<RasterizeSettings> = Object.freeze({
+  width: 677,
+  padding: 24,
+  scale: 2,
+  background: '#ffffff',
+});
+
+export const rasterizeMessages = Object.freeze({
+  empty: '正文是空的，没什么可导出',
+  undecodable: '光栅化失败：SVG 无法解码',
+  noContext: '拿不到 2D 画布',
+  tainted: '导出失败：正文里有浏览器不允许读取的外部内容',
+});
+
+/** The image the engine would not hold even at one device pixel per CSS pixel. */
+export function tooLongMessage(width: number, height: number): string {
+  return `正文太长，一张图放不下（${width} × ${height} 像素超出了浏览器画布的上限）。请分段导出，或改用「整篇 PDF」`;
+}
+
+function finite(value: number | undefined): value is number {
+  return typeof value === 'number' && Number.isFinite(value);
+}
+
+export function normalizeRasterizeOptions(options: RasterizeOptions = {}): RasterizeSettings {
+  return {
+    width: finite(options.width) ? Math.max(1, Math.round(options.width)) : defaultRasterize.width,
+    padding: finite(options.padding) ? Math.max(0, Math.round(options.padding)) : defaultRasterize.padding,
+    scale: finite(options.scale) ? Math.min(3, Math.max(1, options.scale)) : defaultRasterize.scale,
+    background: typeof options.background === 'string' && options.background !== '' ? options.background : defaultRasterize.background,
+  };
+}
+
+function xmlAttribute(text: string): string {
+  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/"/g, '&quot;');
+}
+
+function side(value: number): number {
+  return Number.isFinite(value) ? Math.max(1, Math.round(value)) : 1;
+}
+
+/** `html` must already be well-formed XHTML (see `sanitizeHtml`). */
+export function svgForeignObject(
+  html: string,
+  width: number = defaultRasterize.width,
+  height: number = 1,
+  padding: number = defaultRasterize.padding,
+  background: string = defaultRasterize.background,
+): string {
+  const w = side(width);
+  const h = side(height);
+  const p = Number.isFinite(padding) ? Math.max(0, Math.round(padding)) : 0;
+  return (
+    `<svg xmlns="http://www.w3.org/2000/svg" width="${w}" height="${h}" viewBox="0 0 ${w} ${h}">` +
+    `<rect x="0" y="0" width="100%" height="100%" fill="${xmlAttribute(background)}"/>` +
+    `<foreignObject x="0" y="0" width="100%" height="100%">` +
+    `<div xmlns="http://www.w3.org/1999/xhtml" style="padding:${p}px;">${html}</div>` +
+    `</foreignObject></svg>`
+  );
+}
+
+export interface BuiltSvg {
+  clean: string;
+  /** Empty when nothing is left after sanitising. */
+  svg: string;
+}
+
+export function buildSvg(html: string, height: number, options: RasterizeOptions = {}): BuiltSvg {
+  const { width, padding, background } = normalizeRasterizeOptions(options);
+  const clean = sanitizeHtml(html);
+  if (clean === '') return { clean, svg: '' };
+  return { clean, svg: svgForeignObject(clean, width, height, padding, background) };
+}
+
+export function svgDataUrl(svg: string): string {
+  return 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(svg);
+}
+
+export const measureSettleMs = 2000;
+
+/**
+ * The same tree written as HTML, for a frame whose document is parsed as
+ * HTML: there a style element's text is taken as it stands, so the XML
+ * escapes in it ("&gt;" in "a > b") would break the rule. Text that does not
+ * parse as XHTML goes in unchanged.
+ */
+export function xhtmlAsHtml(xhtml: string): string {
+  const parsed = new DOMParser().parseFromString(
+    `<div xmlns="http://www.w3.org/1999/xhtml">${xhtml}</div>`,
+    'application/xhtml+xml',
+  );
+  const root = parsed.documentElement;
+  if (root.getElementsByTagName('parsererror').length > 0 || root.localName !== 'div') return xhtml;
+  const holder = document.implementation.createHTMLDocument('').createElement('div');
+  for (const node of Array.from(root.childNodes)) holder.append(holder.ownerDocument.importNode(node, true));
+  return holder.innerHTML;
+}
+
+function settled(frame: HTMLIFrameElement, ms: number): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, ms);
+    frame.addEventListener(
+      'load',
+      () => {
+        clearTimeout(timer);
+        resolve();
+      },
+      { once: true },
+    );
+  });
+}
+
+/**
+ * The height the content takes at the export width, padding included, in CSS
+ * pixels. It is laid out in a frame of its own, with the engine's default
+ * styles as inside the image: the application's style sheet (which takes the
+ * margins off headings and paragraphs) would measure it shorter than it
+ * draws and cut the image off. Like the image, the frame loads no image from
+ * outside; it waits for the inlined ones, which take their height only once
+ * decoded.
+ */
+export async function measureHtmlHeight(html: string, width: number, padding: number): Promise<number> {
+  const w = side(width);
+  const p = Number.isFinite(padding) ? Math.max(0, Math.round(padding)) : 0;
+  const frame = document.createElement('iframe');
+  frame.setAttribute('sandbox', 'allow-same-origin');
+  frame.setAttribute('aria-hidden', 'true');
+  frame.setAttribute('style', `position:fixed;left:-100000px;top:0;width:${w}px;height:1px;border:0;visibility:hidden;`);
+  document.body.appendChild(frame);
+  try {
+    const loaded = settled(frame, measureSettleMs);
+    frame.srcdoc =
+      '<!doctype html><html><head><meta charset="utf-8">' +
+      '<meta http-equiv="Content-Security-Policy" content="default-src \'none\'; img-src data: blob:; style-src \'unsafe-inline\'">' +
+      '</head><body style="margin:0">' +
+      `<div id="measure" style="width:${w}px;padding:${p}px;box-sizing:border-box;">${xhtmlAsHtml(html)}</div>` +
+      '</body></html>';
+    await loaded;
+    const box = frame.contentDocument?.getElementById('measure');
+    const height = box ? box.scrollHeight : 0;
+    return Math.max(1, Math.ceil(height));
+  } finally {
+    frame.remove();
+  }
+}
+
+export function loadImageElement(url: string): Promise<HTMLImageElement> {
+  return new Promise((resolve, reject) => {
+    const image = new Image();
+    image.onload = () => resolve(image);
+    image.onerror = () => reject(new Error(rasterizeMessages.undecodable));
+    image.src = url;
+  });
+}
+
+/** The scale first asked for, then lower ones down to 1, for an engine that refuses a canvas that large. */
+export function fallbackScales(scale: number): number[] {
+  const scales = [scale];
+  const half = (scale + 1) / 2;
+  if (half < scale && half > 1) scales.push(half);
+  if (scale > 1) scales.push(1);
+  return scales;
+}
+
+function paint(image: HTMLImageElement, scale: number, background: string): string {
+  const canvas = document.createElement('canvas');
+  canvas.width = side(image.width * scale);
+  canvas.height = side(image.height * scale);
+  try {
+    const context = canvas.getContext('2d');
+    if (!context) throw new Error(rasterizeMessages.noContext);
+    context.fillStyle = background;
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    context.drawImage(image, 0, 0, canvas.width, canvas.height);
+    try {
+      return canvas.toDataURL('image/png');
+    } catch {
+      throw new Error(rasterizeMessages.tainted);
+    }
+  } finally {
+    // The pixels of a refused or finished canvas go at once, before the next try.
+    canvas.width = 0;
+    canvas.height = 0;
+  }
+}
+
+/** A PNG data URL of the whole body in one image. */
+export async function rasterizeHtml(html: string, options: RasterizeOptions = {}): Promise<string> {
+  const settings = normalizeRasterizeOptions(options);
+  const clean = sanitizeHtml(html);
+  if (clean.trim() === '') throw new Error(rasterizeMessages.empty);
+  const height = await measureHtmlHeight(clean, settings.width, settings.padding);
+  const svg = svgForeignObject(clean, settings.width, height, settings.padding, settings.background);
+  const image = await loadImageElement(svgDataUrl(svg)).catch(() => {
+    throw new Error(rasterizeMessages.undecodable);
+  });
+  // An engine that will not hold a canvas this large gives "data:," for it
+  // instead of failing: that is never an image to save.
+  for (const scale of fallbackScales(settings.scale)) {
+    const url = paint(image, scale, settings.background);
+    if (url.startsWith('data:image/png')) return url;
+  }
+  throw new Error(tooLongMessage(side(image.width), side(image.height)));
+}

@@ -6,6 +6,7 @@ import { useCallback, useEffect, useRef } from 'react';
 import { AiConnectionDialog, TaskBar, useAiTasks } from '../ai';
 import { saveHighlightThemeId } from '../convert';
 import '../host/automation';
+import '../publish/automation';
 import { AboutDialog, exportDiagnosticsFile } from './AboutDialog';
 import { useAboutAccount } from '../services/account/account';
 import { AppFrame } from './AppFrame';
@@ -37,9 +38,12 @@ import { DisplaySettings, InterimToolbar, nextThemeMode, useAppTheme, useInterim
 import { useUndoHistory } from './undoHistory';
 import { useUpdater } from '../services/update/update';
 import { WelcomeDialog } from './WelcomeDialog';
+import { useDelivery } from './delivery';
+import { interimCopies, interimInsertAtSelection, interimInsertImage, interimSelectedText } from './interimEditing';
+import { markdownLink } from '../publish/share/linkMarkdown';
 
 export function App() {
-  const { platformId, adapter } = usePlatformTarget();
+  const { platformId, setPlatformId, adapter } = usePlatformTarget();
   const { shellMode, setShellMode } = useStoredShellMode();
   const overlays = useOverlayFlags();
   const tasks = useAiTasks();
@@ -153,6 +157,28 @@ export function App() {
   // The palette key has a listener of its own.
   usePaletteKey(setPaletteOpen);
 
+  const delivery = useDelivery({
+    platformId,
+    setPlatformId,
+    adapter,
+    doc,
+    fileName: derived.fileName,
+    writingHtml: derived.writingHtml,
+    canvasBodyHtml: derived.canvasBodyHtml,
+    blocks: derived.blocks,
+    totalChars: derived.wordCount.total,
+    imageCount: derived.imageCount,
+    highlightThemeId: state.highlightThemeId,
+    setStatus,
+    overlays,
+    linkDraft: state.linkDraft,
+    setLinkDraft: state.setLinkDraft,
+    copies: interimCopies({ doc, blocks: derived.blocks, platformId, highlightThemeId: state.highlightThemeId, setStatus }),
+    insertImage: (path) => interimInsertImage({ shellMode, doc, commitDoc, setStatus }, path),
+    insertLink: (text, address) => void interimInsertAtSelection(markdownLink(text, address), commitDoc),
+    selectedText: interimSelectedText,
+  });
+
   const { setSidebarWidth, setSplitRatio } = state;
   const onSidebarDrag = useCallback((dx: number) => setSidebarWidth((width) => nextSidebarWidth(width, dx)), [setSidebarWidth]);
   const onSplitDrag = useCallback((dx: number) => setSplitRatio((ratio) => nextSplitRatio(ratio, dx)), [setSplitRatio]);
@@ -213,8 +239,10 @@ export function App() {
           onTheme={() => theme.setTheme(nextThemeMode(theme.mode))}
           onWelcome={() => state.setWelcomeOpen(true)}
           onAbout={() => state.setAboutOpen(true)}
+          extras={delivery.writingBar}
         />
       }
+      publishBar={delivery.canvasBar}
       writing={{
         doc,
         onChangeDoc: commitDoc,
@@ -253,6 +281,7 @@ export function App() {
           {/* Until the detail dialog exists, its button opens this. */}
           {state.detailOpen && <InterimDialog title="一句话生成" onClose={() => state.setDetailOpen(false)} />}
           {overlays.llmPanelOpen && <AiConnectionDialog onClose={() => overlays.setLlmPanelOpen(false)} />}
+          {delivery.dialogs}
           <ClosePrompt
             open={state.closePromptOpen}
             draftNotWritten={closePrompt.draftNotWritten}

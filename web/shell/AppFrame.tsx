@@ -49,6 +49,8 @@ export interface AppFrameProps {
   toolbar?: ReactNode;
   writing: WritingAreaProps;
   publish: PublishAreaProps;
+  /** The publish rail's bar, above the publish area while the shell mode is publish. */
+  publishBar?: ReactNode;
   /** Mounted after everything else: the dialogs and prompts of later layers. */
   extras?: ReactNode;
 }
@@ -79,6 +81,7 @@ export function AppFrame(props: AppFrameProps) {
       {props.draftRestored && <DraftBanner onDismiss={props.onDismissDraft} onDiscard={props.onDiscardDraft} />}
       {props.waitingDrafts && <WaitingDraftsBanner {...props.waitingDrafts} />}
       {shellMode === 'assistant' && <AssistantArea />}
+      {shellMode === 'publish' && props.publishBar}
       {shellMode === 'publish' && <PublishArea {...props.publish} />}
       {shellMode === 'writing' && <WritingArea {...props.writing} focusMode={focusMode} />}
       {shellMode !== 'assistant' && !focusMode && <StatusLine status={props.status} />}

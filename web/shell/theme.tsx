@@ -282,6 +282,8 @@ export interface InterimToolbarProps {
   onTheme: () => void;
   onWelcome: () => void;
   onAbout: () => void;
+  /** Items at the right-hand end: the publish rail. */
+  extras?: ReactNode;
 }
 
 function BarButton({ label, glyph, onClick }: { label: string; glyph: string; onClick: () => void }) {
@@ -301,7 +303,7 @@ function BarButton({ label, glyph, onClick }: { label: string; glyph: string; on
 
 // The writing toolbar's display and view items, shown in the toolbar's place
 // until the toolbar itself is mounted there.
-export function InterimToolbar({ fontSettings, onTheme, onWelcome, onAbout }: InterimToolbarProps) {
+export function InterimToolbar({ fontSettings, onTheme, onWelcome, onAbout, extras }: InterimToolbarProps) {
   return (
     <div role="toolbar" aria-label="工具栏" className="flex h-11 shrink-0 items-center gap-1 border-b border-border px-2" data-testid="toolbar">
       {fontSettings}
@@ -309,6 +311,7 @@ export function InterimToolbar({ fontSettings, onTheme, onWelcome, onAbout }: In
       <BarButton label="明暗" glyph={'\u25D0'} onClick={onTheme} />
       <BarButton label="欢迎页" glyph="?" onClick={onWelcome} />
       <BarButton label="关于 / 诊断" glyph={'\u24D8'} onClick={onAbout} />
+      {extras && <div className="ml-auto flex items-center gap-1">{extras}</div>}
     </div>
   );
 }

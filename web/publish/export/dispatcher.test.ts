@@ -2,7 +2,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { parseBlocks, serializeBlocks } from '../../blocks';
 import { filterForPlatform, getPlatformAdapter, renderMarkdown } from '../../convert';
-import { loadErrorLog } from '../../shell/errorLog';
+import { loadErrorLog } from '../../services/diagnostics/errorLog';
 import { exportDispatcher, pdfStartedMessage, pngConfirmMessage, type ExportServices } from './useExportDispatcher';
 
 const onePixelPng = 'data:image/png;base64,' + btoa('\x89PNG\r\n\x1a\nxy');

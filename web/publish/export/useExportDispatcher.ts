@@ -3,9 +3,10 @@
 // told on the status line; nothing is returned to the caller.
 import { serializeBlocks, type Block } from '../../blocks';
 import { htmlPage, withHighlightCss, type PlatformAdapter } from '../../convert';
-import { confirmDialog, hostAdapter, type HostAdapter } from '../../shell/hostAdapter';
+import { confirmDialog } from '../../host/dialogs';
+import { hostAdapter, type HostAdapter } from '../../host/hostAdapter';
 import { htmlFileName } from '../../shell/recentFiles';
-import { recordError } from '../../shell/errorLog';
+import { recordError } from '../../services/diagnostics/errorLog';
 import { failureMessage } from '../../shell/status';
 import { documentTitle } from '../../writing/documentTitle';
 import type { ExportKind, ExportSource } from '../rail/exportKinds';

@@ -1,7 +1,7 @@
 // "插入二维码": a QR code of any link or text, at a chosen error-correction
 // level, inserted into the article, placed on the canvas or saved.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { hostAdapter } from '../../shell/hostAdapter';
+import { hostAdapter } from '../../host/hostAdapter';
 import { useModalLayer } from '../../shell/modal';
 import { failureMessage } from '../../shell/status';
 import { trimText } from '../share/linkConfig';

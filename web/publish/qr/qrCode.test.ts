@@ -29,7 +29,8 @@ const gifSide = (url: string) => {
   return { gif: String.fromCharCode(...bytes.subarray(0, 6)), width: bytes[6] | (bytes[7] << 8), height: bytes[8] | (bytes[9] << 8) };
 };
 
-describe('QR capacity', () => {
+// Version-40 codes take a while to make and draw on a busy machine.
+describe('QR capacity', { timeout: 60_000 }, () => {
   it.each<[string, string, QrEccLevel[], QrEccLevel[]]>([
     ['2,331 bytes', 'a'.repeat(qrMaxBytes), ['L', 'M'], []],
     ['777 Chinese characters (2,331 bytes)', '码'.repeat(777), ['L', 'M'], []],

@@ -1,6 +1,6 @@
 // QR images as files: into the temporary directory for insertion or
 // placement, or wherever the user saves one.
-import { hostAdapter, type HostAdapter } from '../../shell/hostAdapter';
+import { hostAdapter, type HostAdapter } from '../../host/hostAdapter';
 import { qrDataUrl, qrDataUrlBytes, type QrEccLevel } from './qrCode';
 
 export function qrTempFileName(now: number = Date.now()): string {

@@ -1,7 +1,7 @@
 // "插入链接": a Markdown link from the selected text and an address typed or
 // pasted from the clipboard.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { hostAdapter } from '../../shell/hostAdapter';
+import { hostAdapter } from '../../host/hostAdapter';
 import { trimText } from './linkConfig';
 
 export interface LinkDialogProps {

@@ -2,7 +2,7 @@
 // and copies the short link, and turns it into a QR image for the article or
 // the canvas.
 import { useEffect, useRef, useState, type FocusEvent } from 'react';
-import { hostAdapter } from '../../shell/hostAdapter';
+import { hostAdapter } from '../../host/hostAdapter';
 import { useModalLayer } from '../../shell/modal';
 import { failureMessage } from '../../shell/status';
 import { writeQrTempFile } from '../qr/qrFile';

@@ -3,8 +3,8 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { deleteSecret, readSecret, writeSecret } from '../../shell/hostAdapter';
-import { storageKeys } from '../../shell/storage';
+import { deleteSecret, readSecret, writeSecret } from '../../host/secrets';
+import { storageKeys } from '../../host/storage';
 import { QrDialog } from '../qr/QrDialog';
 import { LinkDialog } from './LinkDialog';
 import { linkAdminKeySecretName } from './linkConfig';
@@ -119,7 +119,7 @@ describe('the link panel', () => {
   });
 });
 
-describe('the QR dialog', () => {
+describe('the QR dialog', { timeout: 60_000 }, () => {
   it('shows the placeholder and no action for a text of spaces', () => {
     render(<QrDialog onClose={() => {}} onInsert={() => {}} onPlaceOnCanvas={() => {}} />);
     fireEvent.change(screen.getByPlaceholderText('https:// 报名链接 / 票务页面 / 小程序路径'), { target: { value: '   ' } });

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest';
-import { storageKeys } from '../../shell/storage';
+import { storageKeys } from '../../host/storage';
 import {
   defaultLinkServiceConfig,
   linkAdminKeySecretName,

@@ -6,8 +6,8 @@
 //                                  Makefile's VELMORA_LINK_SERVICE_URL);
 //                                  "https://links.velmora.invalid" when
 //                                  unset, which never resolves.
-import { deleteSecret, readSecret, writeSecret } from '../../shell/hostAdapter';
-import { storageGetJson, storageKeys, storageSetJson } from '../../shell/storage';
+import { deleteSecret, readSecret, writeSecret } from '../../host/secrets';
+import { storageGetJson, storageKeys, storageSetJson } from '../../host/storage';
 
 export interface LinkServiceConfig {
   /** The base address without trailing slashes. */

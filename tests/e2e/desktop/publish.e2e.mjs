@@ -1,0 +1,249 @@
+// Delivering the document in the real window: the long PNG (its size and its
+// text), the engine's canvas limit, printing (the frame in a driven session,
+// where the engine suppresses the dialog; the GTK print dialog in an
+// undriven one), the share-link panel against a loopback service, and the QR
+// image inserted into the text.
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { closeForGood, dialogCalls, editorSelector, scriptDialogs, sessionWindow, stopScriptingDialogs, waitFor } from './lifecycle_support.mjs';
+
+const work = mkdtempSync(join(tmpdir(), 'velmora-publish-'));
+
+function document(name, text) {
+  const path = join(work, name);
+  writeFileSync(path, text);
+  return path;
+}
+
+const picture = () => {
+  const path = join(work, 'pic.png');
+  if (!existsSync(path)) execFileSync('convert', ['-size', '40x30', 'xc:#cc3333', path]);
+  return path;
+};
+
+/** Width, height, and the lowest grey level of a band of rows (1 = all white). */
+function png(path) {
+  const [w, h] = execFileSync('identify', ['-format', '%w %h', path], { encoding: 'utf8' }).split(' ').map(Number);
+  const band = (top, rows) =>
+    Number(execFileSync('convert', [path, '-crop', `${w}x${rows}+0+${top}`, '+repage', '-colorspace', 'Gray', '-format', '%[fx:minima]', 'info:'], { encoding: 'utf8' }));
+  return { w, h, band };
+}
+
+async function openWithDocument(openApp, path) {
+  const app = await openApp([path]);
+  const { pid } = await sessionWindow();
+  await waitFor('the document in the editor', () => app.execute((sel) => document.querySelector(sel)?.value.length > 0, editorSelector));
+  return { app, pid };
+}
+
+async function chooseExport(app, kind) {
+  await (await app.$('button[aria-label="发布产物"]')).click();
+  await (await app.$(`[data-export-kind="${kind}"]`)).click();
+}
+
+export const tests = [
+  {
+    name: 'the long image of a document is 1354 px wide, twice its height, padded, and shows its text',
+    async run({ openApp, assert, assertEqual }) {
+      const doc = document(
+        '长图.md',
+        `# 长图标题\n\n第一段，<br>换行之后。\n\n---\n\n## 代码\n\n\`\`\`js\nconst a = 1 < 2 && 3 > 2;\n\`\`\`\n\n![本地图](<${picture()}>)\n\n最后一段文字，检查底部没有被截掉。\n`,
+      );
+      const out = join(work, 'out.png');
+      scriptDialogs({ message: ['Ok'], save: [out] });
+      const { app, pid } = await openWithDocument(openApp, doc);
+      try {
+        await chooseExport(app, 'png');
+        await waitFor('the PNG file', () => existsSync(out), 60000);
+        const question = dialogCalls('message')[0];
+        assert(question?.args?.message?.startsWith('正文里有 1 张图。'), `the question: ${JSON.stringify(question)}`);
+        assertEqual(dialogCalls('save')[0]?.args?.options?.defaultPath, '长图.png', 'the proposed name');
+        const image = png(out);
+        assertEqual(image.w, 1354, 'width at scale 2 of the weixin width');
+        assert(image.h % 2 === 0 && image.h > 600, `height ${image.h} is twice a whole CSS height`);
+        // 24 CSS px of padding above and below, white; text just above the bottom padding.
+        assertEqual(image.band(0, 48), 1, 'white top padding');
+        assertEqual(image.band(image.h - 48, 48), 1, 'white bottom padding');
+        assert(image.band(image.h - 48 - 160, 160) < 0.5, 'the last line is drawn, not cut off or pushed down');
+        assert(image.band(48, 400) < 0.5, 'the heading is drawn');
+      } finally {
+        stopScriptingDialogs();
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'at the engine’s canvas area limit the scale is lowered, and past it no image comes out',
+    async run({ openApp, assertEqual }) {
+      const app = await openApp();
+      try {
+        await app.setTimeout({ script: 120000 });
+        const raster = (html, options) =>
+          app.executeAsync(
+            (html, options, done) =>
+              window.__velmoraPublish.rasterizeHtml(html, options).then(
+                (url) => {
+                  const image = new Image();
+                  image.onload = () => done({ ok: true, w: image.width, h: image.height });
+                  image.onerror = () => done({ ok: false, e: 'no image' });
+                  image.src = url;
+                },
+                (e) => done({ ok: false, e: e.message }),
+              ),
+            html,
+            options,
+          );
+        // 7000 × 10000 CSS px: at scale 3 and 2 over 16384² device pixels, at 1 within.
+        const drawn = await raster('<div style="height:10000px">高</div>', { width: 7000, padding: 0, scale: 3 });
+        assertEqual([drawn.ok, drawn.w, drawn.h], [true, 7000, 10000], 'drawn at scale 1');
+        const tooLong = await raster('<div style="height:14000px">高</div>', { width: 20000, padding: 0, scale: 1 });
+        assertEqual(tooLong.ok, false, 'refused');
+        assertEqual(tooLong.e, '正文太长，一张图放不下（20000 × 14000 像素超出了浏览器画布的上限）。请分段导出，或改用「整篇 PDF」', 'the message');
+      } finally {
+        await app.deleteSession();
+      }
+    },
+  },
+  {
+    name: '整篇 PDF: the print frame is gone a second after printing started',
+    async run({ openApp, assert }) {
+      const { app, pid } = await openWithDocument(openApp, document('打印.md', '# 打印\n\n正文\n'));
+      try {
+        await app.execute(() => {
+          window.__printFrames = [];
+          new MutationObserver((records) => {
+            for (const r of records) {
+              for (const n of r.addedNodes) if (n.dataset?.velmoraPrint !== undefined) window.__printFrames.push({ added: performance.now() });
+              for (const n of r.removedNodes) if (n.dataset?.velmoraPrint !== undefined) window.__printFrames.push({ removed: performance.now() });
+            }
+          }).observe(document.body, { childList: true });
+        });
+        await chooseExport(app, 'pdf');
+        const events = await waitFor('the frame to come and go', async () => {
+          const e = await app.execute(() => window.__printFrames);
+          return e.length === 2 ? e : null;
+        });
+        const lived = events[1].removed - events[0].added;
+        // The frame loads (well under the 2 s wait), prints, and lingers 1 s.
+        assert(lived >= 1000 && lived < 3200, `the frame lived ${lived} ms`);
+        assert((await app.execute(() => document.querySelectorAll('iframe[data-velmora-print]').length)) === 0, 'no frame left');
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: '整篇 PDF opens the GTK print dialog',
+    async run({ openApp, binary, windowInfo, askToClose, assert }) {
+      const doc = document('打印对话框.md', '# 打印\n\n正文\n');
+      // Where the menu and its row are, from a driven session of the same window.
+      const { app, pid } = await openWithDocument(openApp, doc);
+      let places;
+      try {
+        places = await app.execute(() => {
+          const centre = (el) => {
+            const r = el.getBoundingClientRect();
+            return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };
+          };
+          const button = document.querySelector('button[aria-label="发布产物"]');
+          const menu = centre(button);
+          button.click();
+          return { menu };
+        });
+        await sleep(200);
+        places.row = await app.execute(() => {
+          const r = document.querySelector('[data-export-kind="pdf"]').getBoundingClientRect();
+          return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };
+        });
+      } finally {
+        await closeForGood(app, pid);
+      }
+      // The engine prints nothing in a driven page: this start is not driven.
+      const child = spawn(binary, [doc], { stdio: 'ignore' });
+      try {
+        // The page sets this title itself, so the page is up once it shows.
+        const win = await waitFor('the window', () => windowInfo(/打印对话框\.md/), 15000);
+        await sleep(500);
+        const click = ({ x, y }) => execFileSync('xdotool', ['mousemove', String(win.x + x), String(win.y + y), 'click', '1']);
+        click(places.menu);
+        await sleep(400);
+        click(places.row);
+        const dialog = await waitFor('the print dialog', () => windowInfo(/^(Print|打印)$/), 15000);
+        assert(dialog.width > 200 && dialog.height > 200, `a dialog window ${JSON.stringify(dialog)}`);
+        const id = execFileSync('xdotool', ['search', '--name', '^(Print|打印)$'], { encoding: 'utf8' }).trim().split('\n')[0];
+        askToClose(id);
+        await waitFor('the dialog to close', async () => !(await windowInfo(/^(Print|打印)$/)), 10000);
+      } finally {
+        child.kill();
+      }
+    },
+  },
+  {
+    name: 'the link panel uploads to a loopback service and shows the link; its QR image is written and inserted',
+    async run({ openApp, assert, assertEqual }) {
+      const seen = [];
+      const server = createServer((req, res) => {
+        const cors = {
+          'Access-Control-Allow-Origin': req.headers.origin ?? '*',
+          'Access-Control-Allow-Headers': 'content-type, x-admin-key',
+          'Access-Control-Allow-Methods': 'POST',
+        };
+        if (req.method === 'OPTIONS') {
+          res.writeHead(204, cors);
+          res.end();
+          return;
+        }
+        let body = '';
+        req.on('data', (c) => (body += c));
+        req.on('end', () => {
+          seen.push({ url: req.url, key: req.headers['x-admin-key'], origin: req.headers.origin, body: JSON.parse(body) });
+          res.writeHead(200, { ...cors, 'Content-Type': 'application/json' });
+          res.end(JSON.stringify({ ok: true, id: 'e2e', url: 'https://s.test/e2e' }));
+        });
+      });
+      await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+      const base = `http://127.0.0.1:${server.address().port}`;
+      const { app, pid } = await openWithDocument(openApp, document('分享.md', '# 分享标题\n\n正文<script>steal()</script>\n'));
+      try {
+        await chooseExport(app, 'link');
+        const address = await app.$('//label[contains(., "服务地址")]//input');
+        await address.setValue(base + '/');
+        const key = await app.$('input[placeholder="粘贴服务端给的密钥"]');
+        await key.setValue('e2e-admin-key');
+        // Still open while the key field has the focus; gone once it leaves the settings.
+        assert(await (await app.$('[data-testid="link-settings"]')).isExisting(), 'settings kept while typing');
+        await (await app.$('//span[contains(., "变成一个链接")]')).click();
+        await waitFor('the settings to go', async () => !(await (await app.$('[data-testid="link-settings"]')).isExisting()));
+        const stored = await app.executeAsync((done) => window.__velmoraAutomation.readSecret('velmora-link-admin-key').then(done));
+        assertEqual(stored, 'e2e-admin-key', 'the whole key in the secret store');
+        assert(!(await app.execute(() => JSON.stringify(localStorage))).includes('e2e-admin-key'), 'the key is not in local storage');
+
+        await (await app.$('//button[.="生成链接"]')).click();
+        const field = await app.$('input[aria-label="分享链接"]');
+        await field.waitForExist({ timeout: 10000 });
+        assertEqual(await field.getValue(), 'https://s.test/e2e', 'the link shown');
+        assertEqual(seen.length, 1, 'one upload');
+        assertEqual(seen[0].url, '/api/links', 'the path');
+        assertEqual(seen[0].key, 'e2e-admin-key', 'the key header');
+        assertEqual(seen[0].body.title, '分享标题', 'the title');
+        assert(!seen[0].body.html.includes('steal'), 'the page went out without its script');
+
+        await (await app.$('//button[.="把这个链接变成二维码，插进文章"]')).click();
+        const inserted = await waitFor('the image in the text', async () => {
+          const text = await app.execute((sel) => document.querySelector(sel).value, editorSelector);
+          return /!\[velmora-qr-\d+\]\(<([^>]+velmora-qr-\d+\.gif)>\)/.exec(text);
+        });
+        const gif = readFileSync(inserted[1]);
+        assertEqual(gif.subarray(0, 6).toString('latin1'), 'GIF87a', 'a GIF file in the temporary folder');
+      } finally {
+        server.closeAllConnections();
+        server.close();
+        await closeForGood(app, pid);
+      }
+    },
+  },
+];

@@ -1,0 +1,80 @@
+// @vitest-environment jsdom
+// The publish rail as the root component wires it: the bars in their places,
+// picking a platform storing it and copying in its format, the link export
+// opening the panel with the page, the link dialog writing into the text.
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { App } from './App';
+import { resetDraftSession } from './drafts';
+
+const copied: string[] = [];
+
+beforeEach(() => {
+  localStorage.clear();
+  resetDraftSession();
+  copied.length = 0;
+  Object.defineProperty(navigator, 'clipboard', {
+    configurable: true,
+    value: { writeText: async (text: string) => void copied.push(text), readText: async () => 'https://s.test/a b' },
+  });
+});
+afterEach(cleanup);
+
+function start(mode: 'writing' | 'publish', doc = '# 标题\n\n正文 https://s.test\n') {
+  localStorage.setItem('velmora-app-mode', mode);
+  localStorage.setItem('velmora-draft-unsaved', JSON.stringify({ path: null, name: '未命名.md', content: doc, savedAt: 1, dirty: true }));
+  render(<App />);
+}
+
+describe('the publish rail in the root component', () => {
+  it('puts the writing bar in the toolbar and copies in a picked platform’s format at once', async () => {
+    start('writing');
+    const toolbar = screen.getByRole('toolbar');
+    const bar = within(toolbar).getByTestId('writing-publish-bar');
+    fireEvent.click(within(bar).getByRole('button', { name: '微信公众号 ▾' }));
+    await act(async () => fireEvent.click(within(bar).getByText('掘金')));
+    expect(localStorage.getItem('velmora-platform-target')).toBe('juejin');
+    expect(copied).toEqual(['# 标题\n\n正文 https://s.test\n']);
+    expect(within(bar).getByRole('button', { name: '复制源码' })).toBeTruthy();
+  });
+
+  it('shows the publish bar only in publish mode, copying the block document as HTML', async () => {
+    start('publish', '正文\n\n![本地](pics/a.png)\n');
+    const bar = screen.getByTestId('canvas-publish-bar');
+    expect(within(bar).getByTestId('publish-images').textContent).toBe('1 图 · 1 本地');
+    await act(async () => fireEvent.click(within(bar).getByRole('button', { name: '复制 HTML' })));
+    expect(copied[0]).toContain('<img src="pics/a.png" alt="本地">');
+    expect(copied[0]).not.toContain('style=');
+    expect(screen.queryByTestId('writing-publish-bar')).toBeNull();
+  });
+
+  it('opens the link panel with the document’s title from the export menu', () => {
+    start('writing');
+    fireEvent.click(screen.getByRole('button', { name: '发布产物' }));
+    fireEvent.click(screen.getByText('分享链接'));
+    expect(screen.getByRole('dialog', { name: '生成链接' })).toBeTruthy();
+    expect(screen.getByText('把《标题》变成一个链接')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: '关闭' }));
+    expect(screen.queryByRole('dialog', { name: '生成链接' })).toBeNull();
+  });
+
+  it('writes the link dialog’s link over the selection, an address with a space in angle brackets', async () => {
+    start('writing', 'see here now');
+    const editor = screen.getByLabelText('Markdown 正文') as HTMLTextAreaElement;
+    editor.setSelectionRange(4, 8);
+    fireEvent.click(screen.getByRole('button', { name: '插入链接' }));
+    const dialog = screen.getByRole('dialog', { name: '插入链接' });
+    expect((within(dialog).getByPlaceholderText('链接文字') as HTMLInputElement).value).toBe('here');
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: '粘贴' })));
+    fireEvent.click(within(dialog).getByRole('button', { name: '插入' }));
+    expect(editor.value).toBe('see [here](<https://s.test/a b>) now');
+    expect(screen.queryByRole('dialog', { name: '插入链接' })).toBeNull();
+  });
+
+  it('opens the QR dialog from the toolbar', () => {
+    start('writing');
+    fireEvent.click(screen.getByRole('button', { name: '插入二维码' }));
+    expect(screen.getByRole('dialog', { name: '插入二维码' })).toBeTruthy();
+    expect(screen.getByTestId('app-root').getAttribute('data-overlay-open')).toBe('true');
+  });
+});

@@ -1,0 +1,147 @@
+// The root component's delivery wiring: the publish rail's two bars, the
+// export dispatcher behind them, and the link panel, QR dialog and link
+// dialog on the overlay flags. The copies and the insertions are the content
+// operations' and come in as they are.
+import type { ReactNode } from 'react';
+import type { Block } from '../blocks';
+import type { ImageCount, PlatformAdapter } from '../convert';
+import { useExportDispatcher, type ExportDispatcher } from '../publish/export/useExportDispatcher';
+import { QrDialog } from '../publish/qr/QrDialog';
+import { CanvasPublishBar } from '../publish/rail/CanvasPublishBar';
+import type { ExportSource } from '../publish/rail/exportKinds';
+import { keepFocus } from '../publish/rail/ExportMenu';
+import { WritingPublishBar } from '../publish/rail/WritingPublishBar';
+import { LinkDialog } from '../publish/share/LinkDialog';
+import { LinkPanel } from '../publish/share/LinkPanel';
+import type { LinkDraft } from './appState';
+import type { OverlayFlags } from './modal';
+
+export interface DeliveryCopies {
+  copyForPlatform: (platformId: string, source: ExportSource) => Promise<boolean>;
+  copyWriting: () => Promise<boolean>;
+  handleCopyCanvas: () => Promise<boolean>;
+}
+
+export interface DeliveryInput {
+  platformId: string;
+  setPlatformId: (id: string) => void;
+  adapter: PlatformAdapter;
+  doc: string;
+  fileName: string;
+  writingHtml: string;
+  canvasBodyHtml: string;
+  blocks: Block[];
+  totalChars: number;
+  imageCount: ImageCount;
+  highlightThemeId: string;
+  setStatus: (text: string | null) => void;
+  overlays: Pick<OverlayFlags, 'linkOpen' | 'setLinkOpen' | 'linkPayload' | 'openLinkPage' | 'qrOpen' | 'setQrOpen'>;
+  linkDraft: LinkDraft | null;
+  setLinkDraft: (draft: LinkDraft | null) => void;
+  copies: DeliveryCopies;
+  /** The shell's image insertion (the QR images). */
+  insertImage: (path: string) => void;
+  /** Absent while there is no canvas to place images on. */
+  placeImageOnCanvas?: (path: string) => void;
+  /** Replaces the editor's selection by the link. */
+  insertLink: (text: string, address: string) => void;
+  /** The editor's selected text, for the link dialog. */
+  selectedText: () => string;
+}
+
+export interface Delivery {
+  dispatcher: ExportDispatcher;
+  writingBar: ReactNode;
+  canvasBar: ReactNode;
+  dialogs: ReactNode;
+}
+
+function RailButton({ label, glyph, onClick }: { label: string; glyph: string; onClick: () => void }) {
+  return (
+    <button type="button" title={label} aria-label={label} className="h-8 min-w-[2rem] rounded px-2 text-sm hover:bg-surface-muted" onMouseDown={keepFocus} onClick={onClick}>
+      {glyph}
+    </button>
+  );
+}
+
+export function useDelivery(input: DeliveryInput): Delivery {
+  const { platformId, adapter, copies, overlays, setStatus } = input;
+  const dispatcher = useExportDispatcher({
+    doc: input.doc,
+    fileName: input.fileName,
+    html: input.writingHtml,
+    canvasHtml: input.canvasBodyHtml,
+    blocks: input.blocks,
+    adapter,
+    highlightThemeId: input.highlightThemeId,
+    setStatus,
+    openLinkPage: overlays.openLinkPage,
+  });
+  const isMarkdownDelivery = adapter.def.delivery === 'markdown';
+  // Choosing a platform is also a copy, in the chosen platform's format.
+  const pick = (source: ExportSource) => (id: string) => {
+    input.setPlatformId(id);
+    void copies.copyForPlatform(id, source);
+  };
+
+  const writingBar = (
+    <>
+      {/* The document commands "link" and "qr", until the writing toolbar carries them. */}
+      <RailButton label="插入链接" glyph="🔗" onClick={() => input.setLinkDraft({ initialText: input.selectedText() })} />
+      <RailButton label="插入二维码" glyph="码" onClick={() => overlays.setQrOpen(true)} />
+      <span className="mx-1 h-5 w-px bg-border" />
+      <WritingPublishBar
+        platformId={platformId}
+        platformName={adapter.def.name}
+        limit={adapter.def.maxChars}
+        totalChars={input.totalChars}
+        isMarkdownDelivery={isMarkdownDelivery}
+        onPickPlatform={pick('writing')}
+        onCopy={() => void copies.copyWriting()}
+        onExport={(kind) => void dispatcher.handleExport(kind, 'writing')}
+      />
+    </>
+  );
+
+  const canvasBar = (
+    <CanvasPublishBar
+      platformId={platformId}
+      totalChars={input.totalChars}
+      imageCount={input.imageCount.total}
+      localImageCount={input.imageCount.local}
+      isMarkdownDelivery={isMarkdownDelivery}
+      onPickPlatform={pick('canvas')}
+      onCopy={() => void copies.handleCopyCanvas()}
+      onExport={(kind) => void dispatcher.handleExport(kind, 'canvas')}
+    />
+  );
+
+  const dialogs = (
+    <>
+      {overlays.linkOpen && overlays.linkPayload && (
+        <LinkPanel
+          title={overlays.linkPayload.title}
+          html={overlays.linkPayload.html}
+          onClose={() => overlays.setLinkOpen(false)}
+          onInsert={input.insertImage}
+          onPlaceQrOnCanvas={input.placeImageOnCanvas}
+        />
+      )}
+      {overlays.qrOpen && (
+        <QrDialog onClose={() => overlays.setQrOpen(false)} onInsert={input.insertImage} onPlaceOnCanvas={input.placeImageOnCanvas} />
+      )}
+      {input.linkDraft && (
+        <LinkDialog
+          initialText={input.linkDraft.initialText}
+          onClose={() => input.setLinkDraft(null)}
+          onConfirm={(text, address) => {
+            input.setLinkDraft(null);
+            input.insertLink(text, address);
+          }}
+        />
+      )}
+    </>
+  );
+
+  return { dispatcher, writingBar, canvasBar, dialogs };
+}

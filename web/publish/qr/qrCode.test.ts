@@ -47,7 +47,7 @@ describe('QR capacity', { timeout: 60_000 }, () => {
 
   it('leaves a text between the Q or H capacity and the limit to the encoder’s own refusal', () => {
     const text = 'b'.repeat(2000);
-    for (const level of ['L', 'M'] as const) expect(() => qrDataUrl(text, { ecc: level })).not.toThrow();
+    for (const level of ['L', 'M'] as const) expect(() => qrMatrix(text, level)).not.toThrow();
     for (const level of ['Q', 'H'] as const) {
       expect(() => qrDataUrl(text, { ecc: level })).toThrow(/^code length overflow\. \(\d+>\d+\)$/);
     }

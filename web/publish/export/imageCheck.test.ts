@@ -2,24 +2,14 @@
 import { act, renderHook } from '@testing-library/react';
 import { useState } from 'react';
 import { describe, expect, it } from 'vitest';
-import { imageHealthText, useCanvasImageCheck, type CheckedEdge, type CheckedModule } from './useCanvasImageCheck';
+import { defaultWorkspace, type CanvasEdge, type CanvasModule, type Workspace } from '../../canvas/model';
+import { imageHealthText, useCanvasImageCheck } from './useCanvasImageCheck';
 
-interface Module extends CheckedModule {
-  z: number;
-}
-interface Workspace {
-  modules: Module[];
-  edges: CheckedEdge[];
-  notes: string;
-}
+const image = (id: string, src?: string): CanvasModule => ({ id, kind: 'image', title: `图 ${id}`, src, x: 0, y: 0, w: 375, h: 667, z: 1 });
 
-// The canvas model's removal, as the check relies on it.
-function removeModule(modules: Module[], edges: CheckedEdge[], id: string) {
-  if (!modules.some((m) => m.id === id)) return { modules, edges };
-  return { modules: modules.filter((m) => m.id !== id), edges: edges.filter((e) => e.from !== id && e.to !== id) };
+function workspaceOf(modules: CanvasModule[], edges: CanvasEdge[], notes = ''): Workspace {
+  return { ...defaultWorkspace(), modules, edges, frames: [], notes };
 }
-
-const image = (id: string, src?: string): Module => ({ id, kind: 'image', title: `图 ${id}`, src, z: 1 });
 
 function setUp(initial: Workspace, readable: (path: string) => boolean) {
   const statuses: (string | null)[] = [];
@@ -34,7 +24,6 @@ function setUp(initial: Workspace, readable: (path: string) => boolean) {
         reads.push(path);
         return readable(path) ? 'data:image/png;base64,AA==' : null;
       },
-      removeModule,
     });
     return { workspace, setWorkspace, check };
   });
@@ -43,7 +32,7 @@ function setUp(initial: Workspace, readable: (path: string) => boolean) {
 
 describe('the canvas image check', () => {
   it('says so when there is no image module with a source', async () => {
-    const { hook, statuses } = setUp({ modules: [image('image-1'), { id: 'notes-1', kind: 'notes', title: '便签', z: 0 }], edges: [], notes: '' }, () => true);
+    const { hook, statuses } = setUp(workspaceOf([image('image-1'), { ...image('notes-1'), kind: 'notes', title: '便签' }], []), () => true);
     await act(() => hook.result.current.check.checkCanvasImages());
     expect(hook.result.current.check.imageHealth).toEqual({ checked: 0, missing: [] });
     expect(statuses).toEqual(['画布上还没有图片模块']);
@@ -59,7 +48,7 @@ describe('the canvas image check', () => {
       image('image-5', 'C:\\gone\\d.png'),
       image('image-6'),
     ];
-    const { hook, statuses, reads } = setUp({ modules, edges: [], notes: '' }, (p) => p.startsWith('/here'));
+    const { hook, statuses, reads } = setUp(workspaceOf(modules, []), (p) => p.startsWith('/here'));
     await act(() => hook.result.current.check.checkCanvasImages());
     expect(reads).toEqual(['/gone/b.png', '/here/c.png', 'C:\\gone\\d.png']);
     const health = hook.result.current.check.imageHealth!;
@@ -75,18 +64,15 @@ describe('the canvas image check', () => {
       { from: 'image-2', to: 'image-3' },
       { from: 'image-2', to: 'editor-1' },
     ];
-    const { hook, statuses } = setUp({ modules, edges, notes: '便签' }, (p) => p.startsWith('/here'));
+    const { hook, statuses } = setUp(workspaceOf(modules, edges, '便签'), (p) => p.startsWith('/here'));
     await act(() => hook.result.current.check.checkCanvasImages());
     // One listed module goes before the removal: it is passed over but still counted.
     act(() => hook.result.current.setWorkspace((w) => ({ ...w, modules: w.modules.filter((m) => m.id !== 'image-3') })));
     act(() => hook.result.current.check.removeMissingImages());
     const { workspace, check } = hook.result.current;
     expect(workspace.modules.map((m) => m.id)).toEqual(['image-2']);
-    // The edge to the module that had already gone is not the check's to touch.
-    expect(workspace.edges).toEqual([
-      { from: 'image-2', to: 'image-3' },
-      { from: 'image-2', to: 'editor-1' },
-    ]);
+    // The model's removal of a module that has already gone still drops the edges that named it.
+    expect(workspace.edges).toEqual([{ from: 'image-2', to: 'editor-1' }]);
     expect(workspace.notes).toBe('便签');
     expect(check.imageHealth).toBeNull();
     expect(statuses.at(-1)).toBe('已移除 2 个失效图片模块');
@@ -102,7 +88,7 @@ describe('the canvas image check', () => {
       { from: 'image-3', to: 'image-2' },
       { from: 'image-3', to: 'notes-1' },
     ];
-    const { hook, statuses } = setUp({ modules, edges, notes: '' }, () => true);
+    const { hook, statuses } = setUp(workspaceOf(modules, edges), () => true);
     act(() => hook.result.current.check.clearEmptySlots());
     expect(hook.result.current.workspace.modules.map((m) => m.id)).toEqual(['image-3']);
     expect(hook.result.current.workspace.edges).toEqual([{ from: 'image-3', to: 'notes-1' }]);
@@ -112,7 +98,7 @@ describe('the canvas image check', () => {
   });
 
   it('reports an all-present canvas', async () => {
-    const { hook, statuses } = setUp({ modules: [image('image-1', '/a.png')], edges: [], notes: '' }, () => true);
+    const { hook, statuses } = setUp(workspaceOf([image('image-1', '/a.png')], []), () => true);
     await act(() => hook.result.current.check.checkCanvasImages());
     expect(statuses.at(-1)).toBe('体检完成：1 张图都在');
     expect(imageHealthText(hook.result.current.check.imageHealth!)).toBe('检查了 1 张图，都在');

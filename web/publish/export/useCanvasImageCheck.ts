@@ -1,40 +1,18 @@
 // "画布体检": finds image modules whose local file can no longer be read,
 // removes them on request, and clears image modules that never got a picture.
 import { useCallback, useRef, useState } from 'react';
-
-// What the check needs of the canvas workspace; the canvas model's records
-// have these members and more, which pass through untouched.
-export interface CheckedModule {
-  id: string;
-  kind: string;
-  title: string;
-  src?: string;
-}
-
-export interface CheckedEdge {
-  from: string;
-  to: string;
-}
-
-export interface CheckedWorkspace<M extends CheckedModule = CheckedModule, E extends CheckedEdge = CheckedEdge> {
-  modules: M[];
-  edges: E[];
-}
-
-export type RemoveModule<M, E> = (modules: M[], edges: E[], id: string) => { modules: M[]; edges: E[] };
+import { removeModule, type CanvasModule, type Workspace } from '../../canvas/model';
 
 export interface ImageHealth {
   checked: number;
   missing: { id: string; title: string }[];
 }
 
-export interface CanvasImageCheckInput<W extends CheckedWorkspace<M, E>, M extends CheckedModule, E extends CheckedEdge> {
-  workspace: W;
-  setWorkspace: (update: (latest: W) => W) => void;
+export interface CanvasImageCheckInput {
+  workspace: Workspace;
+  setWorkspace: (update: (latest: Workspace) => Workspace) => void;
   setStatus: (text: string | null) => void;
   readLocalImageAsDataUrl: (path: string) => Promise<string | null>;
-  /** The canvas model's removal: the module and every edge from or to it. */
-  removeModule: RemoveModule<M, E>;
 }
 
 export interface CanvasImageCheck {
@@ -44,8 +22,8 @@ export interface CanvasImageCheck {
   clearEmptySlots: () => void;
 }
 
-const hasSource = (module: CheckedModule) => module.kind === 'image' && typeof module.src === 'string' && module.src !== '';
-const isEmptySlot = (module: CheckedModule) => module.kind === 'image' && !(typeof module.src === 'string' && module.src !== '');
+const hasSource = (module: CanvasModule) => module.kind === 'image' && typeof module.src === 'string' && module.src !== '';
+const isEmptySlot = (module: CanvasModule) => module.kind === 'image' && !(typeof module.src === 'string' && module.src !== '');
 const needsNoRead = (src: string) => /^(https?|data):/i.test(src);
 
 /** The inspector's line for a result. */
@@ -55,9 +33,7 @@ export function imageHealthText(health: ImageHealth): string {
   return `检查了 ${health.checked} 张图，${health.missing.length} 张读不到：${health.missing.map((m) => m.title).join('、')}`;
 }
 
-export function useCanvasImageCheck<W extends CheckedWorkspace<M, E>, M extends CheckedModule, E extends CheckedEdge>(
-  input: CanvasImageCheckInput<W, M, E>,
-): CanvasImageCheck {
+export function useCanvasImageCheck(input: CanvasImageCheckInput): CanvasImageCheck {
   const [imageHealth, setImageHealth] = useState<ImageHealth | null>(null);
   // The operations run later than the render that made them; they read the latest inputs.
   const latest = useRef(input);
@@ -96,7 +72,7 @@ export function useCanvasImageCheck<W extends CheckedWorkspace<M, E>, M extends 
   const removeMissingImages = useCallback(() => {
     const result = health.current;
     if (!result || result.missing.length === 0) return;
-    const { setWorkspace, removeModule, setStatus } = latest.current;
+    const { setWorkspace, setStatus } = latest.current;
     setWorkspace((current) => {
       let modules = current.modules;
       let edges = current.edges;

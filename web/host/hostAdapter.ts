@@ -71,6 +71,7 @@ export {
   type OpenedFile,
 } from './files';
 export { deleteSecret, readSecret, writeSecret } from './secrets';
+export { browserHasNoPipelineReason, invokePipeline, listenPipelineEvent, type PipelineCommand } from './pipeline';
 
 export interface HostAdapter {
   readonly isDesktop: boolean;

@@ -1,0 +1,222 @@
+// @vitest-environment jsdom
+// The three canvas image operations over a workspace held the way the root
+// component holds it, with the pipeline reached through a stand-in of the
+// host's commands.
+import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
+import { useState } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { detectAnswer, installPipelineHost, type FakePipelineHost } from '../ai/testing/pipelineHost';
+import { removePageBridge } from '../ai/testing/pageBridge';
+import type { CanvasCamera, CanvasModule, Workspace } from '../canvas/model';
+import type { PreviewRequest } from './canvasRequests';
+import type { EnhancedCopyHelpers } from './canvasOperations';
+import type { ShellMode } from './shellMode';
+
+type Ops = typeof import('./canvasOperations');
+
+// Stand-ins with the helpers' signatures: the target names the time, the copy sits to the right.
+const helpers: EnhancedCopyHelpers = {
+  upscaleOutputPath: (root, source, time) => `${root}/outputs/upscale-${source.split('/').pop()}-${time}.png`,
+  enhancedCopyModule: (modules, module, src) => ({
+    id: `image-${modules.length + 100}`,
+    kind: 'image',
+    title: `${module.title}·清晰版`,
+    x: module.x + module.w + 24,
+    y: module.y,
+    w: module.w,
+    h: module.h,
+    z: 1,
+    src,
+    alt: module.alt ?? '',
+  }),
+};
+
+function image(id: string, fields: Partial<CanvasModule> = {}): CanvasModule {
+  return { id, kind: 'image', title: '图', x: 0, y: 0, w: 100, h: 100, z: 1, src: `/pics/${id}.png`, alt: '', ...fields };
+}
+
+function workspace(modules: CanvasModule[] = [], view: CanvasCamera = { x: 0, y: 0, scale: 1 }): Workspace {
+  return { modules, edges: [], frames: [], view } as unknown as Workspace;
+}
+
+let host: FakePipelineHost;
+beforeEach(() => {
+  localStorage.clear();
+  host = installPipelineHost({ ai_image_detect: () => detectAnswer() });
+});
+afterEach(() => {
+  cleanup();
+  removePageBridge();
+});
+
+async function mount(start: Workspace, options: { isDesktop?: boolean; size?: { w: number; h: number } } = {}) {
+  vi.resetModules();
+  const ops: Ops = await import('./canvasOperations');
+  const status = vi.fn();
+  const modes: ShellMode[] = [];
+  const previews: (PreviewRequest | null)[] = [];
+  const hook = renderHook(() => {
+    const [ws, setWs] = useState(start);
+    const operations = ops.useCanvasOperations({
+      workspace: ws,
+      setWorkspace: setWs,
+      setShellMode: (mode) => modes.push(mode),
+      setStatus: status,
+      setPreviewRequest: (request) => previews.push(request),
+      enhancedCopy: helpers,
+      isDesktop: options.isDesktop ?? true,
+      windowSize: () => options.size ?? { w: 1400, h: 900 },
+      now: () => 1234,
+    });
+    return { ws, setWs, operations };
+  });
+  return { hook, status, modes, previews, ws: () => hook.result.current.ws, ops: () => hook.result.current.operations };
+}
+
+describe('placing an image', () => {
+  it('in a browser each operation only says it needs the desktop', async () => {
+    const m = await mount(workspace([image('image-1')]), { isDesktop: false });
+    const before = m.ws();
+    act(() => m.ops().placeImageOnCanvas('/a.png'));
+    act(() => m.ops().placeOutputOnCanvas('/a.png'));
+    await act(() => m.ops().enhanceCanvasImage(image('image-1')));
+    expect(m.status.mock.calls.map((c) => c[0])).toEqual([
+      '画布图片模块仅桌面端可用（浏览器模式没有本地文件路径）',
+      '画布图片模块仅桌面端可用（浏览器模式没有本地文件路径）',
+      '画布 AI 仅桌面端可用（浏览器模式没有本地文件路径）',
+    ]);
+    expect(m.ws()).toBe(before);
+    expect(m.modes).toEqual([]);
+    expect(host.calls).toEqual([]);
+  });
+
+  it.each([
+    // Centred there, the 375 × 667 box has its corner at half a pixel, rounded up.
+    [{ x: 100, y: 50, scale: 0.5 }, { x: 1013, y: 387 }],
+    [{ x: 0, y: 0, scale: 1 }, { x: 513, y: 77 }],
+  ])('the middle of what the board shows under the view %j: corner %j', async (view, corner) => {
+    const m = await mount(workspace([], view));
+    act(() => m.ops().placeImageOnCanvas('C:\\out\\a.png'));
+    const placed = m.ws().modules[0];
+    expect(placed).toMatchObject({ kind: 'image', title: 'a.png', w: 375, h: 667, src: 'C:\\out\\a.png' });
+    expect({ x: placed.x, y: placed.y }).toEqual(corner);
+    expect(m.modes).toEqual(['publish']);
+    expect(m.status).toHaveBeenLastCalledWith('已放到画布（推文模式视口中心）');
+    expect(m.previews).toEqual([]);
+  });
+
+  it.each([
+    ['/out/dir/', undefined, '图片'],
+    ['/out/b.webp', '  ', 'b.webp'],
+    ['/out/b.webp', '封面', '封面'],
+  ])('title of %s with %j: %s', async (path, title, expected) => {
+    const m = await mount(workspace());
+    act(() => m.ops().placeImageOnCanvas(path, title));
+    expect(m.ws().modules[0].title).toBe(expected);
+  });
+
+  it('the same output twice: the second 24 px below the first, on top, and brought into focus', async () => {
+    const m = await mount(workspace([image('image-3', { z: 7 })]));
+    act(() => m.ops().placeOutputOnCanvas('/out/a.png'));
+    act(() => m.ops().placeOutputOnCanvas('/out/a.png'));
+    const [, first, second] = m.ws().modules;
+    expect([first.id, second.id]).toEqual(['image-4', 'image-5']);
+    expect(second.y).toBe(first.y + first.h + 24);
+    expect(second.x).toBe(first.x);
+    expect(second.z).toBe(9);
+    expect(m.previews).toEqual([
+      { id: 'image-4', nonce: 1234 },
+      { id: 'image-5', nonce: 1234 },
+    ]);
+    expect(m.status).toHaveBeenLastCalledWith('产物已放到画布');
+  });
+
+  it('a module added after the last drawing does not lose its id to the output', async () => {
+    const m = await mount(workspace());
+    act(() => {
+      m.hook.result.current.setWs((w) => ({ ...w, modules: [...w.modules, image('image-1')] }));
+      m.ops().placeOutputOnCanvas('/out/a.png');
+    });
+    expect(m.ws().modules.map((x) => x.id)).toEqual(['image-1', 'image-2']);
+  });
+});
+
+describe('enhancing an image', () => {
+  const okRun = { ok: true, code: 0, stdout: '', stderr: '', timed_out: false };
+
+  it.each([
+    ['a stored folder wins over the one the check found', { pipelineRoot: '/mine', python: 'python3.12' }, '/mine', 'python3.12'],
+    ['without one the check\'s folder is used', { pipelineRoot: '', python: '' }, '/pipe', null],
+  ])('%s', async (_, stored, root, python) => {
+    localStorage.setItem('velmora-ai-config', JSON.stringify(stored));
+    host.answers.ai_image_run = () => okRun;
+    const source = image('image-1', { x: 40, y: 60, title: '主图', alt: '说明' });
+    const m = await mount(workspace([source]));
+    await act(() => m.ops().enhanceCanvasImage(source));
+    const target = `${root}/outputs/upscale-image-1.png-1234.png`;
+    expect(host.calls.find((c) => c.cmd === 'ai_image_run')?.args).toEqual({ root, args: ['upscale', '/pics/image-1.png', target], python, timeoutSecs: null });
+    const copy = m.ws().modules[1];
+    expect(copy).toMatchObject({ src: target, x: 164, y: 60, title: '主图·清晰版', alt: '说明', z: 2 });
+    expect(m.ws().modules[0]).toEqual(source);
+    expect(m.status.mock.calls.map((c) => c[0])).toEqual(['正在放大清晰化…（超分十几秒起，大图更久）', '已生成清晰版，放在原图右边']);
+    expect(m.modes).toEqual([]);
+  });
+
+  it.each([
+    ['no file', image('image-1', { src: '' }), () => detectAnswer(), '这个图片模块没有本地路径，先换一张图'],
+    ['a refused check', image('image-1'), () => Promise.reject('探测失败'), '出图环境体检失败：探测失败'],
+    [
+      'no Python',
+      image('image-1'),
+      () => detectAnswer({ python: '', ready: false, hint: '没找到 Python：装一个 Python 3' }),
+      '出图环境未就绪：没找到 Python：装一个 Python 3（这张图仍可手动换图）',
+    ],
+    ['no folder, no hint', image('image-1'), () => detectAnswer({ root: '', hint: '' }), '出图环境未就绪：没找到流水线目录（这张图仍可手动换图）'],
+  ])('%s: one status and no run', async (_, module, check, text) => {
+    host.answers.ai_image_detect = check;
+    const m = await mount(workspace([module]));
+    await act(() => m.ops().enhanceCanvasImage(module));
+    expect(m.status.mock.calls.map((c) => c[0])).toEqual([text]);
+    expect(host.calls.some((c) => c.cmd === 'ai_image_run')).toBe(false);
+    expect(m.ws().modules).toHaveLength(1);
+  });
+
+  it.each([
+    ['three error lines with gaps', { code: 1, stderr: 'a\n\nb\n\n c ', stdout: 'x' }, '放大失败（退出码 1）：b / c'],
+    ['no error output', { code: 1, stderr: '', stdout: 'x\n' }, '放大失败（退出码 1）：x'],
+    ['no output at all', { code: 1, stderr: '', stdout: '' }, '放大失败（退出码 1）'],
+    ['the time limit', { code: -1, stderr: '超过 900 秒没跑完，已中止。', stdout: '', timed_out: true }, '放大失败（退出码 -1，超时中止）：超过 900 秒没跑完，已中止。'],
+    ['a refused run', null, '放大失败：没找到可用的 Python'],
+  ])('%s', async (_, result, text) => {
+    host.answers.ai_image_run = () => (result ? { ok: false, timed_out: false, ...result } : Promise.reject('没找到可用的 Python'));
+    const module = image('image-1');
+    const m = await mount(workspace([module]));
+    await act(() => m.ops().enhanceCanvasImage(module));
+    expect(m.status).toHaveBeenLastCalledWith(text);
+    expect(m.ws().modules).toHaveLength(1);
+  });
+
+  it('two at once, one module moved and one deleted meanwhile', async () => {
+    const answers: ((v: unknown) => void)[] = [];
+    host.answers.ai_image_run = () => new Promise((resolve) => answers.push(resolve));
+    const a = image('image-1');
+    const b = image('image-2', { x: 500 });
+    const c = image('image-3', { x: 900 });
+    const m = await mount(workspace([a, b, c]));
+    let runs: Promise<void>[] = [];
+    act(() => {
+      runs = [m.ops().enhanceCanvasImage(a), m.ops().enhanceCanvasImage(b), m.ops().enhanceCanvasImage(c)];
+    });
+    await waitFor(() => expect(answers).toHaveLength(3));
+    act(() => m.hook.result.current.setWs((w) => ({ ...w, modules: w.modules.filter((x) => x.id !== 'image-3').map((x) => (x.id === 'image-1' ? { ...x, x: 300 } : x)) })));
+    await act(async () => {
+      for (const answer of answers) answer(okRun);
+      await Promise.all(runs);
+    });
+    const ids = m.ws().modules.map((x) => x.id);
+    expect(new Set(ids).size).toBe(ids.length);
+    const copies = m.ws().modules.slice(2);
+    expect(copies.map((x) => x.x)).toEqual([424, 624]);
+    expect(m.status).toHaveBeenCalledWith('已生成清晰版，但原图模块已不在画布上，没有放进来：/pipe/outputs/upscale-image-3.png-1234.png');
+  });
+});

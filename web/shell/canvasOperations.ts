@@ -1,0 +1,167 @@
+// Where images from outside the canvas become image modules on it: a file
+// placed at the middle of what the board shows, a pipeline output placed and
+// brought into focus, and a sharper copy of a canvas image made by the
+// pipeline's upscaler and put beside it. Every outcome is one status text;
+// nothing is thrown to the caller. Each change is made on the workspace as it
+// is when the change lands, so edits made meanwhile are kept.
+import { useCallback, useMemo, useRef, type Dispatch, type SetStateAction } from 'react';
+import {
+  detectPipeline,
+  lastPathComponent,
+  readPipelineConfig,
+  runPipeline,
+  type RunResult,
+} from '../ai';
+import { placementPoint, windowInnerSize, type WindowSize } from '../canvas/commands';
+import { bringToFront, placeImageModule, type CanvasModule, type Workspace } from '../canvas/model';
+import { hostAdapter } from '../host/hostAdapter';
+import type { PreviewRequest } from './canvasRequests';
+import type { ShellMode } from './shellMode';
+
+/** The two helpers of the enhanced copy: where the pipeline writes it, and the module that shows it. */
+export interface EnhancedCopyHelpers {
+  upscaleOutputPath: (pipelineRoot: string, sourcePath: string, time: number) => string;
+  enhancedCopyModule: (modules: CanvasModule[], module: CanvasModule, src: string) => CanvasModule;
+}
+
+export interface CanvasOperationsInput {
+  workspace: Workspace;
+  setWorkspace: Dispatch<SetStateAction<Workspace>>;
+  setShellMode: (mode: ShellMode) => void;
+  setStatus: (text: string | null) => void;
+  setPreviewRequest: (request: PreviewRequest | null) => void;
+  enhancedCopy: EnhancedCopyHelpers;
+  /** For tests: the host adapter's by default. */
+  isDesktop?: boolean;
+  windowSize?: () => WindowSize;
+  now?: () => number;
+}
+
+export interface CanvasOperations {
+  placeImageOnCanvas: (path: string, title?: string) => void;
+  placeOutputOnCanvas: (path: string, title?: string) => void;
+  enhanceCanvasImage: (module: CanvasModule) => Promise<void>;
+}
+
+export const canvasImagesDesktopOnly = '画布图片模块仅桌面端可用（浏览器模式没有本地文件路径）';
+export const canvasAiDesktopOnly = '画布 AI 仅桌面端可用（浏览器模式没有本地文件路径）';
+
+/** The given title, else the path's last component (extension kept); the module turns an empty one into "图片". */
+export function placedTitle(path: string, title?: string): string {
+  return title !== undefined && title.trim() !== '' ? title : lastPathComponent(path);
+}
+
+function withModule(workspace: Workspace, module: CanvasModule): Workspace {
+  return { ...workspace, modules: bringToFront([...workspace.modules, module], module.id) };
+}
+
+/** The last two non-empty lines of the error output, else of the normal output, joined with " / ". */
+export function failureTail(result: Pick<RunResult, 'stdout' | 'stderr'>): string {
+  const text = (result.stderr !== '' ? result.stderr : result.stdout).trim();
+  return text
+    .split('\n')
+    .map((line) => line.trim())
+    .filter((line) => line !== '')
+    .slice(-2)
+    .join(' / ');
+}
+
+export function upscaleFailureText(result: RunResult): string {
+  const tail = failureTail(result);
+  return `放大失败（退出码 ${result.code}${result.timed_out ? '，超时中止' : ''}）${tail !== '' ? `：${tail}` : ''}`;
+}
+
+function reason(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+export function useCanvasOperations(input: CanvasOperationsInput): CanvasOperations {
+  // The operations keep their identity; they read the newest input when they run.
+  const latest = useRef(input);
+  latest.current = input;
+
+  const desktop = () => latest.current.isDesktop ?? hostAdapter.isDesktop;
+  const point = (workspace: Workspace) => placementPoint(workspace.view, (latest.current.windowSize ?? windowInnerSize)());
+  const build = (workspace: Workspace, path: string, title?: string) =>
+    placeImageModule(workspace.modules, path, point(workspace), { title: placedTitle(path, title) });
+
+  const placeImageOnCanvas = useCallback((path: string, title?: string) => {
+    const { setWorkspace, setShellMode, setStatus } = latest.current;
+    if (!desktop()) {
+      setStatus(canvasImagesDesktopOnly);
+      return;
+    }
+    setWorkspace((current) => withModule(current, build(current, path, title)));
+    setShellMode('publish');
+    setStatus('已放到画布（推文模式视口中心）');
+  }, []);
+
+  const placeOutputOnCanvas = useCallback((path: string, title?: string) => {
+    const { workspace, setWorkspace, setShellMode, setStatus, setPreviewRequest } = latest.current;
+    if (!desktop()) {
+      setStatus(canvasImagesDesktopOnly);
+      return;
+    }
+    // Built from the workspace as last drawn, so the focus request can name it;
+    // should another module have taken its id meanwhile, it is built again.
+    const module = build(workspace, path, title);
+    setWorkspace((current) =>
+      withModule(current, current.modules.some((m) => m.id === module.id) ? build(current, path, title) : module),
+    );
+    setPreviewRequest({ id: module.id, nonce: (latest.current.now ?? Date.now)() });
+    setShellMode('publish');
+    setStatus('产物已放到画布');
+  }, []);
+
+  const enhanceCanvasImage = useCallback(async (module: CanvasModule) => {
+    const { setStatus } = latest.current;
+    if (!desktop()) {
+      setStatus(canvasAiDesktopOnly);
+      return;
+    }
+    const source = module.src ?? '';
+    if (source === '') {
+      setStatus('这个图片模块没有本地路径，先换一张图');
+      return;
+    }
+    const config = readPipelineConfig();
+    let check;
+    try {
+      check = await detectPipeline(config);
+    } catch (error) {
+      setStatus(`出图环境体检失败：${reason(error)}`);
+      return;
+    }
+    const root = config.pipelineRoot !== '' ? config.pipelineRoot : check.root;
+    if (!check.ready || root === '') {
+      setStatus(`出图环境未就绪：${check.hint !== '' ? check.hint : '没找到流水线目录'}（这张图仍可手动换图）`);
+      return;
+    }
+    const { upscaleOutputPath, enhancedCopyModule } = latest.current.enhancedCopy;
+    const target = upscaleOutputPath(root, source, (latest.current.now ?? Date.now)());
+    setStatus('正在放大清晰化…（超分十几秒起，大图更久）');
+    let result: RunResult;
+    try {
+      result = await runPipeline({ pipelineRoot: root, python: config.python }, ['upscale', source, target]);
+    } catch (error) {
+      latest.current.setStatus(`放大失败：${reason(error)}`);
+      return;
+    }
+    if (!result.ok || result.timed_out) {
+      latest.current.setStatus(upscaleFailureText(result));
+      return;
+    }
+    // The copy goes beside the module as it is now; a module deleted
+    // meanwhile gets none, and the status says where the file went.
+    const present = latest.current.workspace.modules.some((m) => m.id === module.id);
+    latest.current.setWorkspace((current) => {
+      const now = current.modules.find((m) => m.id === module.id);
+      return now ? withModule(current, enhancedCopyModule(current.modules, now, target)) : current;
+    });
+    latest.current.setStatus(present ? '已生成清晰版，放在原图右边' : `已生成清晰版，但原图模块已不在画布上，没有放进来：${target}`);
+  }, []);
+
+  return useMemo(() => ({ placeImageOnCanvas, placeOutputOnCanvas, enhanceCanvasImage }), [placeImageOnCanvas, placeOutputOnCanvas, enhanceCanvasImage]);
+}

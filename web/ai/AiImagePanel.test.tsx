@@ -185,8 +185,11 @@ describe('health check and the built-in folder', () => {
     host.answers.ai_image_detect = (a) => (a.root === null ? detectAnswer() : detectAnswer({ root: '/export', pipeline: false }));
     const { panel } = await load();
     render(<panel.AiImagePanel {...callbacks()} />);
-    const gate = await screen.findByTestId('ai-image-auto-gate');
-    expect(gate.textContent).toContain('「/export」里没有 pipeline.py，看着像导出目录。出图代码在「/pipe」。');
+    // Both readiness answers must be in before the gate can name the built-in folder.
+    await waitFor(() =>
+      expect(screen.getByTestId('ai-image-auto-gate').textContent).toContain('「/export」里没有 pipeline.py，看着像导出目录。出图代码在「/pipe」。'),
+    );
+    const gate = screen.getByTestId('ai-image-auto-gate');
     fireEvent.click(within(gate).getByText('改用内置流水线'));
     await waitFor(() => expect(screen.queryByTestId('ai-image-auto-gate')?.textContent ?? '').toContain('先写一句描述'));
     expect((screen.getByLabelText('出图工程目录') as HTMLInputElement).value).toBe('');

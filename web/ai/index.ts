@@ -21,3 +21,4 @@ export { pipelineRunGate, readinessLabel } from './runGate';
 export { PipelineLog, liveLogLimit } from './pipelineLog';
 export { PipelineProgress, type PipelineProgressProps } from './PipelineProgress';
 export { AiImagePanel, type AiImagePanelProps } from './AiImagePanel';
+export { errorText } from './panelRuns';

@@ -3,7 +3,8 @@
 // the order of their effects), derives what the parts share from the
 // document, and draws the page through AppFrame.
 import { useCallback, useEffect, useRef } from 'react';
-import { AiConnectionDialog, TaskBar, useAiTasks } from '../ai';
+import { AiConnectionDialog, AiImagePanel, TaskBar, useAiTasks } from '../ai';
+import { useCanvasPersistence } from '../canvas/persistence';
 import { saveHighlightThemeId } from '../convert';
 import '../host/automation';
 import '../publish/automation';
@@ -11,6 +12,7 @@ import { AboutDialog, exportDiagnosticsFile } from './AboutDialog';
 import { useAboutAccount } from '../services/account/account';
 import { AppFrame } from './AppFrame';
 import { activeViewModeOf, useAppState, useDerivedValues, useDocumentEdits, useVersionsReload } from './appState';
+import { useCanvasOperations } from './canvasOperations';
 import { useCanvasPanels, useCanvasRequests } from './canvasRequests';
 import { ClosePrompt, useClosePrompt } from './ClosePrompt';
 import { installCrashReporter } from '../services/diagnostics/crashReport';
@@ -50,6 +52,7 @@ export function App() {
   const state = useAppState();
   const canvas = useCanvasRequests();
   const canvasPanels = useCanvasPanels();
+  const canvasState = useCanvasPersistence();
   const { doc, setDoc, diskText, filePath, viewMode, sidebarOpen, focusMode, setFocusMode, paletteOpen, setPaletteOpen } = state;
   const history = useUndoHistory(state.initial.doc);
   const editor = useRef<EditorFocus | null>(null);
@@ -92,6 +95,15 @@ export function App() {
     if (state.initial.migrated) lines.push(migratedDraftLine);
     if (lines.length > 0) setStatus(`已迁移旧设置：${lines.join(' / ')}`);
   }, [state.initial.migrated, setStatus]);
+
+  const canvasOperations = useCanvasOperations({
+    workspace: canvasState.workspace,
+    setWorkspace: canvasState.setWorkspace,
+    setShellMode,
+    setStatus,
+    setPreviewRequest: canvas.setPreviewRequest,
+  });
+  const insertImage = (path: string) => interimInsertImage({ shellMode, doc, commitDoc, setStatus }, path);
 
   useStorageFailureAlert(setAlert);
   useEffect(() => installCrashReporter(), []);
@@ -174,7 +186,8 @@ export function App() {
     linkDraft: state.linkDraft,
     setLinkDraft: state.setLinkDraft,
     copies: interimCopies({ doc, blocks: derived.blocks, platformId, highlightThemeId: state.highlightThemeId, setStatus }),
-    insertImage: (path) => interimInsertImage({ shellMode, doc, commitDoc, setStatus }, path),
+    insertImage,
+    placeImageOnCanvas: canvasOperations.placeImageOnCanvas,
     insertLink: (text, address) => void interimInsertAtSelection(markdownLink(text, address), commitDoc),
     selectedText: interimSelectedText,
   });
@@ -195,6 +208,7 @@ export function App() {
       onOpenDetail={() => state.setDetailOpen(true)}
       llmPanelOpen={overlays.llmPanelOpen}
       onOpenLlm={() => overlays.setLlmPanelOpen(true)}
+      onOpenAiPanel={() => overlays.setAiPanelOpen(true)}
       draftRestored={state.draftRestored}
       onDismissDraft={() =>
         acknowledgeRestoredDraft({ filePath, setDraftRestored: state.setDraftRestored, handleNew: flow.handleNew, autosave })
@@ -280,6 +294,19 @@ export function App() {
           )}
           {/* Until the detail dialog exists, its button opens this. */}
           {state.detailOpen && <InterimDialog title="一句话生成" onClose={() => state.setDetailOpen(false)} />}
+          {overlays.aiPanelOpen && (
+            <AiImagePanel
+              onClose={() => overlays.setAiPanelOpen(false)}
+              onInsertImage={insertImage}
+              onPlaceOnCanvas={canvasOperations.placeImageOnCanvas}
+              onPreviewOnCanvas={canvasOperations.placeOutputOnCanvas}
+              onTaskStart={tasks.start}
+              onTaskProgress={(id, patch) => {
+                if (id !== null) tasks.patch(id, patch);
+              }}
+              onTaskFinish={tasks.finish}
+            />
+          )}
           {overlays.llmPanelOpen && <AiConnectionDialog onClose={() => overlays.setLlmPanelOpen(false)} />}
           {delivery.dialogs}
           <ClosePrompt

@@ -9,27 +9,10 @@ import { detectAnswer, installPipelineHost, type FakePipelineHost } from '../ai/
 import { removePageBridge } from '../ai/testing/pageBridge';
 import type { CanvasCamera, CanvasModule, Workspace } from '../canvas/model';
 import type { PreviewRequest } from './canvasRequests';
-import type { EnhancedCopyHelpers } from './canvasOperations';
+import { upscaleOutputPath } from '../publish/enhancedCopy';
 import type { ShellMode } from './shellMode';
 
 type Ops = typeof import('./canvasOperations');
-
-// Stand-ins with the helpers' signatures: the target names the time, the copy sits to the right.
-const helpers: EnhancedCopyHelpers = {
-  upscaleOutputPath: (root, source, time) => `${root}/outputs/upscale-${source.split('/').pop()}-${time}.png`,
-  enhancedCopyModule: (modules, module, src) => ({
-    id: `image-${modules.length + 100}`,
-    kind: 'image',
-    title: `${module.title}·清晰版`,
-    x: module.x + module.w + 24,
-    y: module.y,
-    w: module.w,
-    h: module.h,
-    z: 1,
-    src,
-    alt: module.alt ?? '',
-  }),
-};
 
 function image(id: string, fields: Partial<CanvasModule> = {}): CanvasModule {
   return { id, kind: 'image', title: '图', x: 0, y: 0, w: 100, h: 100, z: 1, src: `/pics/${id}.png`, alt: '', ...fields };
@@ -63,7 +46,6 @@ async function mount(start: Workspace, options: { isDesktop?: boolean; size?: { 
       setShellMode: (mode) => modes.push(mode),
       setStatus: status,
       setPreviewRequest: (request) => previews.push(request),
-      enhancedCopy: helpers,
       isDesktop: options.isDesktop ?? true,
       windowSize: () => options.size ?? { w: 1400, h: 900 },
       now: () => 1234,
@@ -153,7 +135,8 @@ describe('enhancing an image', () => {
     const source = image('image-1', { x: 40, y: 60, title: '主图', alt: '说明' });
     const m = await mount(workspace([source]));
     await act(() => m.ops().enhanceCanvasImage(source));
-    const target = `${root}/outputs/upscale-image-1.png-1234.png`;
+    const target = upscaleOutputPath(root, '/pics/image-1.png', 1234);
+    expect(target).toMatch(new RegExp(`^${root}/outputs/upscale-image-1-\\d{8}-\\d{6}\\.png$`));
     expect(host.calls.find((c) => c.cmd === 'ai_image_run')?.args).toEqual({ root, args: ['upscale', '/pics/image-1.png', target], python, timeoutSecs: null });
     const copy = m.ws().modules[1];
     expect(copy).toMatchObject({ src: target, x: 164, y: 60, title: '主图·清晰版', alt: '说明', z: 2 });
@@ -196,6 +179,8 @@ describe('enhancing an image', () => {
     expect(m.ws().modules).toHaveLength(1);
   });
 
+  // The deleted module's id is the largest, so the first copy takes it: the
+  // third run must not take that copy for its source.
   it('two at once, one module moved and one deleted meanwhile', async () => {
     const answers: ((v: unknown) => void)[] = [];
     host.answers.ai_image_run = () => new Promise((resolve) => answers.push(resolve));
@@ -217,6 +202,6 @@ describe('enhancing an image', () => {
     expect(new Set(ids).size).toBe(ids.length);
     const copies = m.ws().modules.slice(2);
     expect(copies.map((x) => x.x)).toEqual([424, 624]);
-    expect(m.status).toHaveBeenCalledWith('已生成清晰版，但原图模块已不在画布上，没有放进来：/pipe/outputs/upscale-image-3.png-1234.png');
+    expect(m.status).toHaveBeenCalledWith(`已生成清晰版，但原图模块已不在画布上，没有放进来：${upscaleOutputPath('/pipe', '/pics/image-3.png', 1234)}`);
   });
 });

@@ -7,6 +7,7 @@
 import { useCallback, useMemo, useRef, type Dispatch, type SetStateAction } from 'react';
 import {
   detectPipeline,
+  errorText,
   lastPathComponent,
   readPipelineConfig,
   runPipeline,
@@ -15,14 +16,9 @@ import {
 import { placementPoint, windowInnerSize, type WindowSize } from '../canvas/commands';
 import { bringToFront, placeImageModule, type CanvasModule, type Workspace } from '../canvas/model';
 import { hostAdapter } from '../host/hostAdapter';
+import { enhancedCopyModule, upscaleOutputPath } from '../publish/enhancedCopy';
 import type { PreviewRequest } from './canvasRequests';
 import type { ShellMode } from './shellMode';
-
-/** The two helpers of the enhanced copy: where the pipeline writes it, and the module that shows it. */
-export interface EnhancedCopyHelpers {
-  upscaleOutputPath: (pipelineRoot: string, sourcePath: string, time: number) => string;
-  enhancedCopyModule: (modules: CanvasModule[], module: CanvasModule, src: string) => CanvasModule;
-}
 
 export interface CanvasOperationsInput {
   workspace: Workspace;
@@ -30,7 +26,6 @@ export interface CanvasOperationsInput {
   setShellMode: (mode: ShellMode) => void;
   setStatus: (text: string | null) => void;
   setPreviewRequest: (request: PreviewRequest | null) => void;
-  enhancedCopy: EnhancedCopyHelpers;
   /** For tests: the host adapter's by default. */
   isDesktop?: boolean;
   windowSize?: () => WindowSize;
@@ -69,12 +64,6 @@ export function failureTail(result: Pick<RunResult, 'stdout' | 'stderr'>): strin
 export function upscaleFailureText(result: RunResult): string {
   const tail = failureTail(result);
   return `放大失败（退出码 ${result.code}${result.timed_out ? '，超时中止' : ''}）${tail !== '' ? `：${tail}` : ''}`;
-}
-
-function reason(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
 }
 
 export function useCanvasOperations(input: CanvasOperationsInput): CanvasOperations {
@@ -131,7 +120,7 @@ export function useCanvasOperations(input: CanvasOperationsInput): CanvasOperati
     try {
       check = await detectPipeline(config);
     } catch (error) {
-      setStatus(`出图环境体检失败：${reason(error)}`);
+      setStatus(`出图环境体检失败：${errorText(error)}`);
       return;
     }
     const root = config.pipelineRoot !== '' ? config.pipelineRoot : check.root;
@@ -139,14 +128,13 @@ export function useCanvasOperations(input: CanvasOperationsInput): CanvasOperati
       setStatus(`出图环境未就绪：${check.hint !== '' ? check.hint : '没找到流水线目录'}（这张图仍可手动换图）`);
       return;
     }
-    const { upscaleOutputPath, enhancedCopyModule } = latest.current.enhancedCopy;
     const target = upscaleOutputPath(root, source, (latest.current.now ?? Date.now)());
     setStatus('正在放大清晰化…（超分十几秒起，大图更久）');
     let result: RunResult;
     try {
       result = await runPipeline({ pipelineRoot: root, python: config.python }, ['upscale', source, target]);
     } catch (error) {
-      latest.current.setStatus(`放大失败：${reason(error)}`);
+      latest.current.setStatus(`放大失败：${errorText(error)}`);
       return;
     }
     if (!result.ok || result.timed_out) {
@@ -154,10 +142,14 @@ export function useCanvasOperations(input: CanvasOperationsInput): CanvasOperati
       return;
     }
     // The copy goes beside the module as it is now; a module deleted
-    // meanwhile gets none, and the status says where the file went.
-    const present = latest.current.workspace.modules.some((m) => m.id === module.id);
+    // meanwhile gets none, and the status says where the file went. Ids are
+    // numbered from the largest in use, so a deleted module's id can be taken
+    // by a newer one during the run: the source is the module with that id
+    // that still shows the same file.
+    const isSource = (m: CanvasModule) => m.id === module.id && m.src === source;
+    const present = latest.current.workspace.modules.some(isSource);
     latest.current.setWorkspace((current) => {
-      const now = current.modules.find((m) => m.id === module.id);
+      const now = current.modules.find(isSource);
       return now ? withModule(current, enhancedCopyModule(current.modules, now, target)) : current;
     });
     latest.current.setStatus(present ? '已生成清晰版，放在原图右边' : `已生成清晰版，但原图模块已不在画布上，没有放进来：${target}`);

@@ -5,6 +5,7 @@ import { serializeBlocks, type Block } from '../blocks';
 import { filterForPlatform, getPlatformAdapter, renderMarkdown, withHighlightCss } from '../convert';
 import { hostAdapter } from '../host/hostAdapter';
 import type { DeliveryCopies } from './delivery';
+import { imageMarkdown, imageName, imagePathBreakText } from './imageLink';
 import type { ShellMode } from './shellMode';
 
 const editorSelector = 'textarea[aria-label="Markdown 正文"]';
@@ -32,11 +33,6 @@ export function interimInsertAtSelection(piece: string, commitDoc: (text: string
   return true;
 }
 
-function imageName(path: string): string {
-  const last = path.split(/[\\/]/).pop() ?? '';
-  return last.replace(/\.[^.]*$/, '');
-}
-
 export interface InterimImageInput {
   shellMode: ShellMode;
   doc: string;
@@ -44,12 +40,25 @@ export interface InterimImageInput {
   setStatus: (text: string | null) => void;
 }
 
+function appendToDocument(doc: string, piece: string): string {
+  return `${doc.replace(/\s+$/, '')}\n\n${piece}\n`;
+}
+
+// Without a text editor on the page (the assistant mode, a preview-only
+// layout) there is no selection to insert at: the image goes to the end of
+// the document, and the status says so.
 export function interimInsertImage({ shellMode, doc, commitDoc, setStatus }: InterimImageInput, path: string): void {
   const name = imageName(path);
+  const piece = imageMarkdown(name, path);
+  if (piece === null) {
+    setStatus(imagePathBreakText);
+    return;
+  }
   if (shellMode === 'publish') {
-    commitDoc(`${doc.replace(/\n*$/, '')}\n\n![${name || '配图'}](<${path}>)\n`);
-  } else if (!interimInsertAtSelection(`![${name}](<${path}>)`, commitDoc)) {
-    setStatus('先把光标放进正文');
+    commitDoc(appendToDocument(doc, piece));
+  } else if (!interimInsertAtSelection(piece, commitDoc)) {
+    commitDoc(appendToDocument(doc, piece));
+    setStatus(`没有打开的编辑器，已把图片「${name}」加到文档末尾`);
     return;
   }
   setStatus(`已插入图片「${name}」`);

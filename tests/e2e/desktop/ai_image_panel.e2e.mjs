@@ -1,0 +1,255 @@
+// The "AI 出图" panel in the real window against a copy of the stand-in
+// pipeline project: the readiness check, a one-sentence run followed live
+// (its log and steps while it runs), its image among the outputs, put into the
+// document and onto the canvas; a failing run with its failure text; and a run
+// whose panel was closed still finishing its task and placing its image.
+import { cpSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const standIn = resolve(here, '../../../tools/ai-image-pipeline');
+const panelSelector = '[data-testid="ai-image-panel"]';
+
+/** A copy of the stand-in project, so runs write nowhere in the source tree. */
+function projectCopy() {
+  const dir = mkdtempSync(join(tmpdir(), 'velmora-panel-'));
+  cpSync(standIn, dir, { recursive: true, filter: (p) => !/\/(jobs|output|__pycache__)(\/|$)/.test(p.slice(standIn.length)) });
+  return dir;
+}
+
+/** Makes the copy's first step of an "auto" run wait, so a run is still going when the test acts. */
+function slowFirstStep(root, seconds) {
+  const script = join(root, 'scripts', 'auto_job.py');
+  writeFileSync(script, `import time; time.sleep(${seconds})\n` + readFileSync(script, 'utf8'));
+}
+
+async function waitFor(app, what, cond, timeout = 30000) {
+  let last;
+  await app.waitUntil(
+    async () => {
+      last = await cond();
+      return !!last;
+    },
+    { timeout, interval: 100, timeoutMsg: `timed out waiting for ${what}; last: ${JSON.stringify(last)}` },
+  );
+  return last;
+}
+
+const text = (app, selector) =>
+  app.execute((s) => {
+    const el = document.querySelector(s);
+    return el ? el.textContent : null;
+  }, selector);
+
+async function clickButton(app, label, within = panelSelector) {
+  const found = await app.execute(
+    (scope, label) => {
+      const root = document.querySelector(scope) ?? document;
+      const target = [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === label && !b.disabled);
+      if (!target) return false;
+      target.click();
+      return true;
+    },
+    within,
+    label,
+  );
+  if (!found) throw new Error(`no enabled button "${label}" in ${within}`);
+}
+
+/** Sets a field the way typing does: React hears an input event with the new value. */
+async function typeInto(app, label, value) {
+  const input = await app.$(`${panelSelector} [aria-label="${label}"]`);
+  await input.click();
+  await app.execute(
+    (scope, label, value) => {
+      const el = document.querySelector(`${scope} [aria-label="${label}"]`);
+      const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+      Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, value);
+      el.dispatchEvent(new Event('input', { bubbles: true }));
+    },
+    panelSelector,
+    label,
+    value,
+  );
+}
+
+async function openPanel(app) {
+  await (await app.$('[data-testid="app-root"]')).waitForExist({ timeout: 10000 });
+  await clickButton(app, '工作台', '[data-testid="mode-switcher"]');
+  await clickButton(app, 'AI 出图', '[data-testid="assistant-area"]');
+  await (await app.$(panelSelector)).waitForExist({ timeout: 5000 });
+}
+
+/** Points the panel at the folder: typed, then the field loses the focus and the check runs. */
+async function useFolder(app, root) {
+  await typeInto(app, '出图工程目录', root);
+  await app.execute((s) => document.querySelector(`${s} [aria-label="出图工程目录"]`).blur(), panelSelector);
+  return waitFor(app, 'the readiness label of the folder', async () => {
+    const label = await text(app, '[data-testid="ai-image-readiness-label"]');
+    return label && (label.startsWith('可出图') || label === '出图就绪') ? label : null;
+  });
+}
+
+// Records, from inside the page, what the progress card showed while a run went on.
+async function watchProgress(app) {
+  await app.execute(() => {
+    window.__progressSeen = [];
+    const look = () => {
+      const card = document.querySelector('[data-testid="pipeline-progress"]');
+      if (!card) return;
+      const pill = card.querySelector('[data-testid="pipeline-pill"]')?.textContent ?? '';
+      const steps = card.querySelectorAll('[data-testid="pipeline-steps"] li').length;
+      const lines = card.querySelectorAll('[data-testid="pipeline-log"] > div').length;
+      const last = window.__progressSeen.at(-1);
+      if (!last || last.pill !== pill || last.steps !== steps || last.lines !== lines) window.__progressSeen.push({ pill, steps, lines });
+    };
+    window.__progressObserver?.disconnect();
+    window.__progressObserver = new MutationObserver(look);
+    window.__progressObserver.observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
+}
+
+const progressSeen = (app) => app.execute(() => window.__progressSeen);
+
+const storedJson = (app, key) => app.execute((k) => JSON.parse(localStorage.getItem(k) ?? 'null'), key);
+
+async function canvasImages(app) {
+  const workspace = await storedJson(app, 'velmora-workspace');
+  return (workspace?.modules ?? []).filter((m) => m.kind === 'image');
+}
+
+/** The unsaved document as its autosave draft holds it (whichever editor is mounted). */
+async function draftText(app) {
+  const draft = await storedJson(app, 'velmora-draft-unsaved');
+  const texts = [];
+  const walk = (v) => {
+    if (typeof v === 'string') texts.push(v);
+    else if (v && typeof v === 'object') Object.values(v).forEach(walk);
+  };
+  walk(draft);
+  return texts.join('\n');
+}
+
+export const tests = [
+  {
+    name: 'AI image panel: readiness, a one-sentence run followed live, its image listed, in the document and on the canvas',
+    async run({ openApp, assert, assertEqual }) {
+      const root = projectCopy();
+      slowFirstStep(root, 1);
+      const app = await openApp();
+      try {
+        await openPanel(app);
+        await useFolder(app, root);
+        assert((await text(app, '[data-testid="ai-image-readiness"]')).includes('Python 3.'), 'the Python version is shown');
+        const before = (await canvasImages(app)).length;
+
+        await typeInto(app, '一句话描述', '手工羊奶皂，100g 一块卖 39');
+        await watchProgress(app);
+        await clickButton(app, '生成');
+        await waitFor(app, 'the run to end', async () => (await text(app, '[data-testid="pipeline-pill"]')) === '已完成', 60000);
+
+        const seen = await progressSeen(app);
+        const live = seen.filter((s) => s.pill === '进行中');
+        assert(live.some((s) => s.steps >= 1 && s.lines >= 2), `steps and log lines were shown while running: ${JSON.stringify(seen)}`);
+        const label = await text(app, '[data-testid="pipeline-label"]');
+        assertEqual(label, '编排电商详情页 · 已完成', 'the last step, done');
+        const artifact = await text(app, '[data-testid="pipeline-artifact"]');
+        assert(/产物：.+\.png/.test(artifact), `the run's image is named: ${artifact}`);
+
+        // After a successful run the image is placed on the canvas and the shell goes to publish.
+        const placed = await waitFor(app, 'the image on the canvas', async () => {
+          const images = await canvasImages(app);
+          return images.length > before ? images.at(-1) : null;
+        });
+        assert(placed.src.startsWith(root + '/output/') && placed.src.endsWith('.png'), `placed from the run's folder: ${placed.src}`);
+        assertEqual(await app.execute(() => document.querySelector('[data-testid="app-root"]').dataset.shellMode), 'publish', 'shell mode');
+
+        await clickButton(app, '产物');
+        const card = await waitFor(app, 'the output card', () =>
+          app.execute((path) => !!document.querySelector(`[data-testid="ai-image-output"][data-path="${CSS.escape(path)}"]`), placed.src),
+        );
+        assert(card, 'the run image is among the outputs');
+        await app.execute((path) => {
+          const card = document.querySelector(`[data-testid="ai-image-output"][data-path="${CSS.escape(path)}"]`);
+          [...card.querySelectorAll('button')].find((b) => b.textContent === '插入正文').click();
+        }, placed.src);
+        const name = placed.src.split('/').pop().replace(/\.png$/, '');
+        const link = `![${name}](<${placed.src}>)`;
+        await waitFor(app, 'the image link in the document', async () => (await draftText(app)).includes(link), 15000);
+
+        await clickButton(app, '关闭');
+        await (await app.$(panelSelector)).waitForExist({ reverse: true, timeout: 5000 });
+      } finally {
+        await app.deleteSession();
+        rmSync(root, { recursive: true, force: true });
+      }
+    },
+  },
+  {
+    name: 'AI image panel: a failing run shows its failure; a run whose panel was closed still finishes its task',
+    async run({ openApp, assert, assertEqual }) {
+      const root = projectCopy();
+      const app = await openApp();
+      try {
+        await openPanel(app);
+        await useFolder(app, root);
+        await typeInto(app, '一句话描述', '博物馆研学一日');
+        await clickButton(app, '生成');
+        await waitFor(app, 'the first run to end', async () => (await text(app, '[data-testid="pipeline-pill"]')) === '已完成', 60000);
+
+        // A job that is gone by the time it is rendered.
+        await clickButton(app, '长图渲染');
+        const job = await waitFor(app, 'a job to choose', () =>
+          app.execute(() => [...document.querySelectorAll('select[aria-label="任务（jobs 目录）"] option')].map((o) => o.value).find((v) => v !== '')),
+        );
+        await app.execute((value) => {
+          const select = document.querySelector('select[aria-label="任务（jobs 目录）"]');
+          Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, value);
+          select.dispatchEvent(new Event('change', { bubbles: true }));
+        }, job);
+        unlinkSync(join(root, job));
+        await clickButton(app, '渲染电商详情');
+        await waitFor(app, 'the failed run', async () => (await text(app, '[data-testid="pipeline-pill"]')) === '出错', 60000);
+        const red = await app.execute(() =>
+          [...document.querySelectorAll('[data-testid="pipeline-log"] > div')].filter((d) => d.className.includes('text-red')).map((d) => d.textContent),
+        );
+        assert(red.some((line) => line.includes('[错误]') && line.includes('找不到任务文件')), `the failure line in red: ${JSON.stringify(red)}`);
+        const output = await app.execute(() => document.querySelector('[data-testid="ai-image-output-text"]')?.textContent ?? '');
+        assert(output.trimEnd().endsWith('退出码 1'), `the full output ends with the exit code: ${output}`);
+        const failedTask = await waitFor(app, 'the failed task', () =>
+          app.execute(() => document.querySelector('[data-ai-task-state="failed"]')?.textContent ?? null),
+        );
+        assert(failedTask.includes('退出码 1'), `the task says why: ${failedTask}`);
+
+        // A slow run, and the panel closed while it goes on.
+        slowFirstStep(root, 3);
+        await clickButton(app, '一句话出图');
+        const before = (await canvasImages(app)).length;
+        await clickButton(app, '生成');
+        await waitFor(app, 'the running task', () => app.execute(() => !!document.querySelector('[data-ai-task-state="running"]')));
+        await clickButton(app, '关闭');
+        await (await app.$(panelSelector)).waitForExist({ reverse: true, timeout: 5000 });
+        await waitFor(
+          app,
+          'the task of the closed panel to finish',
+          () => app.execute(() => document.querySelectorAll('[data-ai-task-state="done"]').length >= 2 && !document.querySelector('[data-ai-task-state="running"]')),
+          60000,
+        );
+        const images = await waitFor(app, 'its image on the canvas', async () => {
+          const all = await canvasImages(app);
+          return all.length > before ? all : null;
+        });
+        assert(images.at(-1).src.startsWith(root + '/output/'), `placed: ${images.at(-1).src}`);
+
+        // Opened again, the panel is idle and knows nothing of that run.
+        await openPanel(app);
+        assertEqual(await app.execute(() => !!document.querySelector('[data-testid="ai-image-log-area"]')), false, 'no log in a new panel');
+      } finally {
+        await app.deleteSession();
+        rmSync(root, { recursive: true, force: true });
+      }
+    },
+  },
+];

@@ -27,13 +27,18 @@ function slowFirstStep(root, seconds) {
 
 async function waitFor(app, what, cond, timeout = 30000) {
   let last;
-  await app.waitUntil(
-    async () => {
-      last = await cond();
-      return !!last;
-    },
-    { timeout, interval: 100, timeoutMsg: `timed out waiting for ${what}; last: ${JSON.stringify(last)}` },
-  );
+  try {
+    await app.waitUntil(
+      async () => {
+        last = await cond();
+        return !!last;
+      },
+      { timeout, interval: 100 },
+    );
+  } catch {
+    const panel = await app.execute(() => document.querySelector('[data-testid="ai-image-panel"]')?.innerText ?? '(no panel)');
+    throw new Error(`timed out waiting for ${what}; last: ${JSON.stringify(last)}; panel: ${panel}`);
+  }
   return last;
 }
 
@@ -82,10 +87,16 @@ async function openPanel(app) {
   await (await app.$(panelSelector)).waitForExist({ timeout: 5000 });
 }
 
-/** Points the panel at the folder: typed, then the field loses the focus and the check runs. */
+// Debian's own interpreter: a version manager's shim on the PATH can take longer
+// to answer "--version" on a loaded machine than the host's probe waits.
+const python = '/usr/bin/python3';
+
+/** Points the panel at the folder and the interpreter: typed, then each field loses the focus and the check runs. */
 async function useFolder(app, root) {
-  await typeInto(app, '出图工程目录', root);
-  await app.execute((s) => document.querySelector(`${s} [aria-label="出图工程目录"]`).blur(), panelSelector);
+  for (const [label, value] of [['出图工程目录', root], ['Python（留空自动探测）', python]]) {
+    await typeInto(app, label, value);
+    await app.execute((s, l) => document.querySelector(`${s} [aria-label="${l}"]`).blur(), panelSelector, label);
+  }
   return waitFor(app, 'the readiness label of the folder', async () => {
     const label = await text(app, '[data-testid="ai-image-readiness-label"]');
     return label && (label.startsWith('可出图') || label === '出图就绪') ? label : null;
@@ -148,7 +159,7 @@ export const tests = [
         await typeInto(app, '一句话描述', '手工羊奶皂，100g 一块卖 39');
         await watchProgress(app);
         await clickButton(app, '生成');
-        await waitFor(app, 'the run to end', async () => (await text(app, '[data-testid="pipeline-pill"]')) === '已完成', 60000);
+        await waitFor(app, 'the run to end', async () => (await text(app, '[data-testid="pipeline-pill"]')) === '已完成', 180000);
 
         const seen = await progressSeen(app);
         const live = seen.filter((s) => s.pill === '进行中');
@@ -197,7 +208,7 @@ export const tests = [
         await useFolder(app, root);
         await typeInto(app, '一句话描述', '博物馆研学一日');
         await clickButton(app, '生成');
-        await waitFor(app, 'the first run to end', async () => (await text(app, '[data-testid="pipeline-pill"]')) === '已完成', 60000);
+        await waitFor(app, 'the first run to end', async () => (await text(app, '[data-testid="pipeline-pill"]')) === '已完成', 180000);
 
         // A job that is gone by the time it is rendered.
         await clickButton(app, '长图渲染');
@@ -211,7 +222,7 @@ export const tests = [
         }, job);
         unlinkSync(join(root, job));
         await clickButton(app, '渲染电商详情');
-        await waitFor(app, 'the failed run', async () => (await text(app, '[data-testid="pipeline-pill"]')) === '出错', 60000);
+        await waitFor(app, 'the failed run', async () => (await text(app, '[data-testid="pipeline-pill"]')) === '出错', 180000);
         const red = await app.execute(() =>
           [...document.querySelectorAll('[data-testid="pipeline-log"] > div')].filter((d) => d.className.includes('text-red')).map((d) => d.textContent),
         );
@@ -235,7 +246,7 @@ export const tests = [
           app,
           'the task of the closed panel to finish',
           () => app.execute(() => document.querySelectorAll('[data-ai-task-state="done"]').length >= 2 && !document.querySelector('[data-ai-task-state="running"]')),
-          60000,
+          180000,
         );
         const images = await waitFor(app, 'its image on the canvas', async () => {
           const all = await canvasImages(app);

@@ -222,17 +222,23 @@ export const tests = [
         }, job);
         unlinkSync(join(root, job));
         await clickButton(app, '渲染电商详情');
-        await waitFor(app, 'the failed run', async () => (await text(app, '[data-testid="pipeline-pill"]')) === '出错', 180000);
+        // The failure marker turns the pill red while the run still goes on; its end finishes the task.
+        const failedTask = await waitFor(
+          app,
+          'the failed task',
+          () => app.execute(() => document.querySelector('[data-ai-task-state="failed"]')?.textContent ?? null),
+          180000,
+        );
+        assert(failedTask.includes('退出码 1'), `the task says why: ${failedTask}`);
+        assertEqual(await text(app, '[data-testid="pipeline-pill"]'), '出错', 'the pill');
         const red = await app.execute(() =>
           [...document.querySelectorAll('[data-testid="pipeline-log"] > div')].filter((d) => d.className.includes('text-red')).map((d) => d.textContent),
         );
         assert(red.some((line) => line.includes('[错误]') && line.includes('找不到任务文件')), `the failure line in red: ${JSON.stringify(red)}`);
-        const output = await app.execute(() => document.querySelector('[data-testid="ai-image-output-text"]')?.textContent ?? '');
-        assert(output.trimEnd().endsWith('退出码 1'), `the full output ends with the exit code: ${output}`);
-        const failedTask = await waitFor(app, 'the failed task', () =>
-          app.execute(() => document.querySelector('[data-ai-task-state="failed"]')?.textContent ?? null),
+        const output = await waitFor(app, 'the final output', () =>
+          app.execute(() => document.querySelector('[data-testid="ai-image-output-text"]')?.textContent ?? null),
         );
-        assert(failedTask.includes('退出码 1'), `the task says why: ${failedTask}`);
+        assert(output.trimEnd().endsWith('退出码 1'), `the full output ends with the exit code: ${output}`);
 
         // A slow run, and the panel closed while it goes on.
         slowFirstStep(root, 3);

@@ -8,6 +8,7 @@ import { useCanvasPersistence } from '../canvas/persistence';
 import { saveHighlightThemeId } from '../convert';
 import '../host/automation';
 import '../publish/automation';
+import { useProductDetailLoader } from '../publish/detail';
 import { AboutDialog, exportDiagnosticsFile } from './AboutDialog';
 import { useAboutAccount } from '../services/account/account';
 import { AppFrame } from './AppFrame';
@@ -59,9 +60,23 @@ export function App() {
   const { commitDoc, setDocState } = useDocumentEdits(setDoc, history);
   const displayPrefs = useInterimDisplayPrefs();
   const theme = useAppTheme();
+  const statusLine = useStatusLine();
+  const { setStatus } = statusLine;
 
   const derived = useDerivedValues(doc, diskText, filePath, platformId, adapter);
   const { dirty } = derived;
+  // Held for the whole run: a generation may end long after its dialog closed.
+  const detail = useProductDetailLoader({
+    doc,
+    fileName: derived.fileName,
+    filePath,
+    commitDoc,
+    setShellMode,
+    setVersions: state.setVersions,
+    setAiPanelOpen: overlays.setAiPanelOpen,
+    setCanvasSelectedId: state.setCanvasSelectedId,
+    setStatus,
+  });
   const activeViewMode = activeViewModeOf(viewMode);
   const overlayOpen = overlayOpenOf({
     assetPickerOpen: state.assetPicker !== null,
@@ -72,7 +87,7 @@ export function App() {
     qrOpen: overlays.qrOpen,
     importOpen: overlays.importOpen,
     aboutOpen: state.aboutOpen,
-    detailOpen: state.detailOpen,
+    detailOpen: detail.detailOpen,
     welcomeOpen: state.welcomeOpen,
   });
 
@@ -86,8 +101,6 @@ export function App() {
 
   const autosave = useAutosave({ doc, filePath, diskText, setSavedAt: state.setSavedAt });
 
-  const statusLine = useStatusLine();
-  const { setStatus } = statusLine;
   const { alertText, setAlert } = useAlertBar();
 
   useEffect(() => {
@@ -204,8 +217,8 @@ export function App() {
       onLeaveFocus={() => setFocusMode(false)}
       overlayOpen={overlayOpen}
       paletteOpen={paletteOpen}
-      detailOpen={state.detailOpen}
-      onOpenDetail={() => state.setDetailOpen(true)}
+      detailOpen={detail.detailOpen}
+      onOpenDetail={() => detail.setDetailOpen(true)}
       llmPanelOpen={overlays.llmPanelOpen}
       onOpenLlm={() => overlays.setLlmPanelOpen(true)}
       onOpenAiPanel={() => overlays.setAiPanelOpen(true)}
@@ -293,13 +306,19 @@ export function App() {
             />
           )}
           {/* Until the detail dialog exists, its button opens this. */}
-          {state.detailOpen && <InterimDialog title="一句话生成" onClose={() => state.setDetailOpen(false)} />}
+          {detail.detailOpen && <InterimDialog title="一句话生成" onClose={() => detail.setDetailOpen(false)} />}
           {overlays.aiPanelOpen && (
             <AiImagePanel
-              onClose={() => overlays.setAiPanelOpen(false)}
+              onClose={() => {
+                overlays.setAiPanelOpen(false);
+                detail.setDetailBrief(null);
+              }}
               onInsertImage={insertImage}
-              onPlaceOnCanvas={canvasOperations.placeImageOnCanvas}
-              onPreviewOnCanvas={canvasOperations.placeOutputOnCanvas}
+              // Opened for a product detail's picture: its outputs go into the detail, not onto the canvas.
+              initialBrief={detail.detailBrief ?? undefined}
+              onUseAsProductImage={detail.detailBrief !== null ? detail.handleUseAsProductImage : undefined}
+              onPlaceOnCanvas={detail.detailBrief === null ? canvasOperations.placeImageOnCanvas : undefined}
+              onPreviewOnCanvas={detail.detailBrief === null ? canvasOperations.placeOutputOnCanvas : undefined}
               onTaskStart={tasks.start}
               onTaskProgress={(id, patch) => {
                 if (id !== null) tasks.patch(id, patch);

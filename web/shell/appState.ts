@@ -85,9 +85,6 @@ export interface AppState {
   setWelcomeOpen: Setter<boolean>;
   aboutOpen: boolean;
   setAboutOpen: Setter<boolean>;
-  /** Until the product-detail loader holds it. */
-  detailOpen: boolean;
-  setDetailOpen: Setter<boolean>;
   recent: RecentFile[];
   setRecent: Setter<RecentFile[]>;
   /** The local versions of the open file, reloaded whenever the path changes. */
@@ -134,7 +131,6 @@ export function useAppState(): AppState {
   const [displaySettingsOpen, setDisplaySettingsOpen] = useState(false);
   const [welcomeOpen, setWelcomeOpen] = useState(false);
   const [aboutOpen, setAboutOpen] = useState(false);
-  const [detailOpen, setDetailOpen] = useState(false);
   const [recent, setRecent] = useState(loadRecentFiles);
   const [versions, setVersions] = useState(() => loadLocalVersions(initial.filePath));
   const [favorites, setFavorites] = useState(loadFavorites);
@@ -178,8 +174,6 @@ export function useAppState(): AppState {
     setWelcomeOpen,
     aboutOpen,
     setAboutOpen,
-    detailOpen,
-    setDetailOpen,
     recent,
     setRecent,
     versions,

@@ -28,3 +28,10 @@ export {
   storedDetailHistory,
 } from './detailHistory';
 export { firstEmptyImageBlock, productImagePrompt } from './productImage';
+export {
+  type ProductDetailLoader,
+  type ProductDetailLoaderInput,
+  detailMessages,
+  loadedStatus,
+  useProductDetailLoader,
+} from './useProductDetailLoader';

@@ -1,0 +1,163 @@
+// The state around the one-sentence generator and the loading of its result:
+// the open document is kept as a local version, replaced by the detail's five
+// blocks and shown in publish mode; a detail without a picture opens the image
+// panel with a ready prompt, and a picture made there fills the empty slot.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
+import { createBlock, parseBlocks, patchBlock, serializeBlocks, type Block } from '../../blocks';
+import { storageGetJson, storageKeys, storageSetJson } from '../../host/storage';
+import type { ShellMode } from '../../shell/shellMode';
+import { addLocalVersion, type LocalVersion } from '../../writing/versions';
+import {
+  addDetailHistory,
+  normalizeDetailHistory,
+  storedDetailHistory,
+  type DetailHistoryEntry,
+} from './detailHistory';
+import { normalizeImageSrc } from './detailText';
+import { normalizeProductDetail, productDetailMarkdown, type ProductDetail } from './productDetail';
+import { firstEmptyImageBlock, productImagePrompt } from './productImage';
+
+type Setter<T> = Dispatch<SetStateAction<T>>;
+
+export interface ProductDetailLoaderInput {
+  doc: string;
+  fileName: string;
+  filePath: string | null;
+  commitDoc: (text: string) => void;
+  setShellMode: (mode: ShellMode) => void;
+  setVersions: (versions: LocalVersion[]) => void;
+  setAiPanelOpen: (open: boolean) => void;
+  setCanvasSelectedId: (id: string | null) => void;
+  setStatus: (text: string | null) => void;
+  /** The local-version store; the writing tools' own by default. */
+  addLocalVersion?: (path: string | null, content: string, name: string) => LocalVersion[];
+}
+
+export interface ProductDetailLoader {
+  detailOpen: boolean;
+  setDetailOpen: Setter<boolean>;
+  detailBrief: string | null;
+  setDetailBrief: Setter<string | null>;
+  detailDraft: string;
+  setDetailDraft: Setter<string>;
+  llmFromDetail: boolean;
+  setLlmFromDetail: Setter<boolean>;
+  detailHistory: DetailHistoryEntry[];
+  setDetailHistory: Setter<DetailHistoryEntry[]>;
+  handleDetailReady: (detail: ProductDetail, note?: string | null) => void;
+  handleUseAsProductImage: (path: string) => void;
+  recordDetail: (sentence: string, detail: ProductDetail) => void;
+}
+
+export const detailMessages = Object.freeze({
+  loaded: '已载入 5 个区块：商品图 / 标题 / 价格 / 描述 / 链接',
+  imageMissing: '\u3000商品图空着：提示词已填好，点「生成」出图，或选一张本机图片',
+  filled: '已填进商品图区块',
+  appended: '没有空图位，已在末尾新增一张商品图',
+  unusablePath: '这张图的路径里有右括号或换行，放不进图片区块：换个文件名再试',
+});
+
+export const productImageAlt = '商品图';
+
+export function loadedStatus(note: string | null | undefined, imageMissing: boolean): string {
+  const head = typeof note === 'string' && note !== '' ? `已载入 5 个区块（${note}）` : detailMessages.loaded;
+  return imageMissing ? head + detailMessages.imageMissing : head;
+}
+
+function readStoredHistory(): DetailHistoryEntry[] {
+  return normalizeDetailHistory(storageGetJson<unknown>(storageKeys.velmoraDetailHistory, []));
+}
+
+export function useProductDetailLoader(input: ProductDetailLoaderInput): ProductDetailLoader {
+  const [detailOpen, setDetailOpen] = useState(false);
+  const [detailBrief, setDetailBrief] = useState<string | null>(null);
+  const [detailDraft, setDetailDraft] = useState('');
+  const [llmFromDetail, setLlmFromDetail] = useState(false);
+  const [detailHistory, setDetailHistory] = useState(readStoredHistory);
+
+  // A generation can end long after it began: its callbacks read the document
+  // open at the moment they run, never the one of the render that made them.
+  const latest = useRef(input);
+  useLayoutEffect(() => {
+    latest.current = input;
+  });
+
+  // Once at start (so the stored form is the normalised one) and after every change.
+  useEffect(() => {
+    storageSetJson(storageKeys.velmoraDetailHistory, storedDetailHistory(detailHistory));
+  }, [detailHistory]);
+
+  /** Commits, and lets a second call in the same tick see the text it left. */
+  const commit = useCallback((text: string) => {
+    latest.current.commitDoc(text);
+    latest.current = { ...latest.current, doc: text };
+  }, []);
+
+  const handleDetailReady = useCallback(
+    (raw: ProductDetail, note?: string | null) => {
+      const now = latest.current;
+      const detail = normalizeProductDetail(raw);
+      const record = now.addLocalVersion ?? addLocalVersion;
+      now.setVersions(record(now.filePath, now.doc, now.fileName));
+      commit(productDetailMarkdown(detail));
+      now.setShellMode('publish');
+      const imageMissing = detail.imageSrc.trim() === '';
+      if (imageMissing) {
+        setDetailBrief(productImagePrompt(detail));
+        now.setAiPanelOpen(true);
+      }
+      now.setStatus(loadedStatus(note, imageMissing));
+    },
+    [commit],
+  );
+
+  const handleUseAsProductImage = useCallback(
+    (path: string) => {
+      const now = latest.current;
+      // Such a path would end the image line early and break the document.
+      if (typeof path !== 'string' || normalizeImageSrc(path) === '') {
+        now.setStatus(detailMessages.unusablePath);
+        return;
+      }
+      // The blocks of the text open now, with the ids the shell gives them: a
+      // list handed in could be stale, or empty where the shell parses none.
+      const blocks = parseBlocks(now.doc);
+      const slot = firstEmptyImageBlock(blocks);
+      if (slot) {
+        const patch: Partial<Block> = { src: path };
+        if ((slot.alt ?? '').trim() === '') patch.alt = productImageAlt;
+        commit(serializeBlocks(patchBlock(blocks, slot.id, patch)));
+        now.setCanvasSelectedId(slot.id);
+        now.setStatus(detailMessages.filled);
+      } else {
+        const image: Block = { ...createBlock('image'), src: path, alt: productImageAlt };
+        commit(serializeBlocks([...blocks, image]));
+        now.setStatus(detailMessages.appended);
+      }
+      now.setAiPanelOpen(false);
+      setDetailBrief(null);
+    },
+    [commit],
+  );
+
+  const recordDetail = useCallback((sentence: string, detail: ProductDetail) => {
+    const at = Date.now();
+    setDetailHistory((entries) => addDetailHistory(entries, sentence, detail, at).entries);
+  }, []);
+
+  return {
+    detailOpen,
+    setDetailOpen,
+    detailBrief,
+    setDetailBrief,
+    detailDraft,
+    setDetailDraft,
+    llmFromDetail,
+    setLlmFromDetail,
+    detailHistory,
+    setDetailHistory,
+    handleDetailReady,
+    handleUseAsProductImage,
+    recordDetail,
+  };
+}

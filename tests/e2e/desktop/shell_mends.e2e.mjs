@@ -26,6 +26,7 @@ import {
   waitFor,
 } from './lifecycle_support.mjs';
 
+const autosaveDelayMs = 1200;
 const work = mkdtempSync(join(tmpdir(), 'velmora-mends-'));
 const artifacts = process.env.VELMORA_ARTIFACTS ?? '/tmp';
 
@@ -40,6 +41,10 @@ async function closeKeepingStorage(app, pid) {
 async function seedStorage(openApp, records) {
   const app = await openApp();
   const { pid } = await sessionWindow();
+  // The empty first document's autosave runs once after the delay and removes
+  // the untitled draft it finds clean: the records go in after it has run.
+  await (await app.$('[data-testid="app-root"]')).waitForExist({ timeout: 30000 });
+  await sleep(3 * autosaveDelayMs);
   await app.execute((records) => {
     localStorage.clear();
     for (const [key, value] of Object.entries(records)) localStorage.setItem(key, JSON.stringify(value));

@@ -1,0 +1,56 @@
+// @vitest-environment jsdom
+// The image panel as the root component mounts it on the desktop: opened from
+// the assistant page, an overlay while open, its outputs handed to the canvas
+// the root component holds and to the document.
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { detectAnswer, fileEntry, installPipelineHost } from '../ai/testing/pipelineHost';
+import { removePageBridge } from '../ai/testing/pageBridge';
+
+beforeEach(() => {
+  localStorage.clear();
+  installPipelineHost({
+    ai_image_detect: () => detectAnswer(),
+    ai_image_list_jobs: () => [],
+    ai_image_list_outputs: () => [fileEntry('/pipe/output/封面 [终版].png', 100)],
+  });
+});
+afterEach(() => {
+  cleanup();
+  removePageBridge();
+});
+
+const root = () => screen.getByTestId('app-root');
+const storedImages = () =>
+  (JSON.parse(localStorage.getItem('velmora-workspace') ?? '{"modules":[]}').modules as { kind: string; src: string; title: string }[]).filter(
+    (m) => m.kind === 'image',
+  );
+
+async function openPanelOnOutputs() {
+  vi.resetModules();
+  const { App } = await import('./App');
+  render(<App />);
+  fireEvent.click(within(screen.getByTestId('assistant-area')).getByText('AI 出图'));
+  const panel = await screen.findByTestId('ai-image-panel');
+  fireEvent.click(within(panel).getByRole('tab', { name: '产物' }));
+  await within(panel).findByText('1 个产物');
+  return panel;
+}
+
+it('opened from the assistant page; an output goes onto the canvas and into the document; Escape closes it', async () => {
+  const panel = await openPanelOnOutputs();
+  expect(root().getAttribute('data-overlay-open')).toBe('true');
+  const before = storedImages().length;
+
+  fireEvent.click(within(panel).getByText('放到画布'));
+  await waitFor(() => expect(storedImages()).toHaveLength(before + 1));
+  expect(storedImages().at(-1)).toMatchObject({ src: '/pipe/output/封面 [终版].png', title: '封面 [终版].png' });
+  expect(root().getAttribute('data-shell-mode')).toBe('publish');
+
+  // In the publish mode the image goes to the end of the document; its name cannot end the link.
+  fireEvent.click(within(panel).getByText('插入正文'));
+  act(() => void fireEvent.keyDown(window, { key: 'Escape' }));
+  expect(screen.queryByTestId('ai-image-panel')).toBeNull();
+  const { latestDocumentSnapshot } = await import('./recoveryDraft');
+  expect(latestDocumentSnapshot()?.doc.trimEnd().endsWith('![封面 \\[终版\\]](</pipe/output/封面 [终版].png>)')).toBe(true);
+});

@@ -74,7 +74,7 @@ try {
   );
   const worst = Math.max(...longest.panel);
   console.log(
-    `longest task during a burst: panel ${fmt(worst, 1)} ms (rounds: ${longest.panel.map((x) => fmt(x, 0)).join(', ')}), plain list ${fmt(Math.max(...longest.list), 1)} ms (goal: none over 50 ms: ${worst <= 50 ? 'met' : 'MISSED'})`,
+    `longest task during a burst: panel ${fmt(worst, 1)} ms (rounds: ${longest.panel.map((x) => fmt(x, 0)).join(', ')}), plain list ${fmt(Math.max(...longest.list), 1)} ms (rounds: ${longest.list.map((x) => fmt(x, 0)).join(', ')}) (goal: none over 50 ms: ${worst <= 50 ? 'met' : 'MISSED'})`,
   );
   console.log('Headless Chromium on a machine shared with other builds; figures vary with its load.');
 } finally {

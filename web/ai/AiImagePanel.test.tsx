@@ -374,7 +374,6 @@ describe('a run', () => {
     act(() => {
       for (let k = 0; k < 4005; k++) host.emit(`line ${k}`, k % 2 ? 'err' : 'out');
     });
-    await waitFor(() => expect(result.current.logVersion).toBe(result.current.log.version));
     expect(result.current.log.length).toBe(4000);
     expect(result.current.log.lines()[0]).toBe('line 5');
     await act(async () => run.answer(okResult()));

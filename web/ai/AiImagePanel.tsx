@@ -286,7 +286,6 @@ export function AiImagePanel(props: AiImagePanelProps) {
             <div className="flex flex-col gap-2" data-testid="ai-image-log-area">
               <PipelineProgress
                 log={p.log}
-                version={p.logVersion}
                 running={p.busy}
                 failed={failed}
                 elapsedMs={p.elapsedMs}

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { PipelineLog } from './pipelineLog';
 import { PipelineProgress } from './PipelineProgress';
@@ -61,14 +61,17 @@ describe('PipelineProgress', () => {
     expect(screen.getByTestId('pipeline-pill').textContent).toBe('出错');
   });
 
-  it('a log that grows in place is drawn anew on each version and scrolls to the newest line', () => {
+  it('a log that grows in place is drawn anew once per frame and scrolls to the newest line', async () => {
     const log = new PipelineLog(['a']);
-    const { rerender } = render(<PipelineProgress log={log} version={log.version} running elapsedMs={0} />);
+    render(<PipelineProgress log={log} running elapsedMs={0} />);
     const box = screen.getByTestId('pipeline-log');
     Object.defineProperty(box, 'scrollHeight', { configurable: true, value: 500 });
-    log.push('$ python scripts/upscale.py a b');
-    rerender(<PipelineProgress log={log} version={log.version} running elapsedMs={0} />);
-    expect(screen.getByTestId('pipeline-label').textContent).toBe('超分放大 · 进行中');
+    act(() => {
+      for (let k = 0; k < 500; k++) log.push(`line ${k}`);
+      log.push('$ python scripts/upscale.py a b');
+    });
+    await waitFor(() => expect(screen.getByTestId('pipeline-label').textContent).toBe('超分放大 · 进行中'));
     expect(box.scrollTop).toBe(500);
+    expect(screen.getByTestId('pipeline-log').children).toHaveLength(40);
   });
 });

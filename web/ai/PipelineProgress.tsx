@@ -2,18 +2,17 @@
 // image it named and the newest lines of its log. It reads a `PipelineLog`,
 // whose summary is carried along as lines arrive, so drawing the card costs the
 // same for a long log as for a short one.
-import { memo, useEffect, useMemo, useRef } from 'react';
+import { memo, useEffect, useMemo, useRef, useState } from 'react';
+import { frameBatch } from './frameBatch';
 import type { PipelineStep, StepState } from './pipelineRecords';
 import { PipelineLog } from './pipelineLog';
 import { lastPathComponent } from './pipelineSteps';
 import { formatElapsed } from './runSummary';
 
 export interface PipelineProgressProps {
-  /** The log to show: either the lines themselves or a log that grows in place. */
+  /** The log to show: either the lines themselves or a log that grows in place (the card follows it by itself). */
   lines?: readonly string[];
   log?: PipelineLog;
-  /** Changes whenever a grown-in-place log changed (its `version`). */
-  version?: number;
   running: boolean;
   /** Given when the caller knows the outcome; else the failure markers in the lines decide. */
   failed?: boolean;
@@ -62,9 +61,29 @@ function pill(failed: boolean, running: boolean, lineCount: number): { text: str
   return { text: '待启动', className: 'bg-surface-muted text-ink-muted' };
 }
 
-export function PipelineProgress({ lines, log, version, running, failed, elapsedMs, onPreviewArtifact }: PipelineProgressProps) {
+/**
+ * The version of a log that grows in place, as drawn: bumped at most once per
+ * frame however many lines arrived, so only this card redraws during a burst.
+ */
+function useLogVersion(log: PipelineLog | undefined): number {
+  const [version, setVersion] = useState(log?.version ?? 0);
+  useEffect(() => {
+    if (!log) return;
+    const batch = frameBatch(() => setVersion(log.version));
+    setVersion(log.version);
+    const off = log.subscribe(batch.schedule);
+    return () => {
+      off();
+      batch.cancel();
+    };
+  }, [log]);
+  return version;
+}
+
+export function PipelineProgress({ lines, log, running, failed, elapsedMs, onPreviewArtifact }: PipelineProgressProps) {
   const fromLines = useMemo(() => (log ? null : new PipelineLog(lines ?? [])), [log, lines]);
   const shown = log ?? (fromLines as PipelineLog);
+  const version = useLogVersion(log);
   const summary = shown.summary({ running, failed });
   const { steps, stepKeys, label, lastArtifact } = summary;
   const count = shown.length;
@@ -75,7 +94,7 @@ export function PipelineProgress({ lines, log, version, running, failed, elapsed
   // Every new line scrolls the box to its bottom, also once the log is full
   // and its length no longer changes.
   const box = useRef<HTMLDivElement>(null);
-  const drawn = log ? (version ?? log.version) : shown.version + (lines?.length ?? 0);
+  const drawn = log ? version : shown.version + (lines?.length ?? 0);
   useEffect(() => {
     const el = box.current;
     if (el) el.scrollTop = el.scrollHeight;

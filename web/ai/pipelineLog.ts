@@ -76,6 +76,7 @@ export class PipelineLog {
   private appearances = new Map<string, Queue>();
   private nextAppearance = 0;
   private last: string | null = null;
+  private listeners = new Set<() => void>();
 
   constructor(lines: readonly string[] = [], limit = liveLogLimit) {
     this.limit = Math.max(1, limit, lines.length);
@@ -119,6 +120,15 @@ export class PipelineLog {
       }
     }
     this.version += 1;
+    for (const listener of this.listeners) listener();
+  }
+
+  /** Called after every new line; the returned function ends it. */
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => {
+      this.listeners.delete(listener);
+    };
   }
 
   private grow(): void {

@@ -68,7 +68,6 @@ export function useAiImagePanel(props: AiImagePanelProps) {
   const autoRootRef = useRef('');
   const [busy, setBusy] = useState(false);
   const [log, setLog] = useState(() => new PipelineLog());
-  const [logVersion, setLogVersion] = useState(0);
   const [outputText, setOutputText] = useState('');
   const [lastOk, setLastOk] = useState<boolean | null>(null);
   const runStartedAt = useRef(0);
@@ -203,7 +202,6 @@ export function useAiImagePanel(props: AiImagePanelProps) {
     setOutputText(`$ ${display}\n运行中…`);
     const live = new PipelineLog([`$ ${display}`]);
     setLog(live);
-    setLogVersion(live.version);
     const startedAt = Date.now();
     runStartedAt.current = startedAt;
     runFolder.current = folder;
@@ -214,8 +212,8 @@ export function useAiImagePanel(props: AiImagePanelProps) {
     };
 
     let snippet: string | null = null;
+    // The card follows the log by itself; the task hears of the newest line once per frame.
     const batch = frameBatch(() => {
-      setLogVersion(live.version);
       if (snippet !== null) propsRef.current.onTaskProgress?.(taskId, { snippet });
       snippet = null;
     });
@@ -291,7 +289,6 @@ export function useAiImagePanel(props: AiImagePanelProps) {
     autoRoot,
     busy,
     log,
-    logVersion,
     outputText,
     lastOk,
     elapsedMs,

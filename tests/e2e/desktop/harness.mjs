@@ -119,9 +119,12 @@ export function captureWindow(file) {
   return Number(execFileSync('identify', ['-format', '%k', file], { encoding: 'utf8' }));
 }
 
+// ImageMagick's own name for its converter: a bare "convert" may find another program of that name earlier on the PATH.
+export const imageMagick = 'convert-im6.q16';
+
 /** The mean lightness (0..1) of each cell of a columns x rows grid laid over the picture. */
 export function lightnessGrid(file, columns, rows) {
-  const out = execFileSync('convert', [file, '-colorspace', 'Gray', '-resize', `${columns}x${rows}!`, '-depth', '8', 'txt:-'], {
+  const out = execFileSync(imageMagick, [file, '-colorspace', 'Gray', '-resize', `${columns}x${rows}!`, '-depth', '8', 'txt:-'], {
     encoding: 'utf8',
   });
   const grid = Array.from({ length: rows }, () => new Array(columns).fill(0));

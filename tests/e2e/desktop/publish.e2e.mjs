@@ -9,6 +9,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { imageMagick } from './harness.mjs';
 import { closeForGood, dialogCalls, editorSelector, scriptDialogs, sessionWindow, stopScriptingDialogs, waitFor } from './lifecycle_support.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'velmora-publish-'));
@@ -21,7 +22,7 @@ function document(name, text) {
 
 const picture = () => {
   const path = join(work, 'pic.png');
-  if (!existsSync(path)) execFileSync('convert', ['-size', '40x30', 'xc:#cc3333', path]);
+  if (!existsSync(path)) execFileSync(imageMagick, ['-size', '40x30', 'xc:#cc3333', path]);
   return path;
 };
 
@@ -29,7 +30,7 @@ const picture = () => {
 function png(path) {
   const [w, h] = execFileSync('identify', ['-format', '%w %h', path], { encoding: 'utf8' }).split(' ').map(Number);
   const band = (top, rows) =>
-    Number(execFileSync('convert', [path, '-crop', `${w}x${rows}+0+${top}`, '+repage', '-colorspace', 'Gray', '-format', '%[fx:minima]', 'info:'], { encoding: 'utf8' }));
+    Number(execFileSync(imageMagick, [path, '-crop', `${w}x${rows}+0+${top}`, '+repage', '-colorspace', 'Gray', '-format', '%[fx:minima]', 'info:'], { encoding: 'utf8' }));
   return { w, h, band };
 }
 

@@ -2,6 +2,7 @@
 // as PDF. The framed page may open the dialog and is of the application's
 // origin (so it can be focused and told to print), but runs no script.
 import { escapeHtml } from '../../convert';
+import { loadedOrLater } from './frameLoad';
 
 export const printSandbox = 'allow-modals allow-same-origin';
 
@@ -29,19 +30,6 @@ export function printPage(title: string, body: string): string {
 export const printLoadWaitMs = 2000;
 export const printFrameLingerMs = 1000;
 
-function loadedOrLater(frame: HTMLIFrameElement, ms: number): Promise<void> {
-  return new Promise((resolve) => {
-    const timer = setTimeout(resolve, ms);
-    frame.addEventListener(
-      'load',
-      () => {
-        clearTimeout(timer);
-        resolve();
-      },
-      { once: true },
-    );
-  });
-}
 
 /** Completes once the print dialog has been asked for; the frame goes a second later whatever happened. */
 export async function printHtml(page: string): Promise<void> {

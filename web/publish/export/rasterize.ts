@@ -3,6 +3,7 @@
 // image is painted onto a canvas at a pixel scale and read back as PNG. An
 // SVG used as an image loads nothing from outside, so web images stay out.
 import { sanitizeHtml } from './sanitize';
+import { loadedOrLater } from './frameLoad';
 
 export interface RasterizeOptions {
   /** CSS pixels; rounded, at least 1. */
@@ -118,19 +119,6 @@ export function xhtmlAsHtml(xhtml: string): string {
   return holder.innerHTML;
 }
 
-function settled(frame: HTMLIFrameElement, ms: number): Promise<void> {
-  return new Promise((resolve) => {
-    const timer = setTimeout(resolve, ms);
-    frame.addEventListener(
-      'load',
-      () => {
-        clearTimeout(timer);
-        resolve();
-      },
-      { once: true },
-    );
-  });
-}
 
 /**
  * The height the content takes at the export width, padding included, in CSS
@@ -150,7 +138,7 @@ export async function measureHtmlHeight(html: string, width: number, padding: nu
   frame.setAttribute('style', `position:fixed;left:-100000px;top:0;width:${w}px;height:1px;border:0;visibility:hidden;`);
   document.body.appendChild(frame);
   try {
-    const loaded = settled(frame, measureSettleMs);
+    const loaded = loadedOrLater(frame, measureSettleMs);
     frame.srcdoc =
       '<!doctype html><html><head><meta charset="utf-8">' +
       '<meta http-equiv="Content-Security-Policy" content="default-src \'none\'; img-src data: blob:; style-src \'unsafe-inline\'">' +

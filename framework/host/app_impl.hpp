@@ -115,11 +115,13 @@ class WindowImpl final : public Window {
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
 
   AppImpl& app_;
   std::string label_;
+  std::string start_url_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool page_alive_ = true;

@@ -1,4 +1,11 @@
 // The asset scheme: local files within the asset scope, streamed to the page.
+#include <fcntl.h>
+#include <gio/gunixinputstream.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "acl.hpp"
 #include "app_impl.hpp"
 #include "scheme_handlers.hpp"
@@ -37,30 +44,25 @@ void on_asset_request(WebKitURISchemeRequest* req, gpointer self) {
     finish_response(req, r);
   };
   if (!asset_allowed(app->context().config.security, path)) return fail(403, "asset path not allowed");
-  GFile* file = g_file_new_for_path(path.c_str());
-  GError* err = nullptr;
-  GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
-                                      G_FILE_QUERY_INFO_NONE, nullptr, &err);
-  if (!info || g_file_info_get_file_type(info) != G_FILE_TYPE_REGULAR) {
-    bool denied = err && g_error_matches(err, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED);
-    g_clear_error(&err);
-    if (info) g_object_unref(info);
-    g_object_unref(file);
-    return denied ? fail(403, "permission denied") : fail(404, "not found");
+  // Cut at a NUL, the path would name another file.
+  if (path.find('\0') != std::string::npos) return fail(400, "bad asset path");
+  // Opened without blocking and checked on the descriptor itself: a FIFO or a
+  // device (no end to stream) is refused, and nothing can be swapped in
+  // between the check and the read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == EACCES || errno == EPERM ? fail(403, "permission denied") : fail(404, "not found");
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(404, "not found");
   }
-  goffset size = g_file_info_get_size(info);
-  g_object_unref(info);
-  GFileInputStream* in = g_file_read(file, nullptr, &err);
-  g_object_unref(file);
-  if (!in) {
-    bool denied = err && g_error_matches(err, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED);
-    g_clear_error(&err);
-    return denied ? fail(403, "permission denied") : fail(500, "read failed");
-  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const goffset size = st.st_size;
+  GInputStream* in = g_unix_input_stream_new(fd, TRUE);
   gboolean uncertain = FALSE;
   gchar* type = g_content_type_guess(path.c_str(), nullptr, 0, &uncertain);
   gchar* mime = g_content_type_get_mime_type(type);
-  WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(G_INPUT_STREAM(in), size);
+  WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(in, size);
   const char* content_type = mime ? mime : "application/octet-stream";
   webkit_uri_scheme_response_set_status(resp, 200, "OK");
   webkit_uri_scheme_response_set_content_type(resp, content_type);

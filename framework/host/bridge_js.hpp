@@ -17,50 +17,58 @@ inline std::string bridge_script(std::string_view invoke_key, std::string_view w
   var LABEL = ")JS";
   s += window_label;
   s += R"JS(";
-  var callbacks = new Map();
-  var nextId = 1 + Math.floor(Math.random() * 1e6);
+  // Taken now, before any page script runs: a script that later replaces a
+  // global (fetch above all, which sees the key) changes nothing here.
+  var fetchRef = window.fetch, apply = Reflect.apply, stringify = JSON.stringify, parse = JSON.parse;
+  var encode = encodeURIComponent, toText = String, responseText = Response.prototype.text;
+  var thenRef = Promise.prototype.then, rejectRef = Promise.reject.bind(Promise), freeze = Object.freeze;
+  var setTimer = window.setTimeout, MapRef = Map, mapGet = Map.prototype.get, mapSet = Map.prototype.set;
+  var mapDelete = Map.prototype.delete, floor = Math.floor, random = Math.random;
+  function then(promise, onOk, onFail) { return apply(thenRef, promise, [onOk, onFail]); }
+  var callbacks = new MapRef();
+  var nextId = 1 + floor(random() * 1e6);
   function transformCallback(cb, once) {
     var id = nextId++;
-    callbacks.set(id, { cb: cb, once: !!once });
+    apply(mapSet, callbacks, [id, { cb: cb, once: !!once }]);
     return id;
   }
-  function unregisterCallback(id) { callbacks.delete(id); }
+  function unregisterCallback(id) { apply(mapDelete, callbacks, [id]); }
   function runCallback(id, payload) {
-    var entry = callbacks.get(id);
+    var entry = apply(mapGet, callbacks, [id]);
     if (!entry) return;
-    if (entry.once) callbacks.delete(id);
-    try { entry.cb(payload); } catch (e) { setTimeout(function () { throw e; }); }
+    if (entry.once) apply(mapDelete, callbacks, [id]);
+    try { entry.cb(payload); } catch (e) { setTimer(function () { throw e; }); }
   }
   function invoke(cmd, args, options) {
     var body;
-    try { body = JSON.stringify(args === undefined ? {} : args); }
-    catch (e) { return Promise.reject(String(e && e.message || e)); }
+    try { body = stringify(args === undefined ? {} : args); }
+    catch (e) { return rejectRef(toText(e && e.message || e)); }
     var headers = { 'Content-Type': 'application/json', 'Velmora-Invoke-Key': KEY };
     if (options && options.headers) {
-      for (var k in options.headers) headers[k] = String(options.headers[k]);
+      for (var k in options.headers) headers[k] = toText(options.headers[k]);
     }
-    return fetch('ipc://localhost/' + encodeURIComponent(cmd), {
+    return then(apply(fetchRef, window, ['ipc://localhost/' + encode(cmd), {
       method: 'POST', body: body, headers: headers, cache: 'no-store'
-    }).then(function (res) {
-      return res.text().then(function (text) {
+    }]), function (res) {
+      return then(apply(responseText, res, []), function (text) {
         var value = null;
-        if (text.length) { try { value = JSON.parse(text); } catch (e) { value = text; } }
+        if (text.length) { try { value = parse(text); } catch (e) { value = text; } }
         if (res.ok) return value;
         throw value;
       });
-    }, function (err) { throw String(err && err.message || err); });
+    }, function (err) { throw toText(err && err.message || err); });
   }
   function convertFileSrc(path, protocol) {
     return (protocol || 'asset') + '://localhost/' + encodeURIComponent(path);
   }
   Object.defineProperty(window, '__VELMORA_IPC__', {
-    value: Object.freeze({
+    value: freeze({
       invoke: invoke,
       transformCallback: transformCallback,
       unregisterCallback: unregisterCallback,
       runCallback: runCallback,
       convertFileSrc: convertFileSrc,
-      metadata: Object.freeze({ currentWindow: { label: LABEL }, currentWebview: { windowLabel: LABEL, label: LABEL } })
+      metadata: freeze({ currentWindow: { label: LABEL }, currentWebview: { windowLabel: LABEL, label: LABEL } })
     }),
     writable: false, configurable: false, enumerable: false
   });

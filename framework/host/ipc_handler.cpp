@@ -75,15 +75,23 @@ void on_ipc_request(WebKitURISchemeRequest* req, gpointer self) {
   if (body.empty()) {
     inv.args = json::object();
   } else {
-    inv.args = json::parse(body, nullptr, false);
-    if (inv.args.is_discarded() || !inv.args.is_object()) {
+    // Checked before anything parses, copies or writes the value: each of
+    // those recurses once per level.
+    std::string fault;
+    if (json_nesting_exceeds(body, kMaxJsonDepth)) {
+      fault = "the argument object is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    } else {
+      inv.args = json::parse(body, nullptr, false);
+      if (inv.args.is_discarded() || !inv.args.is_object()) fault = "the argument object is not a JSON object";
+    }
+    if (!fault.empty()) {
       // Admission comes first so that a refused caller learns nothing more.
       auto origin_info = classify_origin(origin ? origin : "", key_ok);
       if (auto a = admit(app->context().acl, cmd, origin_info, inv.window_label); !a) {
         inv.responder.reject(a.error());
         return;
       }
-      inv.responder.reject(invalid_args(cmd, "", "the argument object is not a JSON object"));
+      inv.responder.reject(invalid_args(cmd, "", fault));
       return;
     }
   }

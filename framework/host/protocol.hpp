@@ -18,6 +18,14 @@ struct Response {
 };
 
 std::string percent_decode(std::string_view s);
+
+// The deepest nesting of arrays and objects a request body may have. Copying
+// and writing a JSON value recurse once per level, so a body nested without
+// bound would run the stack out; no argument object of ours comes near this.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+// True when the JSON text nests arrays and objects deeper than `limit`. Reads
+// the text once, without recursion, and without judging whether it is valid.
+bool json_nesting_exceeds(std::string_view text, std::size_t limit);
 std::string mime_for_key(std::string_view key);
 
 // The policy text sent with a page: the configured directives, with script-src

@@ -58,12 +58,13 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg) : app_(app), label
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   if (cfg.drag_drop_enabled) install_drag_drop(app, view_, label_);
 
-  std::string url = cfg.url;
-  if (url.find("://") == std::string::npos) url = std::string(kAppOrigin) + "/" + url;
-  webkit_web_view_load_uri(view_, url.c_str());
+  start_url_ = cfg.url;
+  if (start_url_.find("://") == std::string::npos) start_url_ = std::string(kAppOrigin) + "/" + start_url_;
+  webkit_web_view_load_uri(view_, start_url_.c_str());
   gtk_widget_show_all(GTK_WIDGET(window_));
   if (cfg.maximized) gtk_window_maximize(window_);
   if (cfg.fullscreen) gtk_window_fullscreen(window_);
@@ -135,25 +136,49 @@ static bool external_scheme(const char* uri) {
          g_str_has_prefix(uri, "tel:");
 }
 
+static bool app_uri(const char* uri) {
+  return g_str_has_prefix(uri, "velmora://app/") || std::strcmp(uri, "velmora://app") == 0;
+}
+
 gboolean WindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                       gpointer) {
+  // The top frame only ever shows the app. A navigation decision does not say
+  // which frame it is for, so frames may load the inert contents they need
+  // (srcdoc, data:, blob:), and the main frame is held at its response: every
+  // load with a response asks there, and about: (which has none) is refused
+  // outright but for the srcdoc of a frame.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (uri && app_uri(uri)) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (!uri) uri = "";
-  // The app's own pages and the inert contents of frames stay in the view;
-  // nothing else is ever loaded into it. A link the user follows to the web
-  // or to mail opens with the system's handler instead.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-      (g_str_has_prefix(uri, "velmora://app/") || std::strcmp(uri, "velmora://app") == 0 ||
-       g_str_has_prefix(uri, "about:") || g_str_has_prefix(uri, "data:") || g_str_has_prefix(uri, "blob:")))
+      (app_uri(uri) || std::strcmp(uri, "about:srcdoc") == 0 || g_str_has_prefix(uri, "data:") ||
+       g_str_has_prefix(uri, "blob:")))
     return FALSE;
+  // A link the user follows to the web or to mail opens with the system's handler instead.
   if (external_scheme(uri) && webkit_navigation_action_is_user_gesture(action))
     g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// The last guard: a main-frame load that commits to anything but the app (a
+// top-level about:srcdoc, which no decision can tell from a frame's) puts
+// the app back.
+void WindowImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri && !app_uri(uri)) webkit_web_view_load_uri(view, static_cast<WindowImpl*>(self)->start_url_.c_str());
 }
 
 void WindowImpl::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {

@@ -17,6 +17,10 @@ namespace velmora {
 
 namespace {
 
+constexpr std::string_view kNulInPath = "路径里有空字符";
+constexpr std::string_view kNotRegular = "不是普通文件";
+const std::string kTooLargeToRead = "文件超过 " + std::to_string(kMaxReadBytes >> 20) + " MiB，无法读入";
+
 // The system's message for an error code, as the page shows it.
 std::string os_error(int code) {
   return std::system_category().message(code) + " (os error " + std::to_string(code) + ")";
@@ -158,25 +162,35 @@ std::optional<std::string> home_dir_cmd() {
 }
 
 std::expected<std::optional<std::string>, std::string> read_text_file_cmd(const std::string& path) {
-  auto failed = [&](int code) { return std::unexpected(fill("读取 {} 失败：{}", path, os_error(code))); };
-  Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  auto failed = [&](std::string_view why) { return std::unexpected(fill("读取 {} 失败：{}", path, why)); };
+  if (path.find('\0') != std::string::npos) return failed(kNulInPath);
+  // Opened without blocking: a FIFO with no writer would otherwise hold the
+  // main loop until someone writes to it.
+  Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (f.fd < 0) {
     // A missing file, or a missing folder on its way (also a file standing where a folder should).
     if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>{};
-    return failed(errno);
+    return failed(os_error(errno));
   }
   struct stat st;
-  if (::fstat(f.fd, &st) != 0) return failed(errno);
+  if (::fstat(f.fd, &st) != 0) return failed(os_error(errno));
+  if (S_ISDIR(st.st_mode)) return failed(os_error(EISDIR));
+  // Devices, FIFOs and sockets have no end to read to (/dev/zero never stops).
+  if (!S_ISREG(st.st_mode)) return failed(kNotRegular);
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxReadBytes) return failed(kTooLargeToRead);
+  ::fcntl(f.fd, F_SETFL, ::fcntl(f.fd, F_GETFL) & ~O_NONBLOCK);
   std::string text;
-  if (S_ISREG(st.st_mode)) text.reserve(static_cast<std::size_t>(st.st_size));
+  text.reserve(static_cast<std::size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
     ssize_t n = ::read(f.fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return failed(errno);
+      return failed(os_error(errno));
     }
     if (n == 0) break;
+    // A file that grows while it is read (or one whose size the system does not tell) stops at the limit too.
+    if (text.size() + static_cast<std::size_t>(n) > kMaxReadBytes) return failed(kTooLargeToRead);
     text.append(buf, static_cast<std::size_t>(n));
   }
   if (!valid_utf8(text)) return std::optional<std::string>{};
@@ -189,6 +203,7 @@ std::expected<void, std::string> save_via_temp_file(const std::string& path, std
   auto save_failed = [&](int code) { return std::unexpected(fill("保存 {} 失败：{}", path, os_error(code))); };
   auto temp_failed = [](int code) { return std::unexpected(fill("写入临时文件失败：{}", os_error(code))); };
 
+  if (path.find('\0') != std::string::npos) return std::unexpected(fill("保存 {} 失败：{}", path, kNulInPath));
   auto dest = save_destination(path);
   if (!dest) return save_failed(dest.error());
   std::string folder = std::filesystem::path(*dest).parent_path().string();
@@ -200,7 +215,11 @@ std::expected<void, std::string> save_via_temp_file(const std::string& path, std
   // alone: the rename would otherwise replace it regardless of its mode.
   mode_t mode = 0666;
   bool replacing = false;
-  if (struct stat st; ::stat(dest->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (struct stat st; ::stat(dest->c_str(), &st) == 0) {
+    // A device, FIFO or socket under the name is not a document: a rename
+    // would put a file in its place.
+    if (S_ISDIR(st.st_mode)) return save_failed(EISDIR);
+    if (!S_ISREG(st.st_mode)) return std::unexpected(fill("保存 {} 失败：{}", path, kNotRegular));
     replacing = true;
     mode = st.st_mode & 0777;
     if ((st.st_mode & 0222) == 0 || ::access(dest->c_str(), W_OK) != 0) return save_failed(EACCES);

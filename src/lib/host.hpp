@@ -1,6 +1,7 @@
 // The native host: start-up, hooks and the application's own commands.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,9 @@ std::string lossy_utf8(std::string_view s);
 // Documents ---------------------------------------------------------------------
 
 std::optional<std::string> home_dir_cmd();
+// The largest file read_text_file_cmd reads, far above any document: a larger
+// one is refused rather than held in memory.
+inline constexpr std::uint64_t kMaxReadBytes = 512ull << 20;
 // Null for a missing file or folder and for text that is not UTF-8.
 std::expected<std::optional<std::string>, std::string> read_text_file_cmd(const std::string& path);
 std::expected<void, std::string> write_text_file_cmd(const std::string& path, std::string_view content);

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,6 +39,30 @@ std::vector<std::string> entries(const fs::path& dir) {
 std::string temp_name(std::string_view tmpl) {
   std::string s(tmpl);
   return s.replace(s.find("{}"), 2, std::to_string(::getpid()));
+}
+
+// A Unix socket bound at `path`; the descriptor stays open for the test's life.
+int bind_socket(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  return fd;
+}
+
+// Runs `fn` on a thread and gives it two seconds. One that blocks on a FIFO
+// is released by opening the FIFO's other end, so a failing test ends.
+template <class F>
+auto within_two_seconds(F fn, const std::vector<std::string>& fifos) {
+  auto done = std::async(std::launch::async, fn);
+  bool in_time = done.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  if (!in_time)
+    for (const auto& f : fifos) {
+      int fd = ::open(f.c_str(), O_RDWR | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+  return std::pair{in_time, done.get()};
 }
 
 mode_t mode_of(const std::string& path) {
@@ -73,6 +102,86 @@ TEST(ReadTextFile, AnswersTextNullOrTheReadError) {
   for (const auto& c : cases)
     if (c.bytes) put(dir / c.name, *c.bytes);
   for (const auto& c : cases) EXPECT_EQ(velmora::read_text_file_cmd(dir / c.name), c.want) << c.name;
+}
+
+TEST(ReadTextFile, RefusesAtOnceWhatHasNoEndOrIsTooLarge) {
+  TempDir dir;
+  const std::string fifo = dir / "pipe.md", sock = dir / "sock.md", sparse = dir / "huge.md",
+                    over = dir / "over.md", at_limit_link = dir / "link-to-pipe.md";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(fifo.c_str(), at_limit_link.c_str()), 0);
+  int sock_fd = bind_socket(sock);
+  // Sparse: sizes on paper, no blocks on disk.
+  ASSERT_EQ(::truncate((put(sparse, ""), sparse).c_str(), 5ll << 30), 0);
+  ASSERT_EQ(::truncate((put(over, ""), over).c_str(), static_cast<off_t>(velmora::kMaxReadBytes) + 1), 0);
+  put(dir / "plain.md", "text");
+  auto err = [](const std::string& path, std::string_view why) {
+    return std::expected<std::optional<std::string>, std::string>(
+        std::unexpected("读取 " + path + " 失败：" + std::string(why)));
+  };
+  struct Case {
+    std::string path;
+    std::expected<std::optional<std::string>, std::string> want;
+  };
+  const std::string nul_path = (dir / "plain.md") + std::string(1, '\0') + ".md";
+  const Case cases[] = {
+      {fifo, err(fifo, "不是普通文件")},
+      {at_limit_link, err(at_limit_link, "不是普通文件")},
+      {sock, err(sock, "不是普通文件")},  // opening a socket fails: its own error
+      {"/dev/zero", err("/dev/zero", "不是普通文件")},
+      {sparse, err(sparse, "文件超过 512 MiB，无法读入")},
+      {over, err(over, "文件超过 512 MiB，无法读入")},
+      // Cut at the NUL this would read plain.md.
+      {nul_path, err(nul_path, "路径里有空字符")},
+  };
+  for (const auto& c : cases) {
+    auto [in_time, got] = within_two_seconds([&] { return velmora::read_text_file_cmd(c.path); }, {fifo});
+    EXPECT_TRUE(in_time) << c.path;
+    if (c.path == sock) {
+      ASSERT_FALSE(got.has_value());
+      EXPECT_TRUE(got.error().starts_with("读取 " + sock + " 失败：")) << got.error();
+    } else {
+      EXPECT_EQ(got, c.want) << c.path;
+    }
+  }
+  ::close(sock_fd);
+}
+
+TEST(Save, NeverReplacesWhatIsNotARegularFile) {
+  TempDir dir;
+  const std::string fifo = dir / "pipe.md", link = dir / "link.md", sock = dir / "sock.md";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("pipe.md", link.c_str()), 0);
+  int sock_fd = bind_socket(sock);
+  put(dir / "kept.md", "old");
+  const std::string nul_path = (dir / "kept.md") + std::string(1, '\0') + "x";
+  struct Case {
+    std::string path;
+    std::string want;
+  };
+  const Case cases[] = {
+      {fifo, "保存 " + fifo + " 失败：不是普通文件"},
+      {link, "保存 " + link + " 失败：不是普通文件"},
+      {sock, "保存 " + sock + " 失败：不是普通文件"},
+      // Cut at the NUL this would replace kept.md.
+      {nul_path, "保存 " + nul_path + " 失败：路径里有空字符"},
+  };
+  for (const auto& c : cases) {
+    auto [in_time, got] = within_two_seconds([&] { return velmora::write_text_file_cmd(c.path, "new"); }, {fifo});
+    EXPECT_TRUE(in_time) << c.path;
+    ASSERT_FALSE(got.has_value()) << c.path;
+    EXPECT_EQ(got.error(), c.want);
+  }
+  struct stat st{};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::lstat(sock.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(get(dir / "kept.md"), "old");
+  EXPECT_EQ(entries(dir.path), (std::vector<std::string>{"kept.md", "link.md", "pipe.md", "sock.md"}));
+  ::close(sock_fd);
 }
 
 TEST(Base64, DecodesLenientlyAndRefusesForeignBytes) {

@@ -122,3 +122,31 @@ TEST(Protocol, PercentDecoding) {
   EXPECT_EQ(fw::percent_decode("/100%"), "/100%");
   EXPECT_EQ(fw::percent_decode("/%zz%4"), "/%zz%4");
 }
+
+TEST(Protocol, NestingDepthIsCountedOutsideStringsOnly) {
+  auto nested = [](std::size_t depth, char open, char close) {
+    return std::string(depth, open) + std::string(depth, close);
+  };
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    bool exceeds;
+  };
+  const Case cases[] = {
+      {"{}", 1, false},
+      {"{\"a\":[]}", 1, true},
+      {nested(512, '[', ']'), 512, false},
+      {nested(513, '[', ']'), 512, true},
+      {"{\"p\":" + nested(513, '{', '}') + "}", 512, true},
+      // Brackets inside strings, escaped quotes included, are text.
+      {"{\"p\":\"" + std::string(2000, '[') + "\"}", 2, false},
+      {"{\"p\":\"\\\"[[[[\"}", 2, false},
+      {"{\"p\":\"\\\\\",\"q\":[[[]]]}", 2, true},
+      // Closers that match nothing cannot lower the count below zero.
+      {"]]]]" + nested(3, '[', ']'), 2, true},
+      // Deep but unfinished: refused before the parser sees it.
+      {std::string(1'000'000, '['), 512, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fw::json_nesting_exceeds(c.text, c.limit), c.exceeds) << c.text.substr(0, 40) << " limit " << c.limit;
+}

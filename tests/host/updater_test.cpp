@@ -870,3 +870,45 @@ TEST_F(UpdateOverHttps, TheServiceTrustsOnlyTheSystemsAuthorities) {
   EXPECT_FALSE(none.ok);
   EXPECT_EQ(none.text(), "未配置更新地址");
 }
+
+TEST_F(UpdateOverHttps, ADownloadOverTheLimitIsRefusedBeforeItIsWritten) {
+  const std::string& bytes = material().artefact_bytes;
+  server_->set("/dl/announced", {200, bytes});
+  server_->set("/dl/unannounced", {200, bytes, /*chunked=*/true});
+  struct Case {
+    const char* path;
+    std::uint64_t limit;
+    bool ok;
+    bool any_piece;  // whether a piece may reach the writer
+  };
+  const Case cases[] = {
+      {"/dl/announced", bytes.size(), true, true},
+      {"/dl/unannounced", bytes.size(), true, true},
+      {"/dl/announced", bytes.size() - 1, false, false},
+      {"/dl/unannounced", bytes.size() - 1, false, true},
+      {"/dl/unannounced", 1, false, false},
+  };
+  for (const auto& c : cases) {
+    int starts = 0;
+    std::uint64_t written = 0;
+    auto got = up::https_download(
+        server_->url(c.path), settings_.http, [&](std::optional<std::uint64_t>) { ++starts; },
+        [&](std::span<const char> piece) -> std::expected<void, std::string> {
+          written += piece.size();
+          return {};
+        },
+        c.limit);
+    SCOPED_TRACE(std::string(c.path) + " limit " + std::to_string(c.limit));
+    EXPECT_EQ(got.has_value(), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(got.error(), up::update_too_large_text());
+      EXPECT_LE(written, c.limit);
+      if (!c.any_piece) EXPECT_EQ(written, 0u);
+    } else {
+      EXPECT_EQ(written, bytes.size());
+    }
+    // Refused on its announced length: the page never hears it started.
+    if (!c.ok && std::string_view(c.path) == "/dl/announced") EXPECT_EQ(starts, 0);
+  }
+  EXPECT_EQ(up::update_too_large_text(), "更新文件超过 256 MiB 上限");
+}

@@ -170,7 +170,12 @@ void show_file_dialog(Invocation& inv, GtkFileChooserAction action, const char* 
   if (action != GTK_FILE_CHOOSER_ACTION_OPEN || opt_flag(o, "canCreateDirectories"))
     gtk_file_chooser_set_create_folders(chooser, TRUE);
 
-  if (auto def = opt_text(o, "defaultPath"); def && !def->empty()) {
+  auto def = opt_text(o, "defaultPath");
+  if (def && def->find('\0') != std::string::npos) {
+    g_object_unref(dialog);
+    return inv.responder.reject(invalid_args(inv.cmd, "defaultPath", "the path contains a NUL character"));
+  }
+  if (def && !def->empty()) {
     std::filesystem::path p(*def);
     std::error_code ec;
     if (std::filesystem::is_directory(p, ec)) {

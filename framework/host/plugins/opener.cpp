@@ -40,7 +40,8 @@ void open_url(Invocation& inv) {
   if (!with) return inv.responder.reject(with.error());
   // Naming the program that opens an address is not offered to the page.
   if (*with) return inv.responder.reject("opening with a named program is not allowed");
-  if (!g_uri_is_valid(url->c_str(), G_URI_FLAGS_NONE, nullptr))
+  // The scope is matched on the whole text, the system handler would get it cut at a NUL.
+  if (url->find('\0') != std::string::npos || !g_uri_is_valid(url->c_str(), G_URI_FLAGS_NONE, nullptr))
     return inv.responder.reject("not a valid url: " + *url);
   if (!inv.app || !url_in_scope(inv.app->context().acl, *url))
     return inv.responder.reject("Not allowed to open url " + *url);
@@ -102,6 +103,10 @@ void reveal_item_in_dir(Invocation& inv) {
   GVariantBuilder uris;
   g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
   for (const auto& p : paths) {
+    if (p.find('\0') != std::string::npos) {
+      g_variant_builder_clear(&uris);
+      return inv.responder.reject(invalid_args(inv.cmd, "paths", "a path contains a NUL character"));
+    }
     if (!g_path_is_absolute(p.c_str()) || !g_file_test(p.c_str(), G_FILE_TEST_EXISTS)) {
       g_variant_builder_clear(&uris);
       return inv.responder.reject("failed to reveal " + p + ": no such file or directory");

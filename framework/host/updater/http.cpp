@@ -96,8 +96,13 @@ std::expected<FetchResult, std::string> https_get(const std::string& url, const 
   return FetchResult{status_of(e.h), std::move(sink.body)};
 }
 
+std::string update_too_large_text() {
+  return "更新文件超过 " + std::to_string(kMaxUpdateBytes >> 20) + " MiB 上限";
+}
+
 std::expected<void, std::string> https_download(const std::string& url, const HttpOptions& opts,
-                                                const OnStart& on_start, const OnPiece& on_piece) {
+                                                const OnStart& on_start, const OnPiece& on_piece,
+                                                std::uint64_t max_bytes) {
   global_init();
   Easy e;
   if (auto p = prepare(e, url, opts, "Accept: application/octet-stream"); !p) return std::unexpected(p.error());
@@ -105,15 +110,20 @@ std::expected<void, std::string> https_download(const std::string& url, const Ht
     CURL* h;
     const OnStart& on_start;
     const OnPiece& on_piece;
+    std::uint64_t limit;
+    std::uint64_t received = 0;
     bool started = false;
     std::string failure;
-    void start() {
+    // False when the announced length is already over the limit.
+    bool start() {
       started = true;
       curl_off_t length = -1;
       curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+      if (length >= 0 && static_cast<std::uint64_t>(length) > limit) return false;
       on_start(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt);
+      return true;
     }
-  } sink{e.h, on_start, on_piece};
+  } sink{e.h, on_start, on_piece, max_bytes};
   curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t n, void* user) -> size_t {
     auto* s = static_cast<Sink*>(user);
@@ -124,7 +134,14 @@ std::expected<void, std::string> https_download(const std::string& url, const Ht
         s->failure = "HTTP " + std::to_string(status);
         return 0;
       }
-      s->start();
+      if (!s->start()) {
+        s->failure = update_too_large_text();
+        return 0;
+      }
+    }
+    if ((s->received += n) > s->limit) {
+      s->failure = update_too_large_text();
+      return 0;
     }
     if (auto r = s->on_piece(std::span<const char>(data, n)); !r) {
       s->failure = r.error();

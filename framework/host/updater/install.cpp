@@ -151,7 +151,8 @@ std::expected<void, std::string> download_and_install(const Settings& settings, 
         if (auto w = staged->write(piece); !w) return w;
         events(progress_event(piece.size()));
         return {};
-      });
+      },
+      kMaxUpdateBytes);
   if (!got) return std::unexpected("下载更新失败：" + got.error());
   events(json{{"event", "Finished"}});
   // The staged file is removed on every way out below except the commit.
@@ -181,7 +182,8 @@ std::expected<void, std::string> download_and_install(const Settings& settings, 
           if (!out) return std::unexpected("写入更新文件失败");
           events(progress_event(piece.size()));
           return {};
-        });
+        },
+        kMaxUpdateBytes);
     if (!got) {
       out.close();
       std::filesystem::remove(file);

@@ -105,42 +105,45 @@ std::expected<Signature, std::string> parse_signature(std::string_view text) {
   return s;
 }
 
+namespace {
+
+// Hands the file behind `fd` to `take` piece by piece, from its start.
+template <class Take>
+std::expected<void, std::string> each_piece(int fd, Take&& take) {
+  std::vector<unsigned char> buf(1 << 16);
+  off_t offset = 0;
+  while (true) {
+    ssize_t n = ::pread(fd, buf.data(), buf.size(), offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return read_error(std::strerror(errno));
+    }
+    if (n == 0) return {};
+    take(buf.data(), static_cast<std::size_t>(n));
+    offset += n;
+  }
+}
+
+}  // namespace
+
 std::expected<void, std::string> verify_fd(const PublicKey& key, const Signature& sig, int fd) {
   if (sodium_init() < 0) return std::unexpected("libsodium 初始化失败");
   if (sodium_memcmp(key.key_id.data(), sig.key_id.data(), 8) != 0)
     return std::unexpected("更新签名不是用内置公钥签的（密钥编号不符）");
 
-  std::vector<unsigned char> buf(1 << 16);
   bool file_ok = false;
-  off_t offset = 0;
   if (sig.prehashed) {
     crypto_generichash_state st;
     crypto_generichash_init(&st, nullptr, 0, crypto_generichash_BYTES_MAX);
-    while (true) {
-      ssize_t n = ::pread(fd, buf.data(), buf.size(), offset);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return read_error(std::strerror(errno));
-      }
-      if (n == 0) break;
-      crypto_generichash_update(&st, buf.data(), static_cast<unsigned long long>(n));
-      offset += n;
-    }
+    auto read = each_piece(fd, [&](const unsigned char* p, std::size_t n) { crypto_generichash_update(&st, p, n); });
+    if (!read) return std::unexpected(read.error());
     unsigned char hash[crypto_generichash_BYTES_MAX];
     crypto_generichash_final(&st, hash, sizeof hash);
     file_ok = verify(sig.signature.data(), hash, sizeof hash, key);
   } else {
     std::vector<unsigned char> all;
-    while (true) {
-      ssize_t n = ::pread(fd, buf.data(), buf.size(), offset);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return read_error(std::strerror(errno));
-      }
-      if (n == 0) break;
-      all.insert(all.end(), buf.begin(), buf.begin() + n);
-      offset += n;
-    }
+    auto read = each_piece(fd, [&](const unsigned char* p, std::size_t n) { all.insert(all.end(), p, p + n); });
+    if (!read) return std::unexpected(read.error());
     file_ok = verify(sig.signature.data(), all.data(), all.size(), key);
   }
   if (!file_ok) return std::unexpected("更新文件的签名校验失败");

@@ -109,10 +109,18 @@ std::expected<FetchResult, std::string> https_get(const std::string& url, const 
 // Streams a 2xx response body. `on_start` gets the announced length (absent
 // when the server sends none) before the first piece; `on_piece` returns false
 // to abort with its own error text.
+// A body larger than `max_bytes` is refused: before the first piece when its
+// announced length says so, else as soon as it grows past the limit.
 using OnStart = std::function<void(std::optional<std::uint64_t>)>;
 using OnPiece = std::function<std::expected<void, std::string>(std::span<const char>)>;
 std::expected<void, std::string> https_download(const std::string& url, const HttpOptions& opts,
-                                                const OnStart& on_start, const OnPiece& on_piece);
+                                                const OnStart& on_start, const OnPiece& on_piece,
+                                                std::uint64_t max_bytes);
+
+// The largest update file taken, far above the program's own size: a larger
+// one would only fill the disk beside the executable.
+inline constexpr std::uint64_t kMaxUpdateBytes = 256ull << 20;
+std::string update_too_large_text();
 
 // --- install ----------------------------------------------------------------------
 

@@ -75,25 +75,28 @@ const std::unordered_map<std::string_view, Body>& table() {
          if (!got(inv, base64)) return;
          answer(inv.responder, write_binary_file_cmd(*path, *base64));
        }},
+      // The store's calls run on a thread of their own; the answer comes from there.
       {"write_secret_cmd",
        [](fw::Invocation& inv) {
          auto name = fw::arg_string(inv, "name");
          if (!got(inv, name)) return;
          auto value = secret_value_arg(inv);
          if (!got(inv, value)) return;
-         answer(inv.responder, write_secret_cmd(*name, *value));
+         on_secret_thread([r = inv.responder, name = std::move(*name), value = std::move(*value)] {
+           answer(r, write_secret_cmd(name, value));
+         });
        }},
       {"read_secret_cmd",
        [](fw::Invocation& inv) {
          auto name = fw::arg_string(inv, "name");
          if (!got(inv, name)) return;
-         answer(inv.responder, read_secret_cmd(*name));
+         on_secret_thread([r = inv.responder, name = std::move(*name)] { answer(r, read_secret_cmd(name)); });
        }},
       {"delete_secret_cmd",
        [](fw::Invocation& inv) {
          auto name = fw::arg_string(inv, "name");
          if (!got(inv, name)) return;
-         answer(inv.responder, delete_secret_cmd(*name));
+         on_secret_thread([r = inv.responder, name = std::move(*name)] { answer(r, delete_secret_cmd(name)); });
        }},
       {"ai_image_detect",
        [](fw::Invocation& inv) {

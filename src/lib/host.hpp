@@ -91,6 +91,10 @@ void queue_pending_open(std::string path);
 std::optional<std::string> take_pending_open();
 // `path` made absolute against `cwd`; none when it is relative and `cwd` is not absolute.
 std::optional<std::string> absolute_against(const std::string& path, std::string_view cwd);
+// Shows the user (in an error message box) that `path` cannot be opened: its
+// bytes are not UTF-8, so the page could not name it.
+inline constexpr std::string_view kUnopenablePath = "这个文件的路径不是 UTF-8 文本，程序无法打开它：";
+void tell_unopenable(fw::App& app, const std::string& path);
 void open_document(fw::App& app, const std::string& path);
 void on_second_instance(fw::App& app, const fw::SecondLaunch& launch);
 

@@ -54,8 +54,29 @@ void bring_forward(fw::Window& w) {
 
 }  // namespace
 
+void tell_unopenable(fw::App& app, const std::string& path) {
+  fw::Plugin* dialog = app.plugin("dialog");
+  if (!dialog) return;
+  fw::Invocation inv;
+  inv.cmd = "plugin:dialog|message";
+  inv.app = &app;
+  inv.window_label = "main";
+  inv.args = {{"message", std::string(kUnopenablePath) + "\n" + lossy_utf8(path)},
+              {"title", "打不开这个文件"},
+              {"kind", "error"}};
+  inv.responder = fw::Responder([](bool, std::string) {});
+  dialog->handle("message", inv);
+}
+
 void open_document(fw::App& app, const std::string& path) {
-  std::string text = lossy_utf8(path);
+  // The page names files by text: a path whose bytes are not UTF-8 would come
+  // back from it naming another file, so the user is told instead.
+  if (!valid_utf8(path)) {
+    if (fw::Window* w = app.get_window("main")) bring_forward(*w);
+    tell_unopenable(app, path);
+    return;
+  }
+  const std::string& text = path;
   fw::Window* w = app.get_window("main");
   if (!w) {
     queue_pending_open(path);

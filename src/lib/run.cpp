@@ -21,9 +21,12 @@ fw::Context application_context() {
   return std::move(*ctx);
 }
 
-void setup_hook(fw::App&, std::optional<std::string> startup_document) {
+void setup_hook(fw::App& app, std::optional<std::string> startup_document) {
   // Nothing here may stop the start.
-  if (startup_document) queue_pending_open(std::move(*startup_document));
+  if (startup_document) {
+    if (valid_utf8(*startup_document)) queue_pending_open(std::move(*startup_document));
+    else tell_unopenable(app, *startup_document);
+  }
   // The icon registration writes files and runs the cache tools (about 100 ms);
   // off the main thread, the window and page start without waiting for it.
   std::thread([] { register_document_icon(); }).detach();

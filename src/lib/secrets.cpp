@@ -1,5 +1,10 @@
 #include "secrets.hpp"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 #include "env.hpp"
 
 namespace velmora {
@@ -29,7 +34,43 @@ std::optional<std::string> bad_name(Op op, std::string_view name) {
   return std::nullopt;
 }
 
+class SecretThread {
+ public:
+  SecretThread() { std::thread([this] { serve(); }).detach(); }
+  void post(std::function<void()> call) {
+    {
+      std::lock_guard lock(mutex_);
+      calls_.push_back(std::move(call));
+    }
+    ready_.notify_one();
+  }
+
+ private:
+  void serve() {
+    for (;;) {
+      std::function<void()> call;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return !calls_.empty(); });
+        call = std::move(calls_.front());
+        calls_.pop_front();
+      }
+      call();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> calls_;
+};
+
 }  // namespace
+
+void on_secret_thread(std::function<void()> call) {
+  // Never destroyed: a call still waiting on the store when the program ends
+  // must not find its queue gone.
+  static auto* thread = new SecretThread();
+  thread->post(std::move(call));
+}
 
 std::string secret_target(std::string_view name) {
   std::string t(kTargetPrefix);

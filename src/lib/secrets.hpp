@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ std::expected<std::optional<std::string>, std::string> read_secret_cmd(
 // A name with nothing stored under it succeeds.
 std::expected<void, std::string> delete_secret_cmd(std::string_view name,
                                                    platform::CredentialStore& store = platform::system_credential_store());
+
+// Runs `call` on the one thread that talks to the credential store, in the
+// order given. The store may take its whole deadline (a locked keyring waiting
+// on an unlock prompt); the main loop answers other calls meanwhile.
+void on_secret_thread(std::function<void()> call);
 
 // The `value` argument of write_secret_cmd, read by the framework's rules,
 // except that the error for a mistyped value names its JSON type only: the

@@ -32,9 +32,22 @@ struct FakeWindow final : fw::Window {
   void* native_window() const override { return nullptr; }
 };
 
+// Records the message boxes asked for.
+struct FakeDialog final : fw::Plugin {
+  std::vector<std::string>* log;
+  explicit FakeDialog(std::vector<std::string>* l) : log(l) {}
+  std::string_view name() const override { return "dialog"; }
+  bool handle(std::string_view command, fw::Invocation& inv) override {
+    log->push_back(std::string(command) + " " + inv.args.value("kind", "") + " " + inv.args.value("message", ""));
+    inv.responder.resolve("Ok");
+    return true;
+  }
+};
+
 struct FakeApp final : fw::App {
   std::vector<std::string> log;
   FakeWindow window{&log};
+  FakeDialog dialog{&log};
   bool has_window = true;
   bool emit_throws = false;
   const fw::Context& context() const override { throw std::logic_error("unused"); }
@@ -47,7 +60,7 @@ struct FakeApp final : fw::App {
   }
   void exit(int) override {}
   void restart() override {}
-  fw::Plugin* plugin(std::string_view) override { return nullptr; }
+  fw::Plugin* plugin(std::string_view name) override { return name == "dialog" ? &dialog : nullptr; }
   void run_on_main(std::function<void()> fn) override { fn(); }
 };
 
@@ -133,8 +146,12 @@ TEST(SecondInstance, OpensTheFirstMarkdownArgumentResolvedAgainstItsFolder) {
       {"no window: queued", {"k", "n.md"}, "/w", false, false, {}, "/w/n.md"},
       {"no window, no Markdown argument: nothing", {"k"}, "/w", false, false, {}, std::nullopt},
       {"failed emit: queued", {"k", "n.md"}, "/w", true, true, kForward, "/w/n.md"},
-      {"payload as text", {"k", "/d/\xFF.md"}, "/w", true, false,
-       plus(kForward, {"velmora://open-file \"/d/\xEF\xBF\xBD.md\""}), std::nullopt},
+      // Its text would name /d/\uFFFD.md, another file: the user is told and nothing is queued.
+      {"a path that is not UTF-8 is refused with a message", {"k", "/d/\xFF.md"}, "/w", true, false,
+       plus(kForward, {"message error " + std::string(velmora::kUnopenablePath) + "\n/d/\xEF\xBF\xBD.md"}),
+       std::nullopt},
+      {"also without a window", {"k", "/d/\xFF.md"}, "/w", false, false,
+       {"message error " + std::string(velmora::kUnopenablePath) + "\n/d/\xEF\xBF\xBD.md"}, std::nullopt},
       {"relative path without a usable folder is not delivered", {"k", "n.md"}, "", true, false, kForward,
        std::nullopt},
   };

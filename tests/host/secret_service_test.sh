@@ -106,7 +106,7 @@ step "keyring: read back in the next run" session unlocked bash -c 'gtest keyrin
 step "no session bus" env DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
   bash -c 'gtest unavailable UnavailableServiceAnswersTheErrorTexts'
 step "a bus without a Secret Service" bare_session none bash -c 'gtest unavailable UnavailableServiceAnswersTheErrorTexts'
-step "a service that never answers" session unlocked-stopped bash -c 'gtest hung AServiceThatNeverAnswersIsGivenUpOn'
+step "a service that never answers" session unlocked-stopped bash -c 'gtest hung "AServiceThatNeverAnswersIsGivenUpOn:SecretServiceIntegration.AHungServiceLeavesOtherCallsFree"'
 
 echo "== the secret value in what was printed"
 if grep -qF -- "$VELMORA_TEST_SECRET" "$log"; then

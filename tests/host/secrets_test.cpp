@@ -3,6 +3,9 @@
 #include <libsecret/secret.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <iostream>
 #include <cstdlib>
 #include <string>
@@ -24,21 +27,32 @@ struct Answer {
   std::string body;  // JSON text
 };
 
-// One call through the application's command table.
+// One call through the application's command table. The store's calls answer
+// from a thread of their own; the call waits for that answer (and for a
+// second one that must not come).
 Answer call(const std::string& cmd, fw::json args) {
-  Answer a;
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable answered;
+    Answer a;
+  };
+  auto shared = std::make_shared<Shared>();
   fw::Invocation inv;
   inv.cmd = cmd;
   inv.args = std::move(args);
   inv.window_label = "main";
-  inv.responder = fw::Responder([&a](bool ok, std::string body) {
-    ++a.count;
-    a.ok = ok;
-    a.body = std::move(body);
+  inv.responder = fw::Responder([shared](bool ok, std::string body) {
+    std::lock_guard lock(shared->mutex);
+    ++shared->a.count;
+    shared->a.ok = ok;
+    shared->a.body = std::move(body);
+    shared->answered.notify_all();
   });
   EXPECT_TRUE(velmora::command_handler(inv)) << cmd;
-  EXPECT_EQ(a.count, 1) << cmd;
-  return a;
+  std::unique_lock lock(shared->mutex);
+  shared->answered.wait_for(lock, std::chrono::seconds(30), [&] { return shared->a.count > 0; });
+  EXPECT_EQ(shared->a.count, 1) << cmd;
+  return shared->a;
 }
 
 std::string rejection(const Answer& a) {
@@ -363,4 +377,35 @@ TEST(SecretServiceIntegration, AServiceThatNeverAnswersIsGivenUpOn) {
   // Two calls of 1.5 s each, plus the grace for a cancelled call: far below
   // the 25 s of a D-Bus call left to itself.
   EXPECT_LT(took, std::chrono::seconds(8));
+}
+
+TEST(SecretServiceIntegration, AHungServiceLeavesOtherCallsFree) {
+  if (!situation_is("hung")) GTEST_SKIP() << "needs tests/host/secret_service_test.sh";
+  using namespace std::chrono;
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<std::string> body;
+  };
+  auto shared = std::make_shared<Shared>();
+  fw::Invocation inv;
+  inv.cmd = "read_secret_cmd";
+  inv.args = {{"name", "chat-key"}};
+  inv.responder = fw::Responder([shared](bool, std::string body) {
+    std::lock_guard lock(shared->mutex);
+    shared->body = std::move(body);
+    shared->answered.notify_all();
+  });
+  const auto start = steady_clock::now();
+  ASSERT_TRUE(velmora::command_handler(inv));
+  // The handler hands the call over and returns; the next call is answered at once.
+  EXPECT_LT(steady_clock::now() - start, milliseconds(200));
+  Answer home = call("home_dir_cmd", fw::json::object());
+  EXPECT_TRUE(home.ok);
+  EXPECT_LT(steady_clock::now() - start, milliseconds(400));
+  std::unique_lock lock(shared->mutex);
+  ASSERT_TRUE(shared->answered.wait_for(lock, seconds(20), [&] { return shared->body.has_value(); }));
+  // Given up at the store's own deadline, with the same text as before.
+  EXPECT_EQ(fw::json::parse(*shared->body), "读取密钥失败：系统密钥服务没有及时响应");
+  EXPECT_GE(steady_clock::now() - start, platform::SecretServiceStore::kDefaultTimeout);
 }

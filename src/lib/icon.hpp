@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "env.hpp"
-#include "registry.hpp"
+#include "mime_icon_install.hpp"
 
 namespace velmora {
 

@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "env.hpp"
+#include "fake_registry.hpp"
 #include "icon.hpp"
-#include "registry.hpp"
 #include "support.hpp"
 
 namespace fs = std::filesystem;

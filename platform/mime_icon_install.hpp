@@ -5,15 +5,14 @@
 // ("<class>\DefaultIcon" set to "<icon file>,0"). It installs the icon file's
 // images into the hicolor theme of the XDG data home and a shared-mime-info
 // package that names that icon for the Markdown document type; the refresh
-// rebuilds the MIME and icon caches there. FakeRegistry records calls for tests.
+// rebuilds the MIME and icon caches there (update-mime-database,
+// gtk-update-icon-cache). The tests' double is tests/host/fake_registry.hpp.
 #pragma once
 
 #include <expected>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,28 +80,5 @@ struct IconImage {
 // The square images of an ICO file (BMP images of 24 or 32 bits, and PNG
 // images); an error when the data is not an icon or holds none of those.
 std::expected<std::vector<IconImage>, std::string> icon_images(std::string_view ico);
-
-// Records what is asked of it; each failure can be switched on.
-class FakeRegistry final : public Registry {
- public:
-  std::expected<std::unique_ptr<RegistryKey>, std::string> open_user_classes(RegistryAccess access) override;
-  std::expected<std::unique_ptr<RegistryKey>, std::string> create_key(const RegistryKey& parent,
-                                                                       std::string_view subkey,
-                                                                       RegistryAccess access) override;
-  std::expected<void, std::string> set_default_value(const RegistryKey& key, std::string_view value) override;
-  std::expected<void, std::string> refresh_icon_cache() override;
-
-  // Every call and every close, in order, e.g. "open classes read",
-  // "create A\DefaultIcon all", "set A\DefaultIcon", "close A\DefaultIcon", "refresh".
-  std::vector<std::string> calls;
-  std::map<std::string, std::string> values;  // key path -> default value
-  int open_keys = 0;                          // keys not yet closed
-
-  bool fail_open = false;
-  std::set<std::string> fail_create;  // subkeys whose creation fails
-  bool fail_set = false;
-  bool fail_refresh = false;
-  bool throw_in_refresh = false;
-};
 
 }  // namespace platform

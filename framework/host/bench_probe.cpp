@@ -1,6 +1,8 @@
 // Start-up measurement: with VELMORA_BENCH_FIRST_PAINT set, the page reports its
 // first contentful paint, the program prints its epoch time and exits (unless
-// BENCH_STAY is set, so that memory can be read afterwards). Off otherwise.
+// BENCH_STAY is set, so that memory can be read afterwards). With
+// VELMORA_BENCH_PAINT_TEXT the moment is the document's text painted instead.
+// Off otherwise.
 #include <cstdio>
 
 #include "app_impl.hpp"
@@ -20,7 +22,9 @@ void install_bench_probe(WebKitUserContentManager* ucm, App& app) {
                      if (!g_getenv("BENCH_STAY")) static_cast<App*>(data)->exit(0);
                    }),
                    &app);
-  WebKitUserScript* script = webkit_user_script_new(kFirstPaintProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  const char* marker = g_getenv("VELMORA_BENCH_PAINT_TEXT");
+  const std::string probe = marker ? text_paint_probe(marker) : std::string(kFirstPaintProbe);
+  WebKitUserScript* script = webkit_user_script_new(probe.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);

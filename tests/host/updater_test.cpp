@@ -903,12 +903,16 @@ TEST_F(UpdateOverHttps, ADownloadOverTheLimitIsRefusedBeforeItIsWritten) {
     if (!c.ok) {
       EXPECT_EQ(got.error(), up::update_too_large_text());
       EXPECT_LE(written, c.limit);
-      if (!c.any_piece) EXPECT_EQ(written, 0u);
+      if (!c.any_piece) {
+        EXPECT_EQ(written, 0u);
+      }
     } else {
       EXPECT_EQ(written, bytes.size());
     }
     // Refused on its announced length: the page never hears it started.
-    if (!c.ok && std::string_view(c.path) == "/dl/announced") EXPECT_EQ(starts, 0);
+    if (!c.ok && std::string_view(c.path) == "/dl/announced") {
+      EXPECT_EQ(starts, 0);
+    }
   }
   EXPECT_EQ(up::update_too_large_text(), "更新文件超过 256 MiB 上限");
 }

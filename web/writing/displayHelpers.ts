@@ -1,0 +1,50 @@
+// Small helpers the shell, the preview and the exports share: the document's
+// title, an image's natural width and a local image read into a data URL.
+import { hostAdapter } from '../shell/hostAdapter';
+
+// "^" and "$" meet every line break JavaScript knows (LF, CR, U+2028,
+// U+2029), "\s" is the white space of the writing tools and runs on across
+// line breaks, so "#" on a line of its own takes the next line as its title.
+const titleHeading = /^#\s+(.+)$/m;
+
+/** The first level-1 heading, trimmed; the fallback when there is none. */
+export function documentTitle(markdown: string, fallback: string): string {
+  const match = titleHeading.exec(markdown);
+  return match ? match[1]!.trim() : fallback;
+}
+
+/** The image's natural width in pixels; 0 when it has none or does not load. */
+export function imageNaturalWidth(url: string): Promise<number> {
+  return new Promise((resolve) => {
+    const image = new Image();
+    image.onload = () => resolve(image.naturalWidth || 0);
+    image.onerror = () => resolve(0);
+    image.src = url;
+  });
+}
+
+function base64Of(bytes: Uint8Array): string {
+  let binary = '';
+  const chunk = 0x8000;
+  for (let i = 0; i < bytes.length; i += chunk) binary += String.fromCharCode(...bytes.subarray(i, i + chunk));
+  return btoa(binary);
+}
+
+/**
+ * The file as a base64 data URL of the media type it was served with, or
+ * none when it cannot be read. Never fails.
+ */
+export async function readLocalImageAsDataUrl(
+  path: string,
+  resolve: (path: string) => string = hostAdapter.resolveAsset,
+): Promise<string | null> {
+  try {
+    const response = await fetch(resolve(path));
+    if (response.status < 200 || response.status > 299) return null;
+    const type = response.headers.get('content-type') ?? '';
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    return `data:${type};base64,${base64Of(bytes)}`;
+  } catch {
+    return null;
+  }
+}

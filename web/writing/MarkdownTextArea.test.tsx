@@ -1,0 +1,187 @@
+// @vitest-environment jsdom
+import { EditorView } from '@codemirror/view';
+import { act, cleanup, render } from '@testing-library/react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { EditorSlot } from './editorHandle';
+import { MarkdownTextArea } from './MarkdownTextArea';
+
+// jsdom lays nothing out; the view measures through these.
+beforeAll(() => {
+  const rect = () => ({ x: 0, y: 0, top: 0, left: 0, right: 0, bottom: 0, width: 0, height: 0, toJSON: () => ({}) });
+  Range.prototype.getClientRects = () => [] as unknown as DOMRectList;
+  Range.prototype.getBoundingClientRect = rect as () => DOMRect;
+});
+// A crashed view plugin is only logged; it must not happen.
+let logged: unknown[][] = [];
+beforeEach(() => {
+  logged = [];
+  vi.spyOn(console, 'error').mockImplementation((...args: unknown[]) => void logged.push(args));
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+  expect(logged).toEqual([]);
+});
+
+function mount(initial: string) {
+  const slot: EditorSlot = { current: null };
+  const changes: string[] = [];
+  let shellText = initial;
+  const props = { fontFamily: 'serif', fontSize: 16, maxWidth: 0, handleRef: slot };
+  const onChange = vi.fn((text: string) => {
+    changes.push(text);
+    shellText = text;
+  });
+  const result = render(<MarkdownTextArea value={initial} onChange={onChange} {...props} />);
+  const view = () => slot.current!.el!.view;
+  // The shell passes every text back in, as the root component does.
+  const show = (text: string) => {
+    shellText = text;
+    result.rerender(<MarkdownTextArea value={text} onChange={onChange} {...props} />);
+  };
+  const echo = () => show(shellText);
+  return { slot, changes, onChange, view, show, echo, unmount: result.unmount };
+}
+
+function key(view: EditorView, init: KeyboardEventInit): KeyboardEvent {
+  const event = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init });
+  view.contentDOM.dispatchEvent(event);
+  return event;
+}
+
+function caretTo(view: EditorView, pos: number) {
+  view.dispatch({ selection: { anchor: pos } });
+}
+
+describe('MarkdownTextArea', () => {
+  it('hands the shell the whole new text of every edit, derived from the change', () => {
+    const e = mount('hello world');
+    act(() => e.view().dispatch({ changes: { from: 5, to: 11, insert: ', 你好' }, userEvent: 'input.type' }));
+    expect(e.onChange).toHaveBeenLastCalledWith('hello, 你好', { from: 5, to: 11, insert: ', 你好' });
+    act(() => e.view().dispatch({ changes: [{ from: 0, insert: '>' }, { from: 5, insert: '!' }], userEvent: 'input' }));
+    expect(e.changes.at(-1)).toBe(e.view().state.doc.toString());
+    expect(e.slot.current!.el!.value).toBe('>hello!, 你好');
+  });
+
+  it.each([
+    ['CR LF', 'a\r\nb\r\n'],
+    ['a lone CR', 'a\rb'],
+    ['line and paragraph separators', 'a\u2028b\u2029c'],
+    ['an emoji', 'x😀y'],
+  ])('keeps the text exactly as the shell has it: %s', (_name, text) => {
+    const e = mount(text);
+    expect(e.view().state.doc.toString()).toBe(text);
+    act(() => e.view().dispatch({ changes: { from: 1, insert: 'Z' }, userEvent: 'input.type' }));
+    const typed = text.slice(0, 1) + 'Z' + text.slice(1);
+    expect(e.changes).toEqual([typed]);
+    act(() => e.show(`${text}!`));
+    expect(e.view().state.doc.toString()).toBe(`${text}!`);
+    expect(e.slot.current!.el!.value).toBe(`${text}!`);
+  });
+
+  it('moves a caret placed after the hidden CR of a line end in front of it', () => {
+    const e = mount('ab\r\ncd');
+    act(() => caretTo(e.view(), 3));
+    expect(e.view().state.selection.main.head).toBe(2);
+  });
+
+  it('replaces only the range that differs when the shell passes a new text, so the caret keeps its place', () => {
+    const e = mount('one two three');
+    act(() => caretTo(e.view(), 8));
+    act(() => e.show('ONE two three'));
+    expect(e.view().state.selection.main.head).toBe(8);
+    act(() => e.show('one two'));
+    expect(e.view().state.doc.toString()).toBe('one two');
+    expect(e.onChange).not.toHaveBeenCalled();
+  });
+
+  it('lands a requested selection only once the new text is shown; the last request wins', () => {
+    const e = mount('abc');
+    act(() => caretTo(e.view(), 0));
+    e.slot.current!.setSelection(1, 1);
+    e.slot.current!.setSelection(4, 6);
+    expect(e.view().state.selection.main.from).toBe(0);
+    act(() => e.show('abcdefg'));
+    expect(e.view().state.selection.main).toMatchObject({ from: 4, to: 6 });
+  });
+
+  it('drops a requested selection when the writer types before the new text arrives', () => {
+    const e = mount('abc');
+    e.slot.current!.setSelection(0, 3);
+    act(() => e.view().dispatch({ changes: { from: 3, insert: 'd' }, selection: { anchor: 4 }, userEvent: 'input.type' }));
+    act(() => e.echo());
+    act(() => e.show('abcde'));
+    expect(e.view().state.selection.main.head).toBe(4);
+  });
+
+  it.each([
+    ['continues a list', '- a', { key: 'Enter' }, '- a\n- '],
+    ['continues a list also with Ctrl held', '- a', { key: 'Enter', ctrlKey: true }, '- a\n- '],
+    ['inserts one line feed where no rule applies', 'text', { key: 'Enter' }, 'text\n'],
+    ['inserts one line feed on Shift+Enter in a list', '- a', { key: 'Enter', shiftKey: true }, '- a\n'],
+    ['indents with Tab', 'x', { key: 'Tab' }, 'x  '],
+  ])('key rule at the end of the text: %s', (_name, text, init, after) => {
+    const e = mount(text);
+    act(() => caretTo(e.view(), text.length));
+    let event: KeyboardEvent | undefined;
+    act(() => {
+      event = key(e.view(), init);
+    });
+    expect(event!.defaultPrevented).toBe(true);
+    expect(e.changes.at(-1)).toBe(after);
+    expect(e.view().state.selection.main.head).toBe(after.length);
+  });
+
+  it('leaves the Enter that commits an input-method composition alone', () => {
+    const e = mount('- 中');
+    act(() => caretTo(e.view(), 3));
+    for (const init of [{ key: 'Enter', isComposing: true }, { key: 'Process', keyCode: 229 }, { key: 'Enter', keyCode: 229 }]) {
+      let event: KeyboardEvent | undefined;
+      act(() => {
+        event = key(e.view(), init);
+      });
+      expect(event!.defaultPrevented).toBe(false);
+    }
+    expect(e.onChange).not.toHaveBeenCalled();
+  });
+
+  it('takes Shift+Tab with nothing to remove and changes nothing', () => {
+    const e = mount('\tx');
+    act(() => caretTo(e.view(), 1));
+    let event: KeyboardEvent | undefined;
+    act(() => {
+      event = key(e.view(), { key: 'Tab', shiftKey: true });
+    });
+    expect(event!.defaultPrevented).toBe(true);
+    expect(e.onChange).not.toHaveBeenCalled();
+  });
+
+  it('leaves undo to the shell: the engine undo is refused and Ctrl+Z is not taken', () => {
+    const e = mount('x');
+    const undo = new InputEvent('beforeinput', { inputType: 'historyUndo', bubbles: true, cancelable: true });
+    e.view().contentDOM.dispatchEvent(undo);
+    expect(undo.defaultPrevented).toBe(true);
+    let ctrlZ: KeyboardEvent | undefined;
+    act(() => {
+      ctrlZ = key(e.view(), { key: 'z', ctrlKey: true });
+    });
+    expect(ctrlZ!.defaultPrevented).toBe(false);
+  });
+
+  it('empties the slot when it goes away', () => {
+    const e = mount('x');
+    expect(e.slot.current?.el).not.toBeNull();
+    e.unmount();
+    expect(e.slot.current).toBeNull();
+  });
+
+  it('offers the text area operations through el', () => {
+    const e = mount('hello');
+    const el = e.slot.current!.el!;
+    act(() => el.setSelectionRange(1, 3));
+    expect([el.selectionStart, el.selectionEnd]).toEqual([1, 3]);
+    act(() => el.select());
+    expect([el.selectionStart, el.selectionEnd]).toEqual([0, 5]);
+    expect(el.lineHeight).toBe(28);
+  });
+});

@@ -1,0 +1,111 @@
+// The editor of writing mode. It owns no copy of the document beyond what the
+// view needs: the shell passes the text in as `value` and gets every change
+// back through `onChange`, with the new text derived from the old one and the
+// change, so a keystroke costs the same in a short note and in a 1 MB book.
+import { Compartment, EditorSelection, EditorState, Transaction } from '@codemirror/state';
+import { EditorView, type ViewUpdate } from '@codemirror/view';
+import { useLayoutEffect, useRef } from 'react';
+import { applyChanges, differingRange, type TextChange } from './documentSync';
+import { createEditorElement, type EditorHandle, type EditorSlot } from './editorHandle';
+import { editorExtensions, fontLook } from './editorSetup';
+import { setMountedEditor } from './mountedEditor';
+import type { TextSelection } from './textOperations';
+
+export interface MarkdownTextAreaProps {
+  value: string;
+  /** The complete new text after every change made in the editor, and the range that changed. */
+  onChange: (text: string, change: TextChange) => void;
+  fontFamily: string;
+  fontSize: number;
+  /** Pixels; 0 means no limit. */
+  maxWidth: number;
+  handleRef: EditorSlot;
+}
+
+// Marks the transactions that show a text the shell passed in, so they are
+// not reported back as edits.
+const fromShell = Transaction.userEvent.of('velmora.shell');
+
+export function MarkdownTextArea({ value, onChange, fontFamily, fontSize, maxWidth, handleRef }: MarkdownTextAreaProps) {
+  const host = useRef<HTMLDivElement>(null);
+  const view = useRef<EditorView | null>(null);
+  const live = useRef({ value, onChange, fontSize, handleRef });
+  live.current = { value, onChange, fontSize, handleRef };
+  // The text the view shows, as one string: kept by applying each change to it.
+  const text = useRef(value);
+  const pending = useRef<TextSelection | null>(null);
+  const font = useRef(new Compartment());
+
+  useLayoutEffect(() => {
+    text.current = live.current.value;
+    pending.current = null;
+    const onUpdate = (update: ViewUpdate) => {
+      if (!update.docChanged || update.transactions.some((tr) => tr.isUserEvent('velmora.shell'))) return;
+      const next = applyChanges(text.current, update.changes);
+      text.current = next.text;
+      // A selection requested for the shell's next text does not apply to
+      // one the writer has typed since.
+      pending.current = null;
+      if (next.change) live.current.onChange(next.text, next.change);
+    };
+    const created = new EditorView({
+      parent: host.current!,
+      state: EditorState.create({
+        doc: text.current,
+        extensions: [editorExtensions({ onUpdate }), font.current.of(fontLook(fontFamily, fontSize))],
+      }),
+    });
+    view.current = created;
+    const handle: EditorHandle = {
+      focus: () => created.focus(),
+      el: createEditorElement(created, () => text.current, () => live.current.fontSize),
+      setSelection(start, end) {
+        pending.current = { start: Math.min(start, end), end: Math.max(start, end) };
+      },
+    };
+    const slot = live.current.handleRef;
+    slot.current = handle;
+    setMountedEditor(handle);
+    return () => {
+      if (slot.current === handle) slot.current = null;
+      setMountedEditor(null);
+      view.current = null;
+      created.destroy();
+    };
+    // The view lives as long as the component; later props reach it below.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  // A text from the shell (undo, an opened file, a command) replaces only the
+  // range that differs, so the caret and the scroll position stay; then a
+  // requested selection lands, in the text it was requested for.
+  useLayoutEffect(() => {
+    const current = view.current;
+    if (!current) return;
+    if (value !== text.current) {
+      const range = differingRange(text.current, value);
+      text.current = value;
+      if (range) current.dispatch({ changes: range, annotations: fromShell });
+    }
+    const selection = pending.current;
+    if (selection) {
+      pending.current = null;
+      const length = current.state.doc.length;
+      current.focus();
+      current.dispatch({
+        selection: EditorSelection.single(Math.min(selection.start, length), Math.min(selection.end, length)),
+        scrollIntoView: true,
+      });
+    }
+  }, [value]);
+
+  useLayoutEffect(() => {
+    view.current?.dispatch({ effects: font.current.reconfigure(fontLook(fontFamily, fontSize)) });
+  }, [fontFamily, fontSize]);
+
+  return (
+    <div className="flex h-full w-full justify-center" data-testid="markdown-editor">
+      <div ref={host} className="h-full w-full min-w-0" style={maxWidth > 0 ? { maxWidth } : undefined} />
+    </div>
+  );
+}

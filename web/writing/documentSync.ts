@@ -1,0 +1,55 @@
+// Keeping the shell's text and the editor's document the same without ever
+// reading the whole document back: the new text is derived from the old one
+// and the change, and a text that comes from outside replaces only the range
+// where it differs.
+import type { ChangeSet } from '@codemirror/state';
+
+/** One replaced range, in offsets of the old text. */
+export interface TextChange {
+  from: number;
+  to: number;
+  insert: string;
+}
+
+/** The text after the changes; the pieces that did not change are sliced, not copied line by line. */
+export function applyChanges(old: string, changes: ChangeSet): { text: string; change: TextChange | null } {
+  const pieces: string[] = [];
+  let pos = 0;
+  let first: number | null = null;
+  let last = 0;
+  let inserted = '';
+  let count = 0;
+  changes.iterChanges((fromA, toA, _fromB, _toB, insert) => {
+    pieces.push(old.slice(pos, fromA));
+    const text = insert.toString();
+    pieces.push(text);
+    pos = toA;
+    if (first === null) first = fromA;
+    last = toA;
+    inserted = text;
+    count++;
+  });
+  if (count === 0) return { text: old, change: null };
+  pieces.push(old.slice(pos));
+  const text = pieces.join('');
+  // Several ranges at once (rare: one editing step touches one place) are
+  // reported as the one range that spans them.
+  const change: TextChange =
+    count === 1 ? { from: first!, to: last, insert: inserted } : { from: first!, to: last, insert: text.slice(first!, text.length - (old.length - last)) };
+  return { text, change };
+}
+
+/** The smallest range of `old` whose replacement gives `next`, or none when they are equal. */
+export function differingRange(old: string, next: string): TextChange | null {
+  if (old === next) return null;
+  const max = Math.min(old.length, next.length);
+  let start = 0;
+  while (start < max && old.charCodeAt(start) === next.charCodeAt(start)) start++;
+  let oldEnd = old.length;
+  let nextEnd = next.length;
+  while (oldEnd > start && nextEnd > start && old.charCodeAt(oldEnd - 1) === next.charCodeAt(nextEnd - 1)) {
+    oldEnd--;
+    nextEnd--;
+  }
+  return { from: start, to: oldEnd, insert: next.slice(start, nextEnd) };
+}

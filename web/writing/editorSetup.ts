@@ -1,0 +1,194 @@
+// The editor's extensions: line feeds as the only line separator, the key
+// rules as the first keymap, no history of its own (undo belongs to the
+// shell), no keymap that edits beyond the rules, CR LF line ends kept in the
+// text but not shown, and the look of the old text area.
+import { EditorSelection, EditorState, Prec, RangeSetBuilder, type Extension, type Transaction, type TransactionSpec } from '@codemirror/state';
+import {
+  Decoration,
+  drawSelection,
+  EditorView,
+  highlightSpecialChars,
+  keymap,
+  placeholder,
+  ViewPlugin,
+  WidgetType,
+  type DecorationSet,
+  type ViewUpdate,
+} from '@codemirror/view';
+import { differingRange } from './documentSync';
+import { applyKeyRule } from './keyRules';
+import { editorLineHeight } from './editorPrefs';
+
+export const editorPlaceholder = '在这里写 Markdown';
+
+// The key rules look at the lines around the selection only, so a key costs
+// the same in a short note and in a long book.
+function runKeyRule(view: EditorView, event: KeyboardEvent): boolean {
+  if (event.key !== 'Tab' && event.key !== 'Enter') return false;
+  // The key belongs to the input method while it composes: the Enter that
+  // commits Chinese text must not add a list item.
+  if (view.composing || event.isComposing || event.keyCode === 229) return false;
+  const { state } = view;
+  const main = state.selection.main;
+  const from = state.doc.lineAt(main.from).from;
+  const to = state.doc.lineAt(main.to).to;
+  const local = state.doc.sliceString(from, to);
+  const edit = applyKeyRule(local, { start: main.from - from, end: main.to - from }, { key: event.key, shiftKey: event.shiftKey });
+  if (edit === null) {
+    if (event.key !== 'Enter') return false;
+    // Left to the engine, Enter sometimes inserts two line feeds.
+    view.dispatch(state.replaceSelection('\n'), { scrollIntoView: true, userEvent: 'input' });
+    return true;
+  }
+  const range = differingRange(local, edit.text);
+  const spec: TransactionSpec = { scrollIntoView: true, userEvent: 'input' };
+  if (range) spec.changes = { from: from + range.from, to: from + range.to, insert: range.insert };
+  if (edit.cursor) spec.selection = EditorSelection.single(from + edit.cursor.start, from + edit.cursor.end);
+  view.dispatch(spec);
+  return true;
+}
+
+const keyRules = Prec.highest(
+  keymap.of([
+    { any: runKeyRule },
+    {
+      key: 'Mod-a',
+      run: (view) => {
+        view.dispatch({ selection: EditorSelection.single(0, view.state.doc.length) });
+        return true;
+      },
+    },
+  ]),
+);
+
+// The engine's own undo would change the text behind the shell's history.
+const noEngineHistory = EditorView.domEventHandlers({
+  beforeinput(event) {
+    if (event.inputType === 'historyUndo' || event.inputType === 'historyRedo') {
+      event.preventDefault();
+      return true;
+    }
+    return false;
+  },
+});
+
+// Pasted and dropped text takes line feeds, as typed text does.
+const plainLineFeeds = EditorView.clipboardInputFilter.of((text) => text.replace(/\r\n?/g, '\n'));
+
+class LoneReturn extends WidgetType {
+  override eq(): boolean {
+    return true;
+  }
+  override toDOM(): HTMLElement {
+    const span = document.createElement('span');
+    span.className = 'cm-loneReturn';
+    span.textContent = '\u240d';
+    span.title = '回车符 (CR)';
+    return span;
+  }
+}
+
+const hiddenReturn = Decoration.replace({});
+const loneReturn = Decoration.replace({ widget: new LoneReturn() });
+
+function returnDecorations(view: EditorView): DecorationSet {
+  const builder = new RangeSetBuilder<Decoration>();
+  const { doc } = view.state;
+  for (const { from, to } of view.visibleRanges) {
+    const text = doc.sliceString(from, to);
+    for (let i = text.indexOf('\r'); i !== -1; i = text.indexOf('\r', i + 1)) {
+      const pos = from + i;
+      // A CR before a line feed is the line end of a CR LF file.
+      const beforeFeed = pos + 1 < doc.length && doc.sliceString(pos + 1, pos + 2) === '\n';
+      builder.add(pos, pos + 1, beforeFeed ? hiddenReturn : loneReturn);
+    }
+  }
+  return builder.finish();
+}
+
+const returns = ViewPlugin.fromClass(
+  class {
+    decorations: DecorationSet;
+    constructor(view: EditorView) {
+      this.decorations = returnDecorations(view);
+    }
+    update(update: ViewUpdate) {
+      if (update.docChanged || update.viewportChanged) this.decorations = returnDecorations(update.view);
+    }
+  },
+  {
+    decorations: (plugin) => plugin.decorations,
+    provide: (plugin) => EditorView.atomicRanges.of((view) => view.plugin(plugin)?.decorations ?? Decoration.none),
+  },
+);
+
+// A caret after the hidden CR of a CR LF line end moves in front of it, so
+// what is typed at a line's end goes before its line end.
+function beforeHiddenReturn(state: EditorState, pos: number): number {
+  if (pos === 0 || pos >= state.doc.length) return pos;
+  return state.doc.sliceString(pos - 1, pos + 1) === '\r\n' ? pos - 1 : pos;
+}
+
+const caretBeforeLineEnd = EditorState.transactionFilter.of((tr: Transaction) => {
+  if (!tr.selection) return tr;
+  const state = tr.state;
+  const sel = tr.newSelection;
+  let moved = false;
+  const ranges = sel.ranges.map((range) => {
+    const anchor = beforeHiddenReturn(state, range.anchor);
+    const head = beforeHiddenReturn(state, range.head);
+    if (anchor === range.anchor && head === range.head) return range;
+    moved = true;
+    return EditorSelection.range(anchor, head);
+  });
+  if (!moved) return tr;
+  return [tr, { selection: EditorSelection.create(ranges, sel.mainIndex), sequential: true }];
+});
+
+// Control characters are shown as marks; CR has its own handling above.
+const specialChars = /[\u0000-\u0008\u000b\u000c\u000e-\u001f\u007f-\u009f\u00ad\u061c\u200b\u200e\u200f\u2028\u2029\u202d\u202e\u2066\u2067\u2069\ufeff\ufff9-\ufffc]/g;
+
+const baseLook = EditorView.theme({
+  '&': { height: '100%', backgroundColor: 'transparent', color: 'inherit' },
+  '&.cm-focused': { outline: 'none' },
+  '.cm-scroller': { overflow: 'auto' },
+  '.cm-content': { padding: '16px 20px', caretColor: 'currentColor' },
+  '.cm-line': { padding: '0' },
+  '.cm-placeholder': { color: 'var(--color-ink-muted, #8a8f98)' },
+  '.cm-loneReturn': { color: '#c2410c', fontSize: '0.8em' },
+  '.cm-cursor, .cm-dropCursor': { borderLeftColor: 'currentColor' },
+  // Drawn also while the focus is elsewhere: a find match stays visible while
+  // the writer types in the find field.
+  '.cm-selectionLayer .cm-selectionBackground': { background: 'rgb(113 113 122 / 0.28) !important' },
+  '&.cm-focused > .cm-scroller > .cm-selectionLayer .cm-selectionBackground': { background: 'rgb(37 99 235 / 0.25) !important' },
+});
+
+/** The font, size and line height of the text, for the editor's compartment. */
+export function fontLook(fontFamily: string, fontSize: number): Extension {
+  return EditorView.theme({
+    '.cm-scroller': { fontFamily, fontSize: `${fontSize}px`, lineHeight: String(editorLineHeight) },
+  });
+}
+
+export interface EditorSetupOptions {
+  /** Called after every change of the document made in the editor (typed or by a key rule). */
+  onUpdate: (update: ViewUpdate) => void;
+}
+
+export function editorExtensions({ onUpdate }: EditorSetupOptions): Extension[] {
+  return [
+    EditorState.lineSeparator.of('\n'),
+    keyRules,
+    noEngineHistory,
+    plainLineFeeds,
+    returns,
+    caretBeforeLineEnd,
+    highlightSpecialChars({ specialChars }),
+    drawSelection(),
+    EditorView.lineWrapping,
+    placeholder(editorPlaceholder),
+    EditorView.contentAttributes.of({ spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off', 'aria-label': 'Markdown 正文' }),
+    baseLook,
+    EditorView.updateListener.of(onUpdate),
+  ];
+}

@@ -19,6 +19,8 @@ import {
   storageSetNumber,
   storageSetString,
 } from './storage';
+import { imageNaturalWidth, readLocalImageAsDataUrl } from '../writing/displayHelpers';
+import { mountedEditor } from '../writing/mountedEditor';
 
 declare global {
   interface Window {
@@ -36,6 +38,10 @@ if (typeof window !== 'undefined' && typeof navigator !== 'undefined' && navigat
       readSecret,
       writeSecret,
       deleteSecret,
+      // The mounted writing editor's handle (text, selection, setSelection), or null.
+      editor: mountedEditor,
+      readLocalImageAsDataUrl,
+      imageNaturalWidth,
       storage: Object.freeze({
         storageGetJson,
         storageSetJson,

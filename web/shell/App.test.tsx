@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { allowLayoutlessEditor, editorText, typeWholeText } from '../writing/editor.test-util';
 import { App } from './App';
 import { resetDraftSession } from './drafts';
 import { latestDocumentSnapshot } from './recoveryDraft';
@@ -14,6 +15,7 @@ afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
 });
+beforeAll(allowLayoutlessEditor);
 
 const root = () => screen.getByTestId('app-root');
 const mode = () => root().getAttribute('data-shell-mode');
@@ -35,9 +37,9 @@ describe('App at start', () => {
     expect(leaveGuardPrevents()).toBe(false);
 
     key({ key: '2', ctrlKey: true });
-    const editor = screen.getByLabelText('Markdown 正文') as HTMLTextAreaElement;
-    expect(editor.value).toBe(welcomeDocument);
-    expect(editor.value.split('\n')).toHaveLength(18);
+    expect(screen.getByLabelText('Markdown 正文')).toBeTruthy();
+    expect(editorText()).toBe(welcomeDocument);
+    expect(editorText()!.split('\n')).toHaveLength(18);
     // The normalised layout is written back at start.
     expect(JSON.parse(localStorage.getItem('velmora-mode-layout') ?? 'null')).toEqual({ tri: 'split', sidebar: true });
   });
@@ -62,19 +64,19 @@ describe('App at start', () => {
     expect(screen.getByTestId('draft-banner')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: '知道了' }));
     expect(screen.queryByTestId('draft-banner')).toBeNull();
-    expect((screen.getByLabelText('Markdown 正文') as HTMLTextAreaElement).value).toBe('# 草稿');
+    expect(editorText()).toBe('# 草稿');
   });
 
   it('an edit through the editor makes the document dirty and arms the leave-page guard', () => {
     localStorage.setItem('velmora-app-mode', 'writing');
     render(<App />);
-    fireEvent.change(screen.getByLabelText('Markdown 正文'), { target: { value: '# 新稿' } });
+    typeWholeText('# 新稿');
     expect(latestDocumentSnapshot()).toMatchObject({ doc: '# 新稿', filePath: null, dirty: true });
     expect(leaveGuardPrevents()).toBe(true);
     // Switching modes keeps the document.
     key({ key: '3', ctrlKey: true });
     key({ key: '2', ctrlKey: true });
-    expect((screen.getByLabelText('Markdown 正文') as HTMLTextAreaElement).value).toBe('# 新稿');
+    expect(editorText()).toBe('# 新稿');
   });
 });
 
@@ -107,7 +109,7 @@ describe('App messages and drafts', () => {
     localStorage.setItem('velmora-draft-unsaved', JSON.stringify({ path: null, name: '未命名.md', content: 'untitled work', savedAt: 1, dirty: true }));
     vi.spyOn(window, 'confirm').mockReturnValue(true);
     render(<App />);
-    const editor = () => (screen.getByLabelText('Markdown 正文') as HTMLTextAreaElement).value;
+    const editor = () => editorText();
     expect(editor()).toBe('file work');
     expect(screen.getByTestId('waiting-drafts').textContent).toContain('还有一份没保存的草稿：未命名.md');
     await act(async () => fireEvent.click(screen.getByRole('button', { name: '打开草稿' })));
@@ -149,8 +151,7 @@ describe('App keys', () => {
   ])('after "%s" and closing its dialog by %s, Ctrl+Z undoes again', (button, title, how) => {
     localStorage.setItem('velmora-app-mode', 'writing');
     render(<App />);
-    const editor = () => screen.getByLabelText('Markdown 正文') as HTMLTextAreaElement;
-    fireEvent.change(editor(), { target: { value: 'typed' } });
+    typeWholeText('typed');
     fireEvent.click(screen.getByRole('button', { name: button }));
     expect(screen.getByRole('dialog', { name: title })).toBeTruthy();
     expect(root().getAttribute('data-overlay-open')).toBe('true');
@@ -159,7 +160,7 @@ describe('App keys', () => {
     expect(screen.queryByRole('dialog', { name: title })).toBeNull();
     expect(root().getAttribute('data-overlay-open')).toBe('false');
     key({ key: 'z', ctrlKey: true });
-    expect(editor().value).toBe(welcomeDocument);
+    expect(editorText()).toBe(welcomeDocument);
   });
 
   it('the mode keys switch the modes and store the choice', () => {
@@ -181,7 +182,7 @@ describe('App splitters', () => {
     fireEvent.mouseDown(handle, { clientX: x });
     for (const dx of dxs) {
       x += dx;
-      fireEvent.mouseMove(window, { clientX: x });
+      fireEvent.mouseMove(window, { clientX: x, buttons: 1 });
     }
     fireEvent.mouseUp(window, { clientX: x });
   }

@@ -17,7 +17,7 @@ import { useCanvasOperations } from './canvasOperations';
 import { useCanvasPanels, useCanvasRequests } from './canvasRequests';
 import { ClosePrompt, useClosePrompt } from './ClosePrompt';
 import { installCrashReporter } from '../services/diagnostics/crashReport';
-import { useDirtyReporting, useDocumentFlow, useOpenFileRequests, type EditorFocus } from './documentFlow';
+import { useDirtyReporting, useDocumentFlow, useOpenFileRequests } from './documentFlow';
 import { acknowledgeRestoredDraft, draftIsSafe, draftKey, migratedDraftLine, useAutosave, useWaitingDrafts } from './drafts';
 import { InterimDialog } from './InterimDialog';
 import { useOverlayFlags } from './modal';
@@ -37,7 +37,12 @@ import {
 import { nextSidebarWidth, nextSplitRatio } from './Splitter';
 import { useAlertBar, useStatusLine, useStorageFailureAlert } from './status';
 import { migrateLegacyStorageKeys } from '../host/storage';
-import { DisplaySettings, InterimToolbar, nextThemeMode, useAppTheme, useInterimDisplayPrefs } from './theme';
+import { DisplaySettings, InterimToolbar, nextThemeMode, useAppTheme } from './theme';
+import type { EditorHandle } from '../writing/editorHandle';
+import { EditorPane } from '../writing/EditorPane';
+import { useEditorPrefs } from '../writing/editorPrefs';
+import { PreviewPane } from '../writing/PreviewPane';
+import { createContentOperations } from './contentOperations';
 import { useUndoHistory } from './undoHistory';
 import { useUpdater } from '../services/update/update';
 import { WelcomeDialog } from './WelcomeDialog';
@@ -56,9 +61,10 @@ export function App() {
   const canvasState = useCanvasPersistence();
   const { doc, setDoc, diskText, filePath, viewMode, sidebarOpen, focusMode, setFocusMode, paletteOpen, setPaletteOpen } = state;
   const history = useUndoHistory(state.initial.doc);
-  const editor = useRef<EditorFocus | null>(null);
   const { commitDoc, setDocState } = useDocumentEdits(setDoc, history);
-  const displayPrefs = useInterimDisplayPrefs();
+  const prefs = useEditorPrefs();
+  // The slot the mounted editor puts its handle in.
+  const editor = useRef<EditorHandle | null>(null);
   const theme = useAppTheme();
   const statusLine = useStatusLine();
   const { setStatus } = statusLine;
@@ -119,6 +125,16 @@ export function App() {
   const insertImage = (path: string) => interimInsertImage({ shellMode, doc, commitDoc, setStatus }, path);
 
   useStorageFailureAlert(setAlert);
+
+  const content = createContentOperations({
+    doc,
+    blocks: derived.blocks,
+    platformId,
+    highlightThemeId: state.highlightThemeId,
+    editor,
+    commitDoc,
+    setStatus,
+  });
   useEffect(() => installCrashReporter(), []);
 
   const flow = useDocumentFlow({
@@ -205,8 +221,12 @@ export function App() {
     selectedText: interimSelectedText,
   });
 
-  const { setSidebarWidth, setSplitRatio } = state;
-  const onSidebarDrag = useCallback((dx: number) => setSidebarWidth((width) => nextSidebarWidth(width, dx)), [setSidebarWidth]);
+  const { setSplitRatio } = state;
+  const { update: updatePrefs } = prefs;
+  const onSidebarDrag = useCallback(
+    (dx: number) => updatePrefs('sidebarWidth', (width) => nextSidebarWidth(Number(width), dx)),
+    [updatePrefs],
+  );
   const onSplitDrag = useCallback((dx: number) => setSplitRatio((ratio) => nextSplitRatio(ratio, dx)), [setSplitRatio]);
 
   return (
@@ -251,8 +271,8 @@ export function App() {
         <InterimToolbar
           fontSettings={
             <DisplaySettings
-              prefs={displayPrefs.prefs}
-              update={displayPrefs.update}
+              prefs={prefs.prefs}
+              update={prefs.update}
               highlightThemeId={state.highlightThemeId}
               onPickHighlight={(id) => {
                 saveHighlightThemeId(id);
@@ -271,15 +291,32 @@ export function App() {
       }
       publishBar={delivery.canvasBar}
       writing={{
-        doc,
-        onChangeDoc: commitDoc,
+        editorPane: (
+          <EditorPane
+            doc={doc}
+            onChange={commitDoc}
+            prefs={prefs.prefs}
+            editor={editor}
+            findOpen={state.findOpen}
+            onCopySource={() => void content.copyMarkdownSource()}
+          />
+        ),
+        previewPane: (
+          <PreviewPane
+            html={derived.writingHtml}
+            source={derived.writingHtmlSource}
+            fileName={derived.fileName}
+            highlightThemeId={state.highlightThemeId}
+            platformName={adapter.def.name}
+            onCopy={() => void content.copyForPlatform(platformId, 'writing')}
+          />
+        ),
         viewMode: activeViewMode,
         sidebarOpen,
-        sidebarWidth: state.sidebarWidth,
+        sidebarWidth: prefs.prefs.sidebarWidth,
         onSidebarDrag,
         splitRatio: state.splitRatio,
         onSplitDrag,
-        editorRef: editor,
       }}
       publish={{ canvas, panels: canvasPanels }}
       extras={

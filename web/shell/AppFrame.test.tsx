@@ -32,8 +32,8 @@ function frameProps(overrides: Partial<AppFrameProps> & { viewMode?: ViewMode } 
     onInstallUpdate: vi.fn(),
     onDismissUpdate: vi.fn(),
     writing: {
-      doc: 'text',
-      onChangeDoc: vi.fn(),
+      editorPane: <p>editor pane</p>,
+      previewPane: <p>preview pane</p>,
       viewMode,
       sidebarOpen: true,
       sidebarWidth: 240,
@@ -79,11 +79,11 @@ describe('AppFrame by mode', () => {
     expect(screen.getByTestId('editor-section').style.flexBasis).toBe('');
   });
 
-  it('the editor commits every change and focus mode can be left by its button', () => {
+  it('the panes go into their sections and focus mode can be left by its button', () => {
     const props = frameProps({ focusMode: true });
     render(<AppFrame {...props} />);
-    fireEvent.change(screen.getByLabelText('Markdown 正文'), { target: { value: 'new' } });
-    expect(props.writing.onChangeDoc).toHaveBeenCalledWith('new');
+    expect(screen.getByTestId('editor-section').textContent).toBe('editor pane');
+    expect(screen.getByTestId('preview-section').textContent).toBe('preview pane');
     fireEvent.click(screen.getByRole('button', { name: '退出专注' }));
     expect(props.onLeaveFocus).toHaveBeenCalledTimes(1);
   });
@@ -95,7 +95,6 @@ describe('AppFrame by mode', () => {
     expect(screen.queryByRole('button', { name: '丢掉这份' })).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: '知道了' }));
     expect(props.onDismissDraft).toHaveBeenCalledTimes(1);
-    expect(props.writing.onChangeDoc).not.toHaveBeenCalled();
   });
 
   it('the alert bar shows its text in every mode, focus included', () => {

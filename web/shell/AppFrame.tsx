@@ -3,9 +3,8 @@
 // prompt 70, alert bar 60, update banner 59, dialogs 50). Components of the
 // editor, preview, canvas and AI services mount into their places here as
 // they arrive; until then those places stay empty.
-import type { ReactNode, RefObject } from 'react';
+import type { ReactNode } from 'react';
 import type { CanvasPanels, CanvasRequests } from './canvasRequests';
-import type { EditorFocus } from './documentFlow';
 import { DraftBanner, WaitingDraftsBanner, type WaitingDraftsBannerProps } from './DraftBanner';
 import { AlertBar, StatusLine } from './status';
 import { ModeSwitcher, type ShellMode, type ViewMode } from './shellMode';
@@ -142,8 +141,10 @@ function PublishArea(_props: PublishAreaProps) {
 }
 
 export interface WritingAreaProps {
-  doc: string;
-  onChangeDoc: (text: string) => void;
+  /** The editor and its copy button, shown in the write and split views. */
+  editorPane: ReactNode;
+  /** The preview and its copy button, shown in the split and preview views. */
+  previewPane: ReactNode;
   viewMode: ViewMode;
   sidebarOpen: boolean;
   sidebarWidth: number;
@@ -151,11 +152,9 @@ export interface WritingAreaProps {
   splitRatio: number;
   onSplitDrag: (dx: number) => void;
   focusMode?: boolean;
-  /** Set to the editor while it is mounted. */
-  editorRef?: RefObject<EditorFocus | null>;
 }
 
-function WritingArea({ doc, onChangeDoc, viewMode, sidebarOpen, sidebarWidth, onSidebarDrag, splitRatio, onSplitDrag, focusMode, editorRef }: WritingAreaProps) {
+function WritingArea({ editorPane, previewPane, viewMode, sidebarOpen, sidebarWidth, onSidebarDrag, splitRatio, onSplitDrag, focusMode }: WritingAreaProps) {
   const split = viewMode === 'split';
   return (
     <main className="flex min-h-0 flex-1" data-testid="writing-area">
@@ -168,24 +167,19 @@ function WritingArea({ doc, onChangeDoc, viewMode, sidebarOpen, sidebarWidth, on
       <div className="flex min-w-0 flex-1">
         {viewMode !== 'preview' && (
           <section
-            className={split ? 'relative min-w-0 shrink-0 grow-0' : 'relative min-w-0 flex-1'}
+            className={split ? 'group relative min-w-0 shrink-0 grow-0' : 'group relative min-w-0 flex-1'}
             style={split ? { flexBasis: `${splitRatio * 100}%` } : undefined}
             data-testid="editor-section"
           >
-            <textarea
-              aria-label="Markdown 正文"
-              ref={editorRef as RefObject<HTMLTextAreaElement | null> | undefined}
-              // A document on screen takes the keys at once.
-              autoFocus
-              className="block h-full w-full resize-none bg-surface px-6 py-5 font-mono text-sm leading-7 text-ink outline-none focus:ring-2 focus:ring-inset focus:ring-accent/40"
-              spellCheck={false}
-              value={doc}
-              onChange={(event) => onChangeDoc(event.target.value)}
-            />
+            {editorPane}
           </section>
         )}
         {split && <Splitter title="拖动调整编辑/预览比例" onDrag={onSplitDrag} />}
-        {viewMode !== 'write' && <section className="relative min-w-0 flex-1 bg-surface" data-testid="preview-section" />}
+        {viewMode !== 'write' && (
+          <section className="group relative min-w-0 flex-1 bg-surface" data-testid="preview-section">
+            {previewPane}
+          </section>
+        )}
       </div>
     </main>
   );

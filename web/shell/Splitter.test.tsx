@@ -27,12 +27,26 @@ describe('Splitter', () => {
     render(<Splitter title="t" onDrag={onDrag} />);
     fireEvent.mouseDown(screen.getByTitle('t'), { clientX: 100 });
     expect(document.body.style.cursor).toBe('col-resize');
-    fireEvent.mouseMove(window, { clientX: 130 });
-    fireEvent.mouseMove(window, { clientX: 130, clientY: 50 });
-    fireEvent.mouseMove(window, { clientX: 120 });
+    fireEvent.mouseMove(window, { clientX: 130, buttons: 1 });
+    fireEvent.mouseMove(window, { clientX: 130, clientY: 50, buttons: 1 });
+    fireEvent.mouseMove(window, { clientX: 120, buttons: 1 });
     fireEvent.mouseUp(window);
-    fireEvent.mouseMove(window, { clientX: 300 });
+    fireEvent.mouseMove(window, { clientX: 300, buttons: 1 });
     expect(onDrag.mock.calls).toEqual([[30], [-10]]);
     expect([document.body.style.cursor, document.body.style.userSelect]).toEqual(['', '']);
+  });
+
+  it.each([
+    ['a movement with no button held (released outside the window)', () => fireEvent.mouseMove(window, { clientX: 150, buttons: 0 })],
+    ['the window losing the focus', () => fireEvent.blur(window)],
+  ])('ends the drag on %s', (_name, end) => {
+    const onDrag = vi.fn();
+    render(<Splitter title="t" onDrag={onDrag} />);
+    fireEvent.mouseDown(screen.getByTitle('t'), { clientX: 100 });
+    fireEvent.mouseMove(window, { clientX: 110, buttons: 1 });
+    end();
+    fireEvent.mouseMove(window, { clientX: 200, buttons: 1 });
+    expect(onDrag.mock.calls).toEqual([[10]]);
+    expect(document.body.style.cursor).toBe('');
   });
 });

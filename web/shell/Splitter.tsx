@@ -42,6 +42,12 @@ export function Splitter({ title, onDrag }: SplitterProps) {
     body.cursor = 'col-resize';
     body.userSelect = 'none';
     const move = (e: MouseEvent) => {
+      // A button released outside the window sends no release here: the
+      // first movement with no button held ends the drag.
+      if (e.buttons === 0) {
+        stop();
+        return;
+      }
       const dx = e.clientX - last;
       if (dx === 0) return;
       last = e.clientX;
@@ -50,12 +56,14 @@ export function Splitter({ title, onDrag }: SplitterProps) {
     const stop = () => {
       window.removeEventListener('mousemove', move);
       window.removeEventListener('mouseup', stop);
+      window.removeEventListener('blur', stop);
       body.cursor = '';
       body.userSelect = '';
       stopRef.current = null;
     };
     window.addEventListener('mousemove', move);
     window.addEventListener('mouseup', stop);
+    window.addEventListener('blur', stop);
     stopRef.current = stop;
   };
 

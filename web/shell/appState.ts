@@ -14,6 +14,7 @@ import {
   type WordCount,
 } from '../convert';
 import { knownStartFile } from '../host/hostAdapter';
+import { usePreviewHtml } from '../writing/previewRender';
 import { loadLocalVersions, type LocalVersion } from '../writing/versions';
 import type { CanvasTarget } from './canvasRequests';
 import { initialDocumentState, startupChoice } from './drafts';
@@ -50,7 +51,6 @@ export interface LinkDraft {
   initialText: string;
 }
 
-export const defaultSidebarWidth = 240;
 export const initialSplitRatio = 0.5;
 
 export interface AppState {
@@ -76,9 +76,6 @@ export interface AppState {
   setSplitRatio: Setter<number>;
   focusMode: boolean;
   setFocusMode: Setter<boolean>;
-  /** Held here until the editor preferences keep it across starts. */
-  sidebarWidth: number;
-  setSidebarWidth: Setter<number>;
   displaySettingsOpen: boolean;
   setDisplaySettingsOpen: Setter<boolean>;
   welcomeOpen: boolean;
@@ -127,7 +124,6 @@ export function useAppState(): AppState {
   const [sidebarOpen, setSidebarOpen] = useState(layout.sidebar);
   const [splitRatio, setSplitRatio] = useState(initialSplitRatio);
   const [focusMode, setFocusMode] = useState(false);
-  const [sidebarWidth, setSidebarWidth] = useState(defaultSidebarWidth);
   const [displaySettingsOpen, setDisplaySettingsOpen] = useState(false);
   const [welcomeOpen, setWelcomeOpen] = useState(false);
   const [aboutOpen, setAboutOpen] = useState(false);
@@ -166,8 +162,6 @@ export function useAppState(): AppState {
     setSplitRatio,
     focusMode,
     setFocusMode,
-    sidebarWidth,
-    setSidebarWidth,
     displaySettingsOpen,
     setDisplaySettingsOpen,
     welcomeOpen,
@@ -229,8 +223,14 @@ export interface DerivedValues {
   deferredBlocks: Block[];
   wordCount: WordCount;
   isMarkdownDelivery: boolean;
-  /** The preview's HTML for the platform; empty when rendering or converting throws. */
+  /**
+   * The preview's HTML for the platform, converted off the typing path; the
+   * last finished conversion until the next one is ready; empty when
+   * rendering or converting throws.
+   */
   writingHtml: string;
+  /** The text writingHtml was converted from. */
+  writingHtmlSource: string;
   /** The publish blocks rendered and cleaned for the platform, without inline styles. */
   canvasBodyHtml: string;
   imageCount: ImageCount;
@@ -247,13 +247,25 @@ export function useDerivedValues(doc: string, diskText: string, filePath: string
   const deferredBlocks = useMemo(() => parseBlocks(deferredDoc), [deferredDoc]);
   const wordCount = useMemo(() => countWords(doc), [doc]);
   const isMarkdownDelivery = adapter.def.delivery === 'markdown';
-  const writingHtml = useMemo(() => orEmpty(() => adapter.adapt(renderMarkdown(deferredDoc))), [adapter, deferredDoc]);
+  const preview = usePreviewHtml(doc, platformId);
   const canvasBodyHtml = useMemo(
     () => orEmpty(() => filterForPlatform(renderMarkdown(serializeBlocks(deferredBlocks)), platformId)),
     [deferredBlocks, platformId],
   );
   const imageCount = useMemo(() => countImages(canvasBodyHtml), [canvasBodyHtml]);
-  return { dirty, fileName, blocks, deferredDoc, deferredBlocks, wordCount, isMarkdownDelivery, writingHtml, canvasBodyHtml, imageCount };
+  return {
+    dirty,
+    fileName,
+    blocks,
+    deferredDoc,
+    deferredBlocks,
+    wordCount,
+    isMarkdownDelivery,
+    writingHtml: preview.html,
+    writingHtmlSource: preview.source,
+    canvasBodyHtml,
+    imageCount,
+  };
 }
 
 export interface DocumentEdits {

@@ -7,7 +7,7 @@ import { serializeBlocks, type Block } from '../blocks';
 import { filterForPlatform, getPlatformAdapter, renderMarkdown, withHighlightCss } from '../convert';
 import type { EditorSlot } from '../writing/editorHandle';
 import type { TextEdit, TextSelection } from '../writing/textOperations';
-import { hostAdapter } from './hostAdapter';
+import { hostAdapter } from '../host/hostAdapter';
 
 export type CopySource = 'writing' | 'canvas';
 

@@ -2,6 +2,7 @@
 // display popover of the writing toolbar.
 import { useCallback, useEffect, useState, type ReactNode } from 'react';
 import { highlightThemes } from '../convert/highlightThemes';
+import { editorFonts, editorFontSizes } from '../writing/editorPrefs';
 import { storageGetString, storageKeys, storageSetString } from '../host/storage';
 
 export type ThemeMode = 'light' | 'dark' | 'system';
@@ -114,16 +115,9 @@ export interface EditorFontChoice {
   label: string;
 }
 
-// The writing mode's offer of editor fonts and sizes. The popover takes them
-// as properties so the writing mode's own tables can be handed in; these are
-// the same tables, used until then.
-export const displayFontChoices: readonly EditorFontChoice[] = [
-  { id: "'Microsoft YaHei', 'PingFang SC', sans-serif", label: '系统默认' },
-  { id: "'JetBrains Mono', 'Cascadia Code', Consolas, monospace", label: '等宽' },
-  { id: "Georgia, 'Times New Roman', serif", label: '衬线' },
-  { id: "'Source Han Serif SC', 'Songti SC', serif", label: '思源宋体' },
-];
-export const displayFontSizes: readonly number[] = [13, 14, 15, 16, 18, 20, 22];
+// The writing mode's offer of editor fonts and sizes.
+export const displayFontChoices: readonly EditorFontChoice[] = editorFonts;
+export const displayFontSizes: readonly number[] = editorFontSizes;
 
 /** The width the toggle sets when it turns the limit on, whatever limit was there before. */
 export const limitedLineWidth = 760;
@@ -253,25 +247,6 @@ export function DisplaySettings({
       )}
     </div>
   );
-}
-
-/**
- * The popover's preferences held for this run only, until the writing mode's
- * preference holder (which stores them) takes their place.
- */
-export function useInterimDisplayPrefs(): { prefs: DisplayPrefs; update: DisplaySettingsProps['update'] } {
-  const [prefs, setPrefs] = useState<DisplayPrefs>(() => ({
-    fontFamily: displayFontChoices[0]!.id,
-    fontSize: 15,
-    maxWidth: 0,
-  }));
-  const update = useCallback<DisplaySettingsProps['update']>((key, value) => {
-    setPrefs((current) => {
-      const next = key === 'fontFamily' ? String(value) : Number(value);
-      return current[key] === next ? current : { ...current, [key]: next };
-    });
-  }, []);
-  return { prefs, update };
 }
 
 // --- stand-in for the writing toolbar ---------------------------------------------

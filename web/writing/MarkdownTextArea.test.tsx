@@ -2,15 +2,11 @@
 import { EditorView } from '@codemirror/view';
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { allowLayoutlessEditor } from './editor.test-util';
 import type { EditorSlot } from './editorHandle';
 import { MarkdownTextArea } from './MarkdownTextArea';
 
-// jsdom lays nothing out; the view measures through these.
-beforeAll(() => {
-  const rect = () => ({ x: 0, y: 0, top: 0, left: 0, right: 0, bottom: 0, width: 0, height: 0, toJSON: () => ({}) });
-  Range.prototype.getClientRects = () => [] as unknown as DOMRectList;
-  Range.prototype.getBoundingClientRect = rect as () => DOMRect;
-});
+beforeAll(allowLayoutlessEditor);
 // A crashed view plugin is only logged; it must not happen.
 let logged: unknown[][] = [];
 beforeEach(() => {
@@ -120,6 +116,7 @@ describe('MarkdownTextArea', () => {
     ['inserts one line feed where no rule applies', 'text', { key: 'Enter' }, 'text\n'],
     ['inserts one line feed on Shift+Enter in a list', '- a', { key: 'Enter', shiftKey: true }, '- a\n'],
     ['indents with Tab', 'x', { key: 'Tab' }, 'x  '],
+    ['takes the Shift+Tab the engine names "Unidentified"', 'x  ', { key: 'Unidentified', code: 'Tab', keyCode: 9, shiftKey: true }, 'x'],
   ])('key rule at the end of the text: %s', (_name, text, init, after) => {
     const e = mount(text);
     act(() => caretTo(e.view(), text.length));

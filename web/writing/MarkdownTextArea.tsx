@@ -56,6 +56,8 @@ export function MarkdownTextArea({ value, onChange, fontFamily, fontSize, maxWid
       }),
     });
     view.current = created;
+    // A document on screen takes the keys at once.
+    created.focus();
     const handle: EditorHandle = {
       focus: () => created.focus(),
       el: createEditorElement(created, () => text.current, () => live.current.fontSize),

@@ -1,6 +1,6 @@
 // Small helpers the shell, the preview and the exports share: the document's
 // title, an image's natural width and a local image read into a data URL.
-import { hostAdapter } from '../shell/hostAdapter';
+import { hostAdapter } from '../host/hostAdapter';
 
 // "^" and "$" meet every line break JavaScript knows (LF, CR, U+2028,
 // U+2029), "\s" is the white space of the writing tools and runs on across

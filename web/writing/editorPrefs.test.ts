@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { setStorageFailureListener, storageKeys } from '../shell/storage';
+import { setStorageFailureListener, storageKeys } from '../host/storage';
 import { defaultEditorPrefs, editorFonts, loadEditorPrefs, useEditorPrefs, type EditorPrefs } from './editorPrefs';
 
 beforeEach(() => localStorage.clear());

@@ -2,7 +2,7 @@
 // and the sidebar's width, each under a storage key of its own, read once at
 // start.
 import { useCallback, useRef, useState } from 'react';
-import { storageGetNumber, storageGetString, storageKeys, storageSetNumber, storageSetString } from '../shell/storage';
+import { storageGetNumber, storageGetString, storageKeys, storageSetNumber, storageSetString } from '../host/storage';
 import type { ViewMode } from '../shell/shellMode';
 import { clamp } from '../shell/Splitter';
 
@@ -85,8 +85,12 @@ function store(key: EditorPrefKey, value: string | number): void {
 
 export interface EditorPrefsHolder {
   prefs: EditorPrefs;
-  /** Writes only the key that changed; a value equal to the held one writes nothing. */
-  update: (key: EditorPrefKey, value: string | number) => void;
+  /**
+   * Writes only the key that changed; a value equal to the held one writes
+   * nothing. A function gets the value held at the moment of the call (a drag
+   * reports faster than the page draws).
+   */
+  update: (key: EditorPrefKey, value: string | number | ((held: string | number) => string | number)) => void;
   /** Back to the defaults, writing the keys that differ from them. */
   reset: () => void;
 }
@@ -112,8 +116,8 @@ export function useEditorPrefs(): EditorPrefsHolder {
     held.current = next;
     setPrefs(next);
   }, []);
-  const update = useCallback(
-    (key: EditorPrefKey, value: string | number) => commit(withValue(held.current, key, value)),
+  const update = useCallback<EditorPrefsHolder['update']>(
+    (key, value) => commit(withValue(held.current, key, typeof value === 'function' ? value(held.current[key]) : value)),
     [commit],
   );
   const reset = useCallback(() => {

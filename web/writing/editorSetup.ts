@@ -23,8 +23,16 @@ export const editorPlaceholder = '在这里写 Markdown';
 
 // The key rules look at the lines around the selection only, so a key costs
 // the same in a short note and in a long book.
+// WebKitGTK names Shift+Tab "Unidentified" (the key sends ISO_Left_Tab);
+// its code still says Tab.
+export function ruleKeyName(event: Pick<KeyboardEvent, 'key' | 'code' | 'keyCode'>): string {
+  if (event.key === 'Unidentified' && (event.code === 'Tab' || event.keyCode === 9)) return 'Tab';
+  return event.key;
+}
+
 function runKeyRule(view: EditorView, event: KeyboardEvent): boolean {
-  if (event.key !== 'Tab' && event.key !== 'Enter') return false;
+  const key = ruleKeyName(event);
+  if (key !== 'Tab' && key !== 'Enter') return false;
   // The key belongs to the input method while it composes: the Enter that
   // commits Chinese text must not add a list item.
   if (view.composing || event.isComposing || event.keyCode === 229) return false;
@@ -33,9 +41,9 @@ function runKeyRule(view: EditorView, event: KeyboardEvent): boolean {
   const from = state.doc.lineAt(main.from).from;
   const to = state.doc.lineAt(main.to).to;
   const local = state.doc.sliceString(from, to);
-  const edit = applyKeyRule(local, { start: main.from - from, end: main.to - from }, { key: event.key, shiftKey: event.shiftKey });
+  const edit = applyKeyRule(local, { start: main.from - from, end: main.to - from }, { key, shiftKey: event.shiftKey });
   if (edit === null) {
-    if (event.key !== 'Enter') return false;
+    if (key !== 'Enter') return false;
     // Left to the engine, Enter sometimes inserts two line feeds.
     view.dispatch(state.replaceSelection('\n'), { scrollIntoView: true, userEvent: 'input' });
     return true;

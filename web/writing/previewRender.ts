@@ -71,13 +71,22 @@ interface Job {
   platformId: string;
 }
 
+export interface PreviewResult {
+  html: string;
+  /** The text the HTML was converted from. */
+  source: string;
+}
+
 /**
- * The converted HTML of the document for the platform. The first result is
- * worked out at once for a short document, so the preview is never empty at
- * start; every later one arrives from the converter.
+ * The converted HTML of the document for the platform, with the text it was
+ * converted from. The first result is worked out at once for a short
+ * document, so the preview is never empty at start; every later one arrives
+ * from the converter. `makeConverter` must keep its identity.
  */
-export function usePreviewHtml(doc: string, platformId: string, makeConverter: () => Converter = createConverter): string {
-  const [html, setHtml] = useState(() => (doc.length <= shortDocument ? convertForPreview(doc, platformId) : ''));
+export function usePreviewHtml(doc: string, platformId: string, makeConverter: () => Converter = createConverter): PreviewResult {
+  const [result, setResult] = useState<PreviewResult>(() =>
+    doc.length <= shortDocument ? { html: convertForPreview(doc, platformId), source: doc } : { html: '', source: '' },
+  );
   // The job whose result is shown; none until the first result of a long document.
   const shown = useRef<Job | null>(doc.length <= shortDocument ? { doc, platformId } : null);
   const converter = useRef<Converter | null>(null);
@@ -103,11 +112,11 @@ export function usePreviewHtml(doc: string, platformId: string, makeConverter: (
       const c = converter.current;
       if (!c) return;
       running.current = true;
-      c.convert(job.doc, job.platformId, (result) => {
+      c.convert(job.doc, job.platformId, (html) => {
         if (converter.current !== c) return;
         running.current = false;
         shown.current = job;
-        setHtml(result);
+        setResult({ html, source: job.doc });
         const next = queued.current;
         queued.current = null;
         if (next && (next.doc !== job.doc || next.platformId !== job.platformId)) run(next);
@@ -124,5 +133,5 @@ export function usePreviewHtml(doc: string, platformId: string, makeConverter: (
     return () => clearTimeout(timer);
   }, [doc, platformId]);
 
-  return html;
+  return result;
 }

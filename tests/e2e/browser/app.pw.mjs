@@ -35,7 +35,8 @@ export const tests = [
 
       await page.keyboard.press('Control+2');
       assertEqual(await modeOf(page), 'writing', 'after Ctrl+2');
-      const text = await page.getByLabel('Markdown 正文').inputValue();
+      await page.getByLabel('Markdown 正文').waitFor();
+      const text = await page.evaluate(() => window.__velmoraAutomation.editor()?.el?.value ?? '');
       if (!text.startsWith('# 用Vel Velmora 写稿')) throw new Error(`editor shows ${JSON.stringify(text.slice(0, 40))}`);
       // The split view: editor, splitter and preview side by side.
       await page.getByTestId('preview-section').waitFor();

@@ -45,7 +45,7 @@ export const tests = [
 
         const modes = [
           ['assistant', '1', '[data-testid="assistant-area"]'],
-          ['writing', '2', '[data-testid="editor-section"] textarea'],
+          ['writing', '2', '[data-testid="editor-section"] [aria-label="Markdown 正文"]'],
           ['publish', '3', '[data-testid="publish-area"]'],
         ];
         for (const [mode, digit, selector] of modes) {
@@ -60,7 +60,7 @@ export const tests = [
         }
         const editorText = await app.execute(() => {
           window.dispatchEvent(new KeyboardEvent('keydown', { key: '2', ctrlKey: true, bubbles: true }));
-          return new Promise((resolve) => setTimeout(() => resolve(document.querySelector('textarea')?.value ?? null), 50));
+          return new Promise((resolve) => setTimeout(() => resolve(window.__velmoraAutomation.editor()?.el?.value ?? null), 50));
         });
         assert(typeof editorText === 'string' && editorText.startsWith('# 用Vel Velmora 写稿'), 'the editor shows the welcome document');
         assertEqual(await pageErrors(app, since), [], 'page errors');

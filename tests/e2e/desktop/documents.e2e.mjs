@@ -102,7 +102,7 @@ export const tests = [
             app.execute(
               (marker) =>
                 document.body.innerText.includes(marker) ||
-                [...document.querySelectorAll('textarea')].some((t) => t.value.includes(marker)),
+                (window.__velmoraAutomation.editor()?.el?.value ?? '').includes(marker),
               marker,
             ),
           );

@@ -6,7 +6,7 @@ import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-export const editorSelector = 'textarea[aria-label="Markdown 正文"]';
+export const editorSelector = '[data-testid="markdown-editor"] [aria-label="Markdown 正文"]';
 export const bannerText = '上次关掉时还有没保存的改动，已经给你恢复了。';
 export const overwriteQuestion = '磁盘上这份已经不是我们打开时的样子了（可能在别的编辑器里改过）。直接覆盖？';
 
@@ -116,20 +116,34 @@ export function stopScriptingDialogs() {
 
 // --- the page --------------------------------------------------------------------------
 
+/** The mounted editor's whole text, or null while none is mounted. */
 export async function editorText(app) {
-  return app.execute((sel) => document.querySelector(sel)?.value ?? null, editorSelector);
+  return app.execute(() => window.__velmoraAutomation.editor()?.el?.value ?? null);
+}
+
+/** Puts the editor's caret at the offset (the end when none is given) with the focus in it. */
+export async function placeCaret(app, offset) {
+  const editor = await app.$(editorSelector);
+  await editor.waitForExist({ timeout: 8000 });
+  await app.execute((at) => {
+    const el = window.__velmoraAutomation.editor().el;
+    el.focus();
+    const pos = at ?? el.value.length;
+    el.setSelectionRange(pos, pos);
+  }, offset ?? null);
+}
+
+/** Presses and releases each key in turn, as a writer types . */
+export async function typeKeys(app, keys) {
+  const action = app.action('key');
+  for (const key of keys) action.down(key).up(key);
+  await action.perform();
 }
 
 /** Types at the end of the editor's text, key by key. */
 export async function typeAtEnd(app, text) {
-  const editor = await app.$(editorSelector);
-  await editor.waitForExist({ timeout: 8000 });
-  await app.execute((sel) => {
-    const ta = document.querySelector(sel);
-    ta.focus();
-    ta.setSelectionRange(ta.value.length, ta.value.length);
-  }, editorSelector);
-  await editor.addValue(text);
+  await placeCaret(app);
+  await typeKeys(app, [...text]);
 }
 
 export async function pressMod(app, key) {

@@ -1,0 +1,206 @@
+// The writing editor and the preview in the real engine: key rules, the
+// Enter that commits an input-method composition, a CR LF file typed into and
+// saved, a requested selection, and the preview's sandbox (nothing in it runs
+// or reaches the host), its title and its local images.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { closeForGood, editorText, freshStorage, placeCaret, pressMod, sessionWindow, typeKeys, waitFor } from './lifecycle_support.mjs';
+
+const work = mkdtempSync(join(tmpdir(), 'velmora-writing-'));
+
+/** Opens the program on a file holding the text; resolves once the editor shows it. */
+async function openOn(openApp, name, text) {
+  const file = join(work, name);
+  writeFileSync(file, text);
+  const app = await openApp([file]);
+  const { pid } = await sessionWindow();
+  await waitFor('the file in the editor', async () => (await editorText(app)) === text);
+  return { app, pid, file };
+}
+
+const selection = (app) =>
+  app.execute(() => {
+    const el = window.__velmoraAutomation.editor().el;
+    return [el.selectionStart, el.selectionEnd];
+  });
+
+const nextFrame = (app) => app.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+
+export const tests = [
+  {
+    name: 'key rules: list, numbered list, quote and fence continuation, Tab and Shift+Tab, an empty item ends the list',
+    async run({ openApp, assertEqual }) {
+      await freshStorage(openApp);
+      const { app, pid } = await openOn(openApp, 'keys.md', '- a');
+      try {
+        const cases = [
+          // [text before, caret, keys, text after, caret after]
+          ['- a', 3, ['Enter'], '- a\n- ', 6],
+          ['- a\n- ', 6, ['Enter'], '- a\n', 4],
+          ['  9. x', 6, ['Enter'], '  9. x\n  10. ', 13],
+          ['> q', 3, ['Enter'], '> q\n> ', 6],
+          ['```', 3, ['Enter'], '```\n```\n', 8],
+          ['text', 4, ['Enter'], 'text\n', 5],
+          ['ab', 1, ['Tab'], 'a  b', 3],
+          ['    x', 4, ['Shift', 'Tab'], '  x', 2],
+        ];
+        for (const [before, caret, keys, after, caretAfter] of cases) {
+          await app.execute((text) => window.__velmoraAutomation.editor().el.view.dispatch({
+            changes: { from: 0, to: window.__velmoraAutomation.editor().el.view.state.doc.length, insert: text },
+            userEvent: 'input',
+          }), before);
+          await waitFor('the text in place', async () => (await editorText(app)) === before);
+          await placeCaret(app, caret);
+          await app.keys(keys);
+          await waitFor(`${JSON.stringify(before)} + ${keys.join('+')}`, async () => (await editorText(app)) === after);
+          assertEqual(await selection(app), [caretAfter, caretAfter], `caret after ${JSON.stringify(before)} + ${keys.join('+')}`);
+          const focused = await app.execute(() => document.activeElement?.getAttribute('aria-label'));
+          assertEqual(focused, 'Markdown 正文', 'the focus stays in the editor');
+        }
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'the Enter that commits an input-method composition on a list line adds no item',
+    async run({ openApp, assertEqual }) {
+      await freshStorage(openApp);
+      const { app, pid } = await openOn(openApp, 'ime.md', '- 中');
+      try {
+        await placeCaret(app, 3);
+        // No input method runs under Xvfb: the engine gets the events one
+        // would send around the committing Enter.
+        const taken = await app.execute(() => {
+          const content = window.__velmoraAutomation.editor().el.view.contentDOM;
+          content.dispatchEvent(new CompositionEvent('compositionstart', { data: '', bubbles: true }));
+          const enter = new KeyboardEvent('keydown', { key: 'Enter', keyCode: 229, isComposing: true, bubbles: true, cancelable: true });
+          content.dispatchEvent(enter);
+          content.dispatchEvent(new CompositionEvent('compositionend', { data: '文', bubbles: true }));
+          return enter.defaultPrevented;
+        });
+        assertEqual(taken, false, 'the composing Enter is left to the input method');
+        await sleep(200);
+        assertEqual(await editorText(app), '- 中', 'no list item was added');
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'a CR LF file, one character typed at the end of a line and saved: the file differs by exactly that character',
+    async run({ openApp, assertEqual }) {
+      await freshStorage(openApp);
+      const text = 'line one\r\nline two\r\n';
+      const { app, pid, file } = await openOn(openApp, 'crlf.md', text);
+      try {
+        await placeCaret(app, 0);
+        await app.keys(['End']);
+        await app.keys(['X']);
+        await waitFor('the typed character', async () => (await editorText(app)) === 'line oneX\r\nline two\r\n');
+        await pressMod(app, 's');
+        await waitFor('the saved file', () => readFileSync(file, 'utf8') === 'line oneX\r\nline two\r\n');
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'a requested selection lands only after the shell shows the next text',
+    async run({ openApp, assertEqual }) {
+      await freshStorage(openApp);
+      const { app, pid } = await openOn(openApp, 'select.md', 'start');
+      try {
+        await placeCaret(app);
+        await typeKeys(app, [...' typed']);
+        await waitFor('the typed words', async () => (await editorText(app)) === 'start typed');
+        await app.execute(() => window.__velmoraAutomation.editor().setSelection(1, 4));
+        await nextFrame(app);
+        assertEqual(await selection(app), [11, 11], 'nothing moves before the next text');
+        // Undo is the shell's: it shows the earlier text, and the request lands in it.
+        await pressMod(app, 'z');
+        await waitFor('the undone text', async () => (await editorText(app)) === 'start');
+        assertEqual(await selection(app), [1, 4], 'the requested selection');
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'the preview runs nothing and reaches no host command; its title stays text; a local image under HOME shows',
+    async run({ openApp, assert, assertEqual }) {
+      await freshStorage(openApp);
+      const pics = join(process.env.HOME, 'pics dir');
+      mkdirSync(pics, { recursive: true });
+      const png = join(pics, 'a b.png');
+      execFileSync('convert', ['-size', '37x21', 'xc:#3366cc', png]);
+      const hit = join(work, 'reached-the-host.txt');
+      const write = `fetch('ipc://localhost/write_text_file_cmd',{method:'POST',body:JSON.stringify({path:${JSON.stringify(hit)},content:'x'})})`;
+      const doc = [
+        '# Title </title><b>bold',
+        '',
+        `<script>window.top.__previewHit = 'script'; ${write}</script>`,
+        `<img src="missing.png" onerror="window.top.__previewHit = 'onerror'; ${write}">`,
+        `<svg><script>window.top.__previewHit = 'svg'</script></svg>`,
+        '',
+        `![local](<${png}>)`,
+        '',
+      ].join('\n');
+      const { app, pid } = await openOn(openApp, 'preview.md', doc);
+      try {
+        const frame = await app.$('iframe[title="预览"]');
+        await frame.waitForExist({ timeout: 8000 });
+        assertEqual(await frame.getAttribute('sandbox'), 'allow-same-origin', 'the sandbox');
+        const state = await waitFor('the preview with its image loaded', () =>
+          app.execute(() => {
+            const d = document.querySelector('iframe[title="预览"]').contentDocument;
+            const img = d && [...d.images].find((i) => i.alt === 'local');
+            if (!img || !img.complete || img.naturalWidth === 0) return null;
+            return { title: d.title, width: img.naturalWidth, src: img.getAttribute('src'), scripts: d.querySelectorAll('script').length };
+          }),
+        );
+        assertEqual(state.title, 'Title </title><b>bold', 'the title stays text');
+        assertEqual(state.width, 37, 'the local image is served');
+        assert(state.src.startsWith('asset://localhost/'), `the image goes through the asset protocol (${state.src})`);
+        assertEqual(state.scripts, 0, 'no script element reaches the page');
+        await sleep(500);
+        assertEqual(await app.execute(() => window.__previewHit ?? null), null, 'no sentinel was set');
+        assertEqual(existsSync(hit), false, 'no host command was reached');
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'readLocalImageAsDataUrl and imageNaturalWidth in the real engine',
+    async run({ openApp, assert, assertEqual }) {
+      await freshStorage(openApp);
+      const png = join(work, 'read.png');
+      execFileSync('convert', ['-size', '5x3', 'xc:red', png]);
+      const app = await openApp();
+      const { pid } = await sessionWindow();
+      try {
+        const result = await app.executeAsync(
+          (path, missing, done) => {
+            const a = window.__velmoraAutomation;
+            Promise.all([a.readLocalImageAsDataUrl(path), a.readLocalImageAsDataUrl(missing)]).then(async ([found, none]) => {
+              done({ found, none, width: found ? await a.imageNaturalWidth(found) : -1, broken: await a.imageNaturalWidth('asset://localhost/nothing.png') });
+            });
+          },
+          png,
+          join(work, 'missing.png'),
+        );
+        assert(typeof result.found === 'string' && result.found.startsWith('data:image/png;base64,'), `a PNG gives a data URL (${String(result.found).slice(0, 40)})`);
+        assertEqual(Buffer.from(result.found.split(',')[1], 'base64').equals(readFileSync(png)), true, 'the data URL holds the file');
+        assertEqual(result.none, null, 'a missing file gives none');
+        assertEqual(result.width, 5, 'the natural width of the image');
+        assertEqual(result.broken, 0, 'an image that does not load');
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+];

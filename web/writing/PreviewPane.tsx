@@ -1,0 +1,35 @@
+// The preview pane of the writing layout: the document as the current
+// platform takes it, in the sandboxed frame, with the platform copy button.
+import { useMemo } from 'react';
+import { withHighlightCss } from '../convert/highlightThemes';
+import { hostAdapter } from '../host/hostAdapter';
+import { CopyButton } from './CopyButton';
+import { documentTitle } from './displayHelpers';
+import { rewriteLocalImages } from './localImages';
+import { PreviewFrame } from './PreviewFrame';
+
+export interface PreviewPaneProps {
+  /** The converted HTML (the shell's writingHtml). */
+  html: string;
+  /** The text that HTML was converted from: the title comes from it. */
+  source: string;
+  fileName: string;
+  highlightThemeId: string;
+  /** The display name of the current platform target. */
+  platformName: string;
+  onCopy: () => void;
+}
+
+export function PreviewPane({ html, source, fileName, highlightThemeId, platformName, onCopy }: PreviewPaneProps) {
+  const body = useMemo(
+    () => withHighlightCss(rewriteLocalImages(html, hostAdapter.resolveAsset), highlightThemeId),
+    [html, highlightThemeId],
+  );
+  const title = useMemo(() => documentTitle(source, fileName), [source, fileName]);
+  return (
+    <>
+      <CopyButton title={`按「${platformName}」格式一键复制`} tone="preview" onCopy={onCopy} />
+      <PreviewFrame html={body} title={title} highlightTheme={highlightThemeId} />
+    </>
+  );
+}

@@ -69,7 +69,7 @@ export function App() {
   const statusLine = useStatusLine();
   const { setStatus } = statusLine;
 
-  const derived = useDerivedValues(doc, diskText, filePath, platformId, adapter);
+  const derived = useDerivedValues(doc, diskText, filePath, platformId, adapter, shellMode);
   const { dirty } = derived;
   // Held for the whole run: a generation may end long after its dialog closed.
   const detail = useProductDetailLoader({
@@ -128,7 +128,6 @@ export function App() {
 
   const content = createContentOperations({
     doc,
-    blocks: derived.blocks,
     platformId,
     highlightThemeId: state.highlightThemeId,
     editor,

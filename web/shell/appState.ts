@@ -1,25 +1,16 @@
 // The state the root component owns, with its initial values. Kept in one
 // record so that the parts which arrive later (the document flow, dialogs,
 // find, the canvas) take their members from it instead of adding their own.
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState, type Dispatch, type SetStateAction } from 'react';
-import { parseBlocks, serializeBlocks, type Block } from '../blocks';
-import {
-  countImages,
-  countWords,
-  filterForPlatform,
-  loadHighlightThemeId,
-  renderMarkdown,
-  type ImageCount,
-  type PlatformAdapter,
-  type WordCount,
-} from '../convert';
+import { useCallback, useEffect, useMemo, useRef, useState, type Dispatch, type SetStateAction } from 'react';
+import { parseBlocks, type Block } from '../blocks';
+import { countImages, loadHighlightThemeId, type ImageCount, type PlatformAdapter, type WordCount } from '../convert';
+import { useConvertedDocument } from '../writing/previewRender';
 import { knownStartFile } from '../host/hostAdapter';
-import { usePreviewHtml } from '../writing/previewRender';
 import { loadLocalVersions, type LocalVersion } from '../writing/versions';
 import type { CanvasTarget } from './canvasRequests';
 import { initialDocumentState, startupChoice } from './drafts';
 import { defaultFileName, loadFavorites, loadRecentFiles, type FavoriteFile, type RecentFile } from './recentFiles';
-import { loadModeLayout, type ViewMode } from './shellMode';
+import { loadModeLayout, type ShellMode, type ViewMode } from './shellMode';
 import type { UndoHistory } from './undoHistory';
 import { welcomeDocument } from './welcome';
 
@@ -207,20 +198,12 @@ export function activeViewModeOf(viewMode: string): ViewMode {
   return viewMode === 'write' || viewMode === 'preview' ? viewMode : 'split';
 }
 
-function orEmpty(make: () => string): string {
-  try {
-    return make();
-  } catch {
-    return '';
-  }
-}
-
 export interface DerivedValues {
   dirty: boolean;
   fileName: string;
+  /** The blocks of the live text in publish mode; elsewhere no one reads them as the writer types. */
   blocks: Block[];
-  deferredDoc: string;
-  deferredBlocks: Block[];
+  /** Worked out off the typing path, with the preview (the last finished result until the next). */
   wordCount: WordCount;
   isMarkdownDelivery: boolean;
   /**
@@ -231,39 +214,46 @@ export interface DerivedValues {
   writingHtml: string;
   /** The text writingHtml was converted from. */
   writingHtmlSource: string;
-  /** The publish blocks rendered and cleaned for the platform, without inline styles. */
+  /**
+   * The publish blocks rendered and cleaned for the platform, without inline
+   * styles; converted off the typing path while the shell is in publish mode.
+   */
   canvasBodyHtml: string;
   imageCount: ImageCount;
 }
 
-// What the parts share, derived from the document. The conversions follow a
-// deferred copy of the text so typing in a long document stays responsive;
-// blocks and the word count follow the live text.
-export function useDerivedValues(doc: string, diskText: string, filePath: string | null, platformId: string, adapter: PlatformAdapter): DerivedValues {
+const noBlocks: Block[] = [];
+
+// What the parts share, derived from the document. Parsing, counting and
+// converting a long document takes far longer than a keystroke may (a 1 MB
+// text: blocks about 0.3 s, the count 0.5 s, a render seconds), so none of it
+// runs on the typing path: the conversions and the count run in a worker
+// after a pause, and the blocks are parsed only in publish mode, where the
+// block editor needs them.
+export function useDerivedValues(
+  doc: string,
+  diskText: string,
+  filePath: string | null,
+  platformId: string,
+  adapter: PlatformAdapter,
+  shellMode: ShellMode,
+): DerivedValues {
   const dirty = doc !== diskText;
   const fileName = useMemo(() => fileNameOf(filePath), [filePath]);
-  const blocks = useMemo(() => parseBlocks(doc), [doc]);
-  const deferredDoc = useDeferredValue(doc);
-  const deferredBlocks = useMemo(() => parseBlocks(deferredDoc), [deferredDoc]);
-  const wordCount = useMemo(() => countWords(doc), [doc]);
+  const publishing = shellMode === 'publish';
+  const blocks = useMemo(() => (publishing ? parseBlocks(doc) : noBlocks), [doc, publishing]);
+  const converted = useConvertedDocument(doc, platformId, publishing);
   const isMarkdownDelivery = adapter.def.delivery === 'markdown';
-  const preview = usePreviewHtml(doc, platformId);
-  const canvasBodyHtml = useMemo(
-    () => orEmpty(() => filterForPlatform(renderMarkdown(serializeBlocks(deferredBlocks)), platformId)),
-    [deferredBlocks, platformId],
-  );
-  const imageCount = useMemo(() => countImages(canvasBodyHtml), [canvasBodyHtml]);
+  const imageCount = useMemo(() => countImages(converted.canvasHtml), [converted.canvasHtml]);
   return {
     dirty,
     fileName,
     blocks,
-    deferredDoc,
-    deferredBlocks,
-    wordCount,
+    wordCount: converted.words,
     isMarkdownDelivery,
-    writingHtml: preview.html,
-    writingHtmlSource: preview.source,
-    canvasBodyHtml,
+    writingHtml: converted.html,
+    writingHtmlSource: converted.source,
+    canvasBodyHtml: converted.canvasHtml,
     imageCount,
   };
 }

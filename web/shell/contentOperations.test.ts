@@ -13,7 +13,6 @@ function setup(overrides: Partial<ContentOperationsInput> = {}) {
   const commits: string[] = [];
   const input: ContentOperationsInput = {
     doc,
-    blocks: parseBlocks(doc),
     platformId: 'weixin',
     highlightThemeId: 'velmora-light',
     editor: { current: null },

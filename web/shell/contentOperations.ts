@@ -3,7 +3,7 @@
 // keep no state: the root component makes them anew on each render from the
 // state of that render. Later operations (find, snippets, images, imports,
 // assets) join them here.
-import { serializeBlocks, type Block } from '../blocks';
+import { parseBlocks, serializeBlocks } from '../blocks';
 import { filterForPlatform, getPlatformAdapter, renderMarkdown, withHighlightCss } from '../convert';
 import type { EditorSlot } from '../writing/editorHandle';
 import type { TextEdit, TextSelection } from '../writing/textOperations';
@@ -15,10 +15,8 @@ export type CopySource = 'writing' | 'canvas';
 export type EditOperation = (text: string, selection: TextSelection) => TextEdit | null;
 
 export interface ContentOperationsInput {
-  /** The live document text, not the deferred one. */
+  /** The live document text, not the deferred one; the canvas copies parse its blocks when asked. */
   doc: string;
-  /** The blocks of the live text. */
-  blocks: readonly Block[];
   /** The current platform target as stored (an unknown id converts as weixin). */
   platformId: string;
   highlightThemeId: string;
@@ -53,7 +51,7 @@ function orEmpty(make: () => string): string {
 export const weixinLinkReminder = '已复制。提醒：公众号正文链接可能不能点，重要入口建议配个二维码（工具条「码」）';
 
 export function createContentOperations(input: ContentOperationsInput): ContentOperations {
-  const { doc, blocks, platformId, highlightThemeId, editor, commitDoc, setStatus } = input;
+  const { doc, platformId, highlightThemeId, editor, commitDoc, setStatus } = input;
   const copyText = input.copyText ?? ((text: string) => hostAdapter.copyText(text));
 
   const copy = async (text: string, success: string): Promise<boolean> => {
@@ -92,12 +90,14 @@ export function createContentOperations(input: ContentOperationsInput): ContentO
 
   const copyForPlatform = (id: string, source: CopySource): Promise<boolean> => {
     const adapter = getPlatformAdapter(id);
+    // The blocks of the live text, parsed only for a canvas copy.
+    const blockText = () => serializeBlocks(parseBlocks(doc));
     const { delivery, name } = adapter.def;
     if (delivery === 'markdown') {
-      return copy(source === 'writing' ? doc : serializeBlocks(blocks), `已复制源码，粘贴到${name}编辑器即可`);
+      return copy(source === 'writing' ? doc : blockText(), `已复制源码，粘贴到${name}编辑器即可`);
     }
     if (source === 'canvas') {
-      const html = orEmpty(() => filterForPlatform(renderMarkdown(serializeBlocks(blocks)), id));
+      const html = orEmpty(() => filterForPlatform(renderMarkdown(blockText()), id));
       return copy(html, `已按「${name}」复制推文排版 HTML`);
     }
     const html = withHighlightCss(orEmpty(() => adapter.adapt(renderMarkdown(doc))), highlightThemeId);

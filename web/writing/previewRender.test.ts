@@ -1,43 +1,46 @@
 // @vitest-environment jsdom
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { convertForPreview } from './previewConversion';
-import { createConverter, longPauseMs, shortPauseMs, usePreviewHtml, type Converter } from './previewRender';
+import { countWords } from '../convert/renderer';
+import { convertDocument, type Conversion, type ConversionJob } from './previewConversion';
+import { createConverter, longPauseMs, shortPauseMs, useConvertedDocument, type Converter } from './previewRender';
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
 // A converter whose conversions finish when the test says so.
 function manualConverter() {
-  const started: Array<{ doc: string; done: (html: string) => void }> = [];
+  const started: Array<{ job: ConversionJob; done: (result: Conversion) => void }> = [];
   const converter: Converter = {
-    convert: (doc, _platformId, done) => void started.push({ doc, done }),
+    convert: (job, done) => void started.push({ job, done }),
     dispose: () => {},
   };
-  const make = () => converter;
-  return { started, make };
+  const finish = (i: number, html: string, canvasHtml: string | null = null) =>
+    act(() => started[i]!.done({ html, words: countWords(started[i]!.job.doc), canvasHtml }));
+  return { started, make: () => converter, finish };
 }
 
-describe('usePreviewHtml', () => {
-  it('shows a short document at once, then waits for a pause in typing before converting', () => {
+describe('useConvertedDocument', () => {
+  it('works a short document out at once, then waits for a pause in typing', () => {
     const c = manualConverter();
-    const { result, rerender } = renderHook(({ doc }) => usePreviewHtml(doc, 'weixin', c.make), { initialProps: { doc: '# a' } });
-    expect(result.current).toEqual({ html: convertForPreview('# a', 'weixin'), source: '# a' });
+    const { result, rerender } = renderHook(({ doc }) => useConvertedDocument(doc, 'weixin', false, c.make), { initialProps: { doc: '# a b' } });
+    const first = convertDocument({ doc: '# a b', platformId: 'weixin', canvas: false });
+    expect(result.current).toEqual({ html: first.html, source: '# a b', words: first.words, canvasHtml: '' });
     rerender({ doc: '# ab' });
     act(() => vi.advanceTimersByTime(shortPauseMs - 1));
     rerender({ doc: '# abc' });
     act(() => vi.advanceTimersByTime(shortPauseMs - 1));
     expect(c.started).toEqual([]);
     act(() => vi.advanceTimersByTime(1));
-    expect(c.started.map((s) => s.doc)).toEqual(['# abc']);
-    act(() => c.started[0]!.done('<h1>abc</h1>'));
-    expect(result.current).toEqual({ html: '<h1>abc</h1>', source: '# abc' });
+    expect(c.started.map((s) => s.job.doc)).toEqual(['# abc']);
+    c.finish(0, '<h1>abc</h1>');
+    expect(result.current).toMatchObject({ html: '<h1>abc</h1>', source: '# abc', words: countWords('# abc') });
   });
 
   it('keeps the last finished result while a conversion runs, and queues only the latest text behind it', () => {
     const c = manualConverter();
     const long = 'x'.repeat(60_000);
-    const { result, rerender } = renderHook(({ doc }) => usePreviewHtml(doc, 'weixin', c.make), { initialProps: { doc: long } });
+    const { result, rerender } = renderHook(({ doc }) => useConvertedDocument(doc, 'weixin', false, c.make), { initialProps: { doc: long } });
     expect(result.current.html).toBe('');
     act(() => vi.advanceTimersByTime(longPauseMs));
     expect(c.started).toHaveLength(1);
@@ -46,27 +49,39 @@ describe('usePreviewHtml', () => {
       act(() => vi.advanceTimersByTime(longPauseMs));
     }
     expect(c.started).toHaveLength(1);
-    act(() => c.started[0]!.done('first'));
-    expect(result.current).toEqual({ html: 'first', source: long });
-    expect(c.started.map((s) => s.doc)).toEqual([long, long + '123']);
-    act(() => c.started[1]!.done('latest'));
-    expect(result.current).toEqual({ html: 'latest', source: long + '123' });
+    c.finish(0, 'first');
+    expect(result.current).toMatchObject({ html: 'first', source: long });
+    expect(c.started.map((s) => s.job.doc)).toEqual([long, long + '123']);
+    c.finish(1, 'latest');
+    expect(result.current).toMatchObject({ html: 'latest', source: long + '123' });
   });
 
-  it('converts again when the platform changes', () => {
+  it('converts again for another platform, and asks for the canvas body in publish mode and keeps it after', () => {
     const c = manualConverter();
-    const { rerender } = renderHook(({ id }) => usePreviewHtml('# t', id, c.make), { initialProps: { id: 'weixin' } });
-    rerender({ id: 'zhihu' });
+    const { result, rerender } = renderHook(({ id, canvas }) => useConvertedDocument('# t', id, canvas, c.make), {
+      initialProps: { id: 'weixin', canvas: false },
+    });
+    rerender({ id: 'zhihu', canvas: false });
     act(() => vi.advanceTimersByTime(shortPauseMs));
-    expect(c.started).toHaveLength(1);
+    expect(c.started.map((s) => s.job)).toEqual([{ doc: '# t', platformId: 'zhihu', canvas: false }]);
+    c.finish(0, 'z');
+    rerender({ id: 'zhihu', canvas: true });
+    act(() => vi.advanceTimersByTime(shortPauseMs));
+    c.finish(1, 'z', '<h1>t</h1>');
+    expect(result.current.canvasHtml).toBe('<h1>t</h1>');
+    rerender({ id: 'weixin', canvas: false });
+    act(() => vi.advanceTimersByTime(shortPauseMs));
+    c.finish(2, 'w');
+    expect(result.current.canvasHtml).toBe('<h1>t</h1>');
   });
 
   it('converts on the page where no worker can start', () => {
     const converter = createConverter();
     const done = vi.fn();
-    converter.convert('**b**', 'weixin', done);
+    const job = { doc: '**b**', platformId: 'weixin', canvas: true };
+    converter.convert(job, done);
     act(() => vi.runAllTimers());
-    expect(done).toHaveBeenCalledWith(convertForPreview('**b**', 'weixin'));
+    expect(done).toHaveBeenCalledWith(convertDocument(job));
     converter.dispose();
   });
 });

@@ -1,18 +1,19 @@
-// Schedules the writing preview's conversion off the typing path: a change
-// waits for a pause in typing, the conversion runs in a worker, and the
-// preview keeps the last finished result until the next one is ready. While
-// one conversion runs, only the latest text waits behind it.
+// Schedules the document's conversions (preview, word count, canvas body) off
+// the typing path: a change waits for a pause in typing, the conversion runs
+// in a worker, and the last finished result stays until the next one is
+// ready. While one conversion runs, only the latest text waits behind it.
 import { useEffect, useRef, useState } from 'react';
-import { convertForPreview, type PreviewAnswer, type PreviewRequest } from './previewConversion';
+import type { WordCount } from '../convert/renderer';
+import { convertDocument, type Conversion, type ConversionAnswer, type ConversionJob, type ConversionRequest } from './previewConversion';
 
-/** Below this many code units a change is converted after a short pause. */
+/** Below this many code units a change is converted after a short pause, and the first result at once. */
 export const shortDocument = 50_000;
 export const shortPauseMs = 80;
 export const longPauseMs = 300;
 
 export interface Converter {
   /** Starts one conversion; `done` is called once with its result. */
-  convert(doc: string, platformId: string, done: (html: string) => void): void;
+  convert(job: ConversionJob, done: (result: Conversion) => void): void;
   dispose(): void;
 }
 
@@ -29,33 +30,33 @@ function startWorker(): Worker | null {
 export function createConverter(): Converter {
   let worker = startWorker();
   let nextId = 1;
-  const waiting = new Map<number, (html: string) => void>();
-  const onPage = (doc: string, platformId: string, done: (html: string) => void) =>
-    setTimeout(() => done(convertForPreview(doc, platformId)), 0);
+  const waiting = new Map<number, { job: ConversionJob; done: (result: Conversion) => void }>();
+  const onPage = (job: ConversionJob, done: (result: Conversion) => void) => setTimeout(() => done(convertDocument(job)), 0);
   if (worker) {
-    worker.onmessage = (event: MessageEvent<PreviewAnswer>) => {
-      const done = waiting.get(event.data.id);
-      waiting.delete(event.data.id);
-      done?.(event.data.html);
+    worker.onmessage = (event: MessageEvent<ConversionAnswer>) => {
+      const { id, ...result } = event.data;
+      const entry = waiting.get(id);
+      waiting.delete(id);
+      entry?.done(result);
     };
     worker.onerror = () => {
-      // A worker that fails stays failed: the waiting conversions run on the page.
+      // A worker that fails stays failed: what waited for it runs on the page.
       const failed = [...waiting.values()];
       waiting.clear();
       worker?.terminate();
       worker = null;
-      for (const done of failed) done('');
+      for (const { job, done } of failed) onPage(job, done);
     };
   }
   return {
-    convert(doc, platformId, done) {
+    convert(job, done) {
       if (!worker) {
-        onPage(doc, platformId, done);
+        onPage(job, done);
         return;
       }
       const id = nextId++;
-      waiting.set(id, done);
-      const request: PreviewRequest = { id, doc, platformId };
+      waiting.set(id, { job, done });
+      const request: ConversionRequest = { id, ...job };
       worker.postMessage(request);
     },
     dispose() {
@@ -66,32 +67,41 @@ export function createConverter(): Converter {
   };
 }
 
-interface Job {
-  doc: string;
-  platformId: string;
+export interface ConvertedDocument {
+  /** The preview's HTML. */
+  html: string;
+  /** The text the results were worked out from. */
+  source: string;
+  words: WordCount;
+  /** The canvas body of the latest conversion that asked for it; empty before the first. */
+  canvasHtml: string;
 }
 
-export interface PreviewResult {
-  html: string;
-  /** The text the HTML was converted from. */
-  source: string;
-}
+const sameJob = (a: ConversionJob | null, b: ConversionJob) =>
+  a !== null && a.doc === b.doc && a.platformId === b.platformId && a.canvas === b.canvas;
 
 /**
- * The converted HTML of the document for the platform, with the text it was
- * converted from. The first result is worked out at once for a short
- * document, so the preview is never empty at start; every later one arrives
- * from the converter. `makeConverter` must keep its identity.
+ * The conversions of the document for the platform (with the canvas body
+ * when `canvas` is set). A short document's first result is worked out at
+ * once, so nothing is empty at start; later ones arrive from the converter.
+ * `makeConverter` must keep its identity.
  */
-export function usePreviewHtml(doc: string, platformId: string, makeConverter: () => Converter = createConverter): PreviewResult {
-  const [result, setResult] = useState<PreviewResult>(() =>
-    doc.length <= shortDocument ? { html: convertForPreview(doc, platformId), source: doc } : { html: '', source: '' },
-  );
+export function useConvertedDocument(
+  doc: string,
+  platformId: string,
+  canvas: boolean,
+  makeConverter: () => Converter = createConverter,
+): ConvertedDocument {
+  const [result, setResult] = useState<ConvertedDocument>(() => {
+    if (doc.length > shortDocument) return { html: '', source: '', words: { total: 0, cjk: 0 }, canvasHtml: '' };
+    const first = convertDocument({ doc, platformId, canvas });
+    return { html: first.html, source: doc, words: first.words, canvasHtml: first.canvasHtml ?? '' };
+  });
   // The job whose result is shown; none until the first result of a long document.
-  const shown = useRef<Job | null>(doc.length <= shortDocument ? { doc, platformId } : null);
+  const shown = useRef<ConversionJob | null>(doc.length <= shortDocument ? { doc, platformId, canvas } : null);
   const converter = useRef<Converter | null>(null);
   const running = useRef(false);
-  const queued = useRef<Job | null>(null);
+  const queued = useRef<ConversionJob | null>(null);
 
   useEffect(() => {
     converter.current = makeConverter();
@@ -104,34 +114,39 @@ export function usePreviewHtml(doc: string, platformId: string, makeConverter: (
   }, [makeConverter]);
 
   useEffect(() => {
-    if (shown.current && shown.current.doc === doc && shown.current.platformId === platformId) {
+    const job: ConversionJob = { doc, platformId, canvas };
+    if (sameJob(shown.current, job)) {
       queued.current = null;
       return;
     }
-    const run = (job: Job) => {
+    const run = (next: ConversionJob) => {
       const c = converter.current;
       if (!c) return;
       running.current = true;
-      c.convert(job.doc, job.platformId, (html) => {
+      c.convert(next, (converted) => {
         if (converter.current !== c) return;
         running.current = false;
-        shown.current = job;
-        setResult({ html, source: job.doc });
-        const next = queued.current;
+        shown.current = next;
+        setResult((previous) => ({
+          html: converted.html,
+          source: next.doc,
+          words: converted.words,
+          canvasHtml: converted.canvasHtml ?? previous.canvasHtml,
+        }));
+        const waiting = queued.current;
         queued.current = null;
-        if (next && (next.doc !== job.doc || next.platformId !== job.platformId)) run(next);
+        if (waiting && !sameJob(next, waiting)) run(waiting);
       });
     };
     const timer = setTimeout(
       () => {
-        const job = { doc, platformId };
         if (running.current) queued.current = job;
         else run(job);
       },
       doc.length <= shortDocument ? shortPauseMs : longPauseMs,
     );
     return () => clearTimeout(timer);
-  }, [doc, platformId]);
+  }, [doc, platformId, canvas]);
 
   return result;
 }

@@ -1,0 +1,125 @@
+// One page, two subjects: the product's writing layout (the whole root
+// component, the editor in it) and the library's bare view with line
+// wrapping, on the same text. The runner mounts one at a time and reads the
+// figures through window.__bench.
+import '../../web/styles/index.css';
+import { EditorView } from '@codemirror/view';
+import { createRoot, type Root } from 'react-dom/client';
+import { flushSync } from 'react-dom';
+import { App } from '../../web/shell/App';
+import { resetDraftSession } from '../../web/shell/drafts';
+import { benchDocument } from './document.mjs';
+
+type Subject = 'product' | 'bare';
+
+const host = document.getElementById('root')!;
+let root: Root | null = null;
+let bare: EditorView | null = null;
+let probe: MutationObserver | null = null;
+let doc = '';
+
+/** Resolves just after the next frame is painted. */
+function afterPaint(): Promise<number> {
+  return new Promise((resolve) =>
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => resolve(performance.now());
+      channel.port2.postMessage(null);
+    }),
+  );
+}
+
+function content(): HTMLElement {
+  const el = host.querySelector<HTMLElement>('.cm-content');
+  if (!el) throw new Error('no editor');
+  return el;
+}
+
+// Key figures: keydown to the next paint, and keydown to the end of the
+// script work the key caused (a message posted after the editor's own DOM
+// observer, and so after any render the shell scheduled from it).
+const latencies: number[] = [];
+const handling: number[] = [];
+let keyAt = 0;
+let handled = false;
+
+function watchKeys() {
+  window.addEventListener(
+    'keydown',
+    (event) => {
+      keyAt = event.timeStamp;
+      handled = false;
+      void afterPaint().then((t) => latencies.push(t - keyAt));
+    },
+    true,
+  );
+}
+
+function watchHandling() {
+  probe?.disconnect();
+  probe = new MutationObserver(() => {
+    if (handled) return;
+    handled = true;
+    const started = keyAt;
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => handling.push(performance.now() - started);
+    channel.port2.postMessage(null);
+  });
+  probe.observe(content(), { childList: true, subtree: true, characterData: true });
+}
+
+function unmount() {
+  probe?.disconnect();
+  probe = null;
+  if (root) {
+    flushSync(() => root!.unmount());
+    root = null;
+  }
+  bare?.destroy();
+  bare = null;
+  host.replaceChildren();
+}
+
+async function mount(subject: Subject): Promise<number> {
+  unmount();
+  const started = performance.now();
+  if (subject === 'bare') {
+    bare = new EditorView({ doc, parent: host, extensions: [EditorView.lineWrapping] });
+    bare.dom.style.height = '100%';
+  } else {
+    root = createRoot(host);
+    flushSync(() => root!.render(<App />));
+  }
+  const painted = await afterPaint();
+  return painted - started;
+}
+
+function focusEnd() {
+  const view = EditorView.findFromDOM(host.querySelector('.cm-editor') as HTMLElement)!;
+  view.focus();
+  // A line in the middle of the document, at its end.
+  const line = view.state.doc.lineAt(Math.floor(view.state.doc.length / 2));
+  view.dispatch({ selection: { anchor: line.to }, scrollIntoView: true });
+  watchHandling();
+}
+
+function take() {
+  const out = { latencies: latencies.splice(0), handling: handling.splice(0) };
+  return out;
+}
+
+function prepare(bytes: number) {
+  doc = benchDocument(bytes);
+  resetDraftSession();
+  localStorage.clear();
+  localStorage.setItem('velmora-app-mode', 'writing');
+  localStorage.setItem('velmora-mode-layout', JSON.stringify({ tri: 'split', sidebar: true }));
+  localStorage.setItem(
+    'velmora-draft-unsaved',
+    JSON.stringify({ path: null, name: '未命名.md', content: doc, savedAt: 1, dirty: true }),
+  );
+  return doc.length;
+}
+
+watchKeys();
+Object.assign(window, { __bench: { prepare, mount, unmount, focusEnd, take, afterPaint } });

@@ -1,0 +1,85 @@
+// The writing editor against the library's bare view, one page, one run:
+// open (mount to first paint) and typing (keydown to the next paint, a key
+// every 100 ms) on a 1 MB document, and the script work per key on 100 KB.
+// Subjects alternate round by round; figures are pairwise ratios with their
+// spread. Chromium (Debian's) drives the page with trusted key events.
+import { execFileSync } from 'node:child_process';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { chromium } from 'playwright-core';
+import { serve } from './serve.mjs';
+import { ms, percentile, ratioText } from './stats.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = join(here, '..', '..');
+const out = join(resolve(root, process.env.BUILD ?? 'build'), 'bench-editor');
+const rounds = Number(process.env.ROUNDS ?? 5);
+const keysPerRound = Number(process.env.KEYS ?? 40);
+
+execFileSync('npx', ['vite', 'build', '--config', join(here, 'vite.config.ts')], {
+  cwd: root,
+  stdio: 'inherit',
+  env: { ...process.env, BENCH_OUT: out },
+});
+const server = await serve(out);
+const browser = await chromium.launch({
+  executablePath: '/usr/bin/chromium',
+  headless: false,
+  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--window-size=1400,900'],
+});
+
+async function measure(page, bytes) {
+  const chars = await page.evaluate((b) => window.__bench.prepare(b), bytes);
+  const figures = { product: { open: [], typing: [], handling: [] }, bare: { open: [], typing: [], handling: [] } };
+  for (let round = 0; round < rounds; round++) {
+    const order = round % 2 === 0 ? ['product', 'bare'] : ['bare', 'product'];
+    for (const subject of order) {
+      const open = await page.evaluate((s) => window.__bench.mount(s), subject);
+      // Let the start-up work (the preview's first conversion, the draft) settle.
+      await sleep(1500);
+      await page.evaluate(() => window.__bench.focusEnd());
+      await sleep(300);
+      await page.evaluate(() => window.__bench.take());
+      for (let k = 0; k < keysPerRound; k++) {
+        await page.keyboard.press(k % 10 === 9 ? 'Enter' : 'abcdefghi'[k % 10]);
+        await sleep(100);
+      }
+      await sleep(400);
+      const { latencies, handling } = await page.evaluate(() => window.__bench.take());
+      const f = figures[subject];
+      f.open.push(open);
+      f.typing.push(latencies);
+      f.handling.push(handling);
+    }
+  }
+  await page.evaluate(() => window.__bench.unmount());
+  return { chars, figures };
+}
+
+const p95 = (rows) => rows.map((r) => percentile(r, 95));
+
+try {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 860 } });
+  await page.goto(server.url);
+  await page.waitForFunction(() => !!window.__bench);
+
+  const big = await measure(page, 1_000_000);
+  const { product: p, bare: b } = big.figures;
+  console.log(`document: ${big.chars} code units (about 1 MB of UTF-8); ${rounds} rounds of ${keysPerRound} keys per subject, a key every 100 ms`);
+  console.log(`open, mount to first paint: product median ${ms(percentile(p.open, 50))}, bare ${ms(percentile(b.open, 50))}; ratio ${ratioText(p.open, b.open)} (goal ≤ 1.5×)`);
+  console.log(
+    `typing, keydown to next paint, p95: product ${ms(percentile(p.typing.flat(), 95))}, bare ${ms(percentile(b.typing.flat(), 95))} over ${p.typing.flat().length} keys each; per-round ratio ${ratioText(p95(p.typing), p95(b.typing))} (goal ≤ 1.5×)`,
+  );
+  console.log(`script work per key, p95: product ${ms(percentile(p.handling.flat(), 95))}, bare ${ms(percentile(b.handling.flat(), 95))}`);
+
+  const small = await measure(page, 100_000);
+  const s = small.figures;
+  console.log(
+    `100 KB (${small.chars} code units): script work per key, p95: product ${ms(percentile(s.product.handling.flat(), 95))} (goal ≤ 4 ms), bare ${ms(percentile(s.bare.handling.flat(), 95))}; per-round ratio ${ratioText(p95(s.product.handling), p95(s.bare.handling))}`,
+  );
+  console.log('The machine is shared with other builds; figures vary with its load.');
+} finally {
+  await browser.close();
+  server.close();
+}

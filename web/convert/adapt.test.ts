@@ -201,6 +201,5 @@ describe('structure', () => {
       }),
       { numRuns: 200 },
     );
-    // Two hundred conversions; a loaded machine can take longer than the default limit.
-  }, 30_000);
+  });
 });

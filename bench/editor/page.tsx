@@ -9,8 +9,22 @@ import { flushSync } from 'react-dom';
 import { App } from '../../web/shell/App';
 import { resetDraftSession } from '../../web/shell/drafts';
 import { benchDocument } from './document.mjs';
+import { useState } from 'react';
+import { MarkdownTextArea } from '../../web/writing/MarkdownTextArea';
+import type { EditorHandle } from '../../web/writing/editorHandle';
 
-type Subject = 'product' | 'bare';
+// The product's editor alone, with the text held in React state as the shell holds it.
+function EditorOnly({ initial }: { initial: string }) {
+  const [text, setText] = useState(initial);
+  const [slot] = useState<{ current: EditorHandle | null }>(() => ({ current: null }));
+  return (
+    <div style={{ height: '100%' }}>
+      <MarkdownTextArea value={text} onChange={setText} fontFamily="sans-serif" fontSize={15} maxWidth={0} handleRef={slot} />
+    </div>
+  );
+}
+
+type Subject = 'product' | 'bare' | 'editor';
 
 const host = document.getElementById('root')!;
 let root: Root | null = null;
@@ -88,7 +102,8 @@ async function mount(subject: Subject): Promise<number> {
     bare.dom.style.height = '100%';
   } else {
     root = createRoot(host);
-    flushSync(() => root!.render(<App />));
+    const element = subject === 'editor' ? <EditorOnly initial={doc} /> : <App />;
+    flushSync(() => root!.render(element));
   }
   const painted = await afterPaint();
   return painted - started;
@@ -103,17 +118,42 @@ function focusEnd() {
   watchHandling();
 }
 
+/**
+ * Resolves once start-up work has settled: for the product, the preview shows
+ * the document and has not changed for half a second (at most 60 s).
+ */
+async function settled(): Promise<number> {
+  const started = performance.now();
+  const frame = host.querySelector<HTMLIFrameElement>('iframe[title="预览"]');
+  if (!frame) return 0;
+  let last = performance.now();
+  let observed: Document | null = null;
+  const observer = new MutationObserver(() => (last = performance.now()));
+  while (performance.now() - started < 60_000) {
+    const body = frame.contentDocument?.body;
+    if (body && observed !== frame.contentDocument) {
+      observer.disconnect();
+      observer.observe(body, { childList: true, subtree: true, characterData: true });
+      observed = frame.contentDocument;
+    }
+    if (body && body.childElementCount > 0 && performance.now() - last > 500) break;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  observer.disconnect();
+  return performance.now() - started;
+}
+
 function take() {
   const out = { latencies: latencies.splice(0), handling: handling.splice(0) };
   return out;
 }
 
-function prepare(bytes: number) {
+function prepare(bytes: number, tri = 'split') {
   doc = benchDocument(bytes);
   resetDraftSession();
   localStorage.clear();
   localStorage.setItem('velmora-app-mode', 'writing');
-  localStorage.setItem('velmora-mode-layout', JSON.stringify({ tri: 'split', sidebar: true }));
+  localStorage.setItem('velmora-mode-layout', JSON.stringify({ tri, sidebar: true }));
   localStorage.setItem(
     'velmora-draft-unsaved',
     JSON.stringify({ path: null, name: '未命名.md', content: doc, savedAt: 1, dirty: true }),
@@ -122,4 +162,4 @@ function prepare(bytes: number) {
 }
 
 watchKeys();
-Object.assign(window, { __bench: { prepare, mount, unmount, focusEnd, take, afterPaint } });
+Object.assign(window, { __bench: { prepare, mount, unmount, focusEnd, take, afterPaint, settled } });

@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
-import { ms, percentile, ratioText } from './stats.mjs';
+import { median, ms, percentile, ratioText } from './stats.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..', '..');
@@ -36,8 +36,9 @@ async function measure(page, bytes) {
     const order = round % 2 === 0 ? ['product', 'bare'] : ['bare', 'product'];
     for (const subject of order) {
       const open = await page.evaluate((s) => window.__bench.mount(s), subject);
-      // Let the start-up work (the preview's first conversion, the draft) settle.
-      await sleep(1500);
+      // Let the start-up work (the preview's first conversion and fill) settle.
+      await page.evaluate(() => window.__bench.settled());
+      await sleep(500);
       await page.evaluate(() => window.__bench.focusEnd());
       await sleep(300);
       await page.evaluate(() => window.__bench.take());
@@ -69,14 +70,16 @@ try {
   console.log(`document: ${big.chars} code units (about 1 MB of UTF-8); ${rounds} rounds of ${keysPerRound} keys per subject, a key every 100 ms`);
   console.log(`open, mount to first paint: product median ${ms(percentile(p.open, 50))}, bare ${ms(percentile(b.open, 50))}; ratio ${ratioText(p.open, b.open)} (goal ≤ 1.5×)`);
   console.log(
-    `typing, keydown to next paint, p95: product ${ms(percentile(p.typing.flat(), 95))}, bare ${ms(percentile(b.typing.flat(), 95))} over ${p.typing.flat().length} keys each; per-round ratio ${ratioText(p95(p.typing), p95(b.typing))} (goal ≤ 1.5×)`,
+    `typing, keydown to next paint, p95: product ${ms(percentile(p.typing.flat(), 95))}, bare ${ms(percentile(b.typing.flat(), 95))} over ${p.typing.flat().length} keys each (medians ${ms(median(p.typing.flat()))}, ${ms(median(b.typing.flat()))}); per-round ratio of p95 ${ratioText(p95(p.typing), p95(b.typing))} (goal ≤ 1.5×)`,
   );
-  console.log(`script work per key, p95: product ${ms(percentile(p.handling.flat(), 95))}, bare ${ms(percentile(b.handling.flat(), 95))}`);
+  console.log(
+    `script work per key, p95: product ${ms(percentile(p.handling.flat(), 95))}, bare ${ms(percentile(b.handling.flat(), 95))} (medians ${ms(median(p.handling.flat()))}, ${ms(median(b.handling.flat()))})`,
+  );
 
   const small = await measure(page, 100_000);
   const s = small.figures;
   console.log(
-    `100 KB (${small.chars} code units): script work per key, p95: product ${ms(percentile(s.product.handling.flat(), 95))} (goal ≤ 4 ms), bare ${ms(percentile(s.bare.handling.flat(), 95))}; per-round ratio ${ratioText(p95(s.product.handling), p95(s.bare.handling))}`,
+    `100 KB (${small.chars} code units): script work per key, p95: product ${ms(percentile(s.product.handling.flat(), 95))} (goal ≤ 4 ms), bare ${ms(percentile(s.bare.handling.flat(), 95))} (medians ${ms(median(s.product.handling.flat()))}, ${ms(median(s.bare.handling.flat()))}); per-round ratio of p95 ${ratioText(p95(s.product.handling), p95(s.bare.handling))}`,
   );
   console.log('The machine is shared with other builds; figures vary with its load.');
 } finally {

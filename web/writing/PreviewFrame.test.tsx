@@ -47,13 +47,11 @@ describe('sanitizePreviewHtml', () => {
 
 describe('PreviewFrame', () => {
   it('is a sandboxed inline document with only the same-origin permission', () => {
-    render(<PreviewFrame html={'<p onclick="x()">hi</p><script>x()</script>'} title="标题" highlightTheme="velmora-light" />);
+    render(<PreviewFrame html={'<p>hi</p>'} title="标题 </title>" highlightTheme="velmora-light" />);
     const frame = screen.getByTitle('预览') as HTMLIFrameElement;
     expect(frame.getAttribute('sandbox')).toBe('allow-same-origin');
     expect(frame.getAttribute('src')).toBeNull();
-    const srcdoc = frame.getAttribute('srcdoc') ?? '';
-    expect(srcdoc).toContain('<title>标题</title>');
-    expect(srcdoc).toContain('<p>hi</p>');
-    expect(srcdoc).not.toMatch(/script|onclick/);
+    // The page is made once with its head; the body is filled piece by piece once it has loaded.
+    expect(frame.getAttribute('srcdoc')).toBe(previewDocument('', '标题 </title>', 'velmora-light'));
   });
 });

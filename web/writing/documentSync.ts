@@ -13,6 +13,21 @@ export interface TextChange {
 
 /** The text after the changes; the pieces that did not change are sliced, not copied line by line. */
 export function applyChanges(old: string, changes: ChangeSet): { text: string; change: TextChange | null } {
+  // One change (a keystroke) joins three pieces with "+", which engines keep
+  // as a rope: no copy of the whole text until someone reads it flat.
+  if (changes.length === old.length) {
+    let single: TextChange | null = null;
+    let count = 0;
+    changes.iterChanges((fromA, toA, _fromB, _toB, insert) => {
+      count++;
+      single = { from: fromA, to: toA, insert: insert.toString() };
+    });
+    if (count === 0) return { text: old, change: null };
+    if (count === 1) {
+      const c = single as unknown as TextChange;
+      return { text: old.slice(0, c.from) + c.insert + old.slice(c.to), change: c };
+    }
+  }
   const pieces: string[] = [];
   let pos = 0;
   let first: number | null = null;

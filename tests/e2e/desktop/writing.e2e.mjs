@@ -169,6 +169,22 @@ export const tests = [
         await sleep(500);
         assertEqual(await app.execute(() => window.__previewHit ?? null), null, 'no sentinel was set');
         assertEqual(existsSync(hit), false, 'no host command was reached');
+
+        // An edit reaches the preview after a pause, in place: the image piece is the same element.
+        await app.execute(() => {
+          const d = document.querySelector('iframe[title="预览"]').contentDocument;
+          window.__previewImage = [...d.images].find((i) => i.alt === 'local');
+        });
+        await placeCaret(app);
+        await typeKeys(app, ['\uE007', ...'tail words']);
+        await waitFor('the edit in the preview', () =>
+          app.execute(() => document.querySelector('iframe[title="预览"]').contentDocument.body.textContent.includes('tail words')),
+        );
+        assertEqual(
+          await app.execute(() => [...document.querySelector('iframe[title="预览"]').contentDocument.images].includes(window.__previewImage)),
+          true,
+          'the unchanged pieces stay as they were',
+        );
       } finally {
         await closeForGood(app, pid);
       }

@@ -107,7 +107,7 @@ try {
   await page.reload();
   await waitUntil('the document in Chromium', () => page.evaluate((n) => window.__velmoraAutomation?.editor()?.el?.value.length === n, doc.length));
   await page.evaluate(recorder);
-  const chromeWindow = xdotool('search', '--onlyvisible', '--pid', String(chrome.browser()?.process?.()?.pid ?? ''), '--name', '.').split('\n').pop();
+  const chromeWindow = xdotool('search', '--onlyvisible', '--classname', 'chromium').split('\n').pop();
 
   const subjects = {
     korvelle: { win: korvelleWindow, run: (fn) => app.execute(fn), p95: [], all: [] },
@@ -118,7 +118,8 @@ try {
     const order = round % 2 === 0 ? ['korvelle', 'chromium'] : ['chromium', 'korvelle'];
     for (const name of order) {
       const s = subjects[name];
-      xdotool('windowactivate', '--sync', s.win);
+      // No window manager runs under Xvfb: the window is raised and given the input focus directly.
+      xdotool('windowraise', s.win);
       xdotool('windowfocus', '--sync', s.win);
       await s.run(placeCaret);
       await sleep(300);

@@ -2,11 +2,11 @@
 // Enter that commits an input-method composition, a CR LF file typed into and
 // saved, a requested selection, and the preview's sandbox (nothing in it runs
 // or reaches the host), its title and its local images.
-import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { solidPng } from './png.mjs';
 import { closeForGood, editorText, freshStorage, placeCaret, pressMod, sessionWindow, typeKeys, waitFor } from './lifecycle_support.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'velmora-writing-'));
@@ -136,7 +136,7 @@ export const tests = [
       const pics = join(process.env.HOME, 'pics dir');
       mkdirSync(pics, { recursive: true });
       const png = join(pics, 'a b.png');
-      execFileSync('convert', ['-size', '37x21', 'xc:#3366cc', png]);
+      writeFileSync(png, solidPng(37, 21, [0x33, 0x66, 0xcc]));
       const hit = join(work, 'reached-the-host.txt');
       const write = `fetch('ipc://localhost/write_text_file_cmd',{method:'POST',body:JSON.stringify({path:${JSON.stringify(hit)},content:'x'})})`;
       const doc = [
@@ -195,7 +195,7 @@ export const tests = [
     async run({ openApp, assert, assertEqual }) {
       await freshStorage(openApp);
       const png = join(work, 'read.png');
-      execFileSync('convert', ['-size', '5x3', 'xc:red', png]);
+      writeFileSync(png, solidPng(5, 3, [255, 0, 0]));
       const app = await openApp();
       const { pid } = await sessionWindow();
       try {

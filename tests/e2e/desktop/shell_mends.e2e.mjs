@@ -249,9 +249,18 @@ export const tests = [
         mkdirSync(artifacts, { recursive: true });
         const file = join(artifacts, 'velmora-dark-writing.png');
         assert(captureWindow(file) > 8, 'a rendered window');
-        // Text is light in the dark theme but thin: a cell mostly light is a light surface.
+        // Text is light in the dark theme but thin: a cell mostly light is a light surface. The
+        // preview's page is white paper in either theme (it shows the article as the platform will):
+        // cells that touch it do not count.
         const grid = lightnessGrid(file, 24, 16);
-        const light = grid.flatMap((row, y) => row.map((v, x) => [x, y, v])).filter(([, , v]) => v > 0.6);
+        const paper = await app.execute(() => {
+          const r = document.querySelector('[data-testid="preview-section"]').getBoundingClientRect();
+          return { left: r.left / innerWidth, right: r.right / innerWidth, top: r.top / innerHeight, bottom: r.bottom / innerHeight };
+        });
+        const onPaper = (x, y) => (x + 1) / 24 > paper.left && x / 24 < paper.right && (y + 1) / 16 > paper.top && y / 16 < paper.bottom;
+        const light = grid
+          .flatMap((row, y) => row.map((v, x) => [x, y, v]))
+          .filter(([x, y, v]) => v > 0.6 && !onPaper(x, y));
         assert(light.length === 0, `light cells (x, y, lightness): ${JSON.stringify(light.map(([x, y, v]) => [x, y, +v.toFixed(2)]))}`);
         // Back to the light theme (dark -> system -> light), as the next tests expect.
         await (await app.$('button[aria-label="明暗"]')).click();

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { imageMagick } from './harness.mjs';
-import { closeForGood, dialogCalls, editorSelector, scriptDialogs, sessionWindow, stopScriptingDialogs, waitFor } from './lifecycle_support.mjs';
+import { closeForGood, dialogCalls, editorText, scriptDialogs, sessionWindow, stopScriptingDialogs, waitFor } from './lifecycle_support.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'velmora-publish-'));
 
@@ -37,7 +37,12 @@ function png(path) {
 async function openWithDocument(openApp, path) {
   const app = await openApp([path]);
   const { pid } = await sessionWindow();
-  await waitFor('the document in the editor', () => app.execute((sel) => document.querySelector(sel)?.value.length > 0, editorSelector));
+  try {
+    await waitFor('the document in the editor', async () => ((await editorText(app)) ?? '').length > 0);
+  } catch (error) {
+    await closeForGood(app, pid);
+    throw error;
+  }
   return { app, pid };
 }
 
@@ -235,7 +240,7 @@ export const tests = [
 
         await (await app.$('//button[.="把这个链接变成二维码，插进文章"]')).click();
         const inserted = await waitFor('the image in the text', async () => {
-          const text = await app.execute((sel) => document.querySelector(sel).value, editorSelector);
+          const text = await editorText(app);
           return /!\[velmora-qr-\d+\]\(<([^>]+velmora-qr-\d+\.gif)>\)/.exec(text);
         });
         const gif = readFileSync(inserted[1]);

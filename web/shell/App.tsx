@@ -47,7 +47,7 @@ import { useUndoHistory } from './undoHistory';
 import { useUpdater } from '../services/update/update';
 import { WelcomeDialog } from './WelcomeDialog';
 import { useDelivery } from './delivery';
-import { interimCopies, interimInsertAtSelection, interimInsertImage, interimSelectedText } from './interimEditing';
+import { interimInsertAtSelection, interimInsertImage, interimSelectedText } from './interimEditing';
 import { markdownLink } from '../publish/share/linkMarkdown';
 
 export function App() {
@@ -122,7 +122,7 @@ export function App() {
     setStatus,
     setPreviewRequest: canvas.setPreviewRequest,
   });
-  const insertImage = (path: string) => interimInsertImage({ shellMode, doc, commitDoc, setStatus }, path);
+  const insertImage = (path: string) => interimInsertImage({ shellMode, doc, editor, content, commitDoc, setStatus }, path);
 
   useStorageFailureAlert(setAlert);
 
@@ -204,6 +204,7 @@ export function App() {
     doc,
     fileName: derived.fileName,
     writingHtml: derived.writingHtml,
+    writingHtmlSource: derived.writingHtmlSource,
     canvasBodyHtml: derived.canvasBodyHtml,
     blocks: derived.blocks,
     totalChars: derived.wordCount.total,
@@ -213,11 +214,11 @@ export function App() {
     overlays,
     linkDraft: state.linkDraft,
     setLinkDraft: state.setLinkDraft,
-    copies: interimCopies({ doc, blocks: derived.blocks, platformId, highlightThemeId: state.highlightThemeId, setStatus }),
+    copies: content,
     insertImage,
     placeImageOnCanvas: canvasOperations.placeImageOnCanvas,
-    insertLink: (text, address) => void interimInsertAtSelection(markdownLink(text, address), commitDoc),
-    selectedText: interimSelectedText,
+    insertLink: (text, address) => void interimInsertAtSelection(markdownLink(text, address), editor, content),
+    selectedText: () => interimSelectedText(editor),
   });
 
   const { setSplitRatio } = state;

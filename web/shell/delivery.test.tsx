@@ -6,6 +6,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { App } from './App';
 import { resetDraftSession } from './drafts';
+import { mountedEditor } from '../writing/mountedEditor';
 
 const copied: string[] = [];
 
@@ -60,7 +61,7 @@ describe('the publish rail in the root component', () => {
 
   it('writes the link dialog’s link over the selection, an address with a space in angle brackets', async () => {
     start('writing', 'see here now');
-    const editor = screen.getByLabelText('Markdown 正文') as HTMLTextAreaElement;
+    const editor = mountedEditor()!.el!;
     editor.setSelectionRange(4, 8);
     fireEvent.click(screen.getByRole('button', { name: '插入链接' }));
     const dialog = screen.getByRole('dialog', { name: '插入链接' });

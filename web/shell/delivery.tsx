@@ -6,6 +6,7 @@ import type { ReactNode } from 'react';
 import type { Block } from '../blocks';
 import type { ImageCount, PlatformAdapter } from '../convert';
 import { useExportDispatcher, type ExportDispatcher } from '../publish/export/useExportDispatcher';
+import { convertDocument } from '../writing/previewConversion';
 import { QrDialog } from '../publish/qr/QrDialog';
 import { CanvasPublishBar } from '../publish/rail/CanvasPublishBar';
 import type { ExportSource } from '../publish/rail/exportKinds';
@@ -29,6 +30,8 @@ export interface DeliveryInput {
   doc: string;
   fileName: string;
   writingHtml: string;
+  /** The text writingHtml and canvasBodyHtml were converted from. */
+  writingHtmlSource: string;
   canvasBodyHtml: string;
   blocks: Block[];
   totalChars: number;
@@ -66,11 +69,15 @@ function RailButton({ label, glyph, onClick }: { label: string; glyph: string; o
 
 export function useDelivery(input: DeliveryInput): Delivery {
   const { platformId, adapter, copies, overlays, setStatus } = input;
+  // The converted bodies follow the text after a pause; an export started
+  // inside that pause converts the text as it stands, so it never leaves out
+  // the last words typed.
+  const exportConversion = () => convertDocument({ doc: input.doc, platformId, canvas: true });
   const dispatcher = useExportDispatcher({
     doc: input.doc,
     fileName: input.fileName,
-    html: input.writingHtml,
-    canvasHtml: input.canvasBodyHtml,
+    html: input.writingHtmlSource === input.doc ? input.writingHtml : () => exportConversion().html,
+    canvasHtml: input.writingHtmlSource === input.doc ? input.canvasBodyHtml : () => exportConversion().canvasHtml ?? '',
     blocks: input.blocks,
     adapter,
     highlightThemeId: input.highlightThemeId,

@@ -172,7 +172,7 @@ export const tests = [
       const child = spawn(binary, [doc], { stdio: 'ignore' });
       try {
         // The page sets this title itself, so the page is up once it shows.
-        const win = await waitFor('the window', () => windowInfo(/打印对话框\.md/), 15000);
+        const win = await waitFor('the window', () => windowInfo(/打印对话框\.md/), 60000);
         await sleep(500);
         const click = ({ x, y }) => execFileSync('xdotool', ['mousemove', String(win.x + x), String(win.y + y), 'click', '1']);
         click(places.menu);

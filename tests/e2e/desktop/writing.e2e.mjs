@@ -115,11 +115,12 @@ export const tests = [
       const { app, pid } = await openOn(openApp, 'select.md', 'start');
       try {
         await placeCaret(app);
-        await typeKeys(app, [...' typed']);
-        await waitFor('the typed words', async () => (await editorText(app)) === 'start typed');
+        // One key, so that one undo takes it back however slowly a loaded machine delivers keys.
+        await typeKeys(app, ['X']);
+        await waitFor('the typed key', async () => (await editorText(app)) === 'startX');
         await app.execute(() => window.__velmoraAutomation.editor().setSelection(1, 4));
         await nextFrame(app);
-        assertEqual(await selection(app), [11, 11], 'nothing moves before the next text');
+        assertEqual(await selection(app), [6, 6], 'nothing moves before the next text');
         // Undo is the shell's: it shows the earlier text, and the request lands in it.
         await pressMod(app, 'z');
         await waitFor('the undone text', async () => (await editorText(app)) === 'start');

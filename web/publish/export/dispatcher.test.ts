@@ -195,3 +195,34 @@ describe('outcomes', () => {
     expect(world.statuses).toEqual([]);
   });
 });
+
+describe('bodies converted when an export runs', () => {
+  it('asks a body given as a function only when an export needs it, and counts its images', async () => {
+    const asked: string[] = [];
+    const questions: string[] = [];
+    const adapter = getPlatformAdapter('weixin');
+    const dispatcher = exportDispatcher(
+      {
+        doc: '![a](a.png)',
+        fileName: 'a.md',
+        html: () => (asked.push('writing'), '<p><img src="a.png"></p>'),
+        canvasHtml: () => (asked.push('canvas'), ''),
+        blocks: [],
+        adapter,
+        highlightThemeId: 'velmora-light',
+        setStatus: () => {},
+        openLinkPage: () => {},
+      },
+      {
+        host: { saveHtmlAs: async () => null, savePngAs: async () => null },
+        confirm: async (message) => (questions.push(message), false),
+        print: async () => {},
+        rasterize: async () => onePixelPng,
+      },
+    );
+    expect(asked).toEqual([]);
+    await dispatcher.handleExport('png', 'writing');
+    expect(asked).toEqual(['writing']);
+    expect(questions).toEqual([pngConfirmMessage(1)]);
+  });
+});

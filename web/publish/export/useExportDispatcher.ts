@@ -22,10 +22,14 @@ export interface LinkPagePayload {
 export interface ExportDispatcherInput {
   doc: string;
   fileName: string;
-  /** The writing body: the target's conversion of the deferred text. */
-  html: string;
+  /**
+   * The writing body: the target's conversion of the text. A function is
+   * asked only when an export runs, so a conversion of text newer than the
+   * last finished one costs nothing while the writer types.
+   */
+  html: string | (() => string);
   /** The canvas body: the blocks rendered and filtered, without inline styles. */
-  canvasHtml: string;
+  canvasHtml: string | (() => string);
   blocks: Block[];
   adapter: PlatformAdapter;
   highlightThemeId: string;
@@ -73,8 +77,10 @@ export function exportDispatcher(input: ExportDispatcherInput, services: ExportS
 
   const sourceMarkdown = (source: ExportSource) => (source === 'canvas' ? serializeBlocks(input.blocks) : input.doc);
   const titleOf = (source: ExportSource) => exportTitle(sourceMarkdown(source), input.fileName);
-  const exportBodyHtml = (source: ExportSource) =>
-    withHighlightCss(source === 'canvas' ? input.canvasHtml : input.html, input.highlightThemeId);
+  const exportBodyHtml = (source: ExportSource) => {
+    const body = source === 'canvas' ? input.canvasHtml : input.html;
+    return withHighlightCss(typeof body === 'function' ? body() : body, input.highlightThemeId);
+  };
 
   const exportPage = async (source: ExportSource) => {
     const page = htmlPage(titleOf(source), exportBodyHtml(source));

@@ -224,8 +224,11 @@ export const tests = [
         assert(await (await app.$('[data-testid="link-settings"]')).isExisting(), 'settings kept while typing');
         await (await app.$('//span[contains(., "变成一个链接")]')).click();
         await waitFor('the settings to go', async () => !(await (await app.$('[data-testid="link-settings"]')).isExisting()));
-        const stored = await app.executeAsync((done) => window.__velmoraAutomation.readSecret('velmora-link-admin-key').then(done));
-        assertEqual(stored, 'e2e-admin-key', 'the whole key in the secret store');
+        // The page writes the key as it is typed, one write after another; on a loaded machine the last ones
+        // can still be on their way when the settings close.
+        const readKey = () => app.executeAsync((done) => window.__velmoraAutomation.readSecret('velmora-link-admin-key').then(done));
+        await waitFor('the whole key in the secret store', async () => (await readKey()) === 'e2e-admin-key', 30000).catch(() => {});
+        assertEqual(await readKey(), 'e2e-admin-key', 'the whole key in the secret store');
         assert(!(await app.execute(() => JSON.stringify(localStorage))).includes('e2e-admin-key'), 'the key is not in local storage');
 
         await (await app.$('//button[.="生成链接"]')).click();

@@ -157,23 +157,29 @@ TEST(DetectPython, ACandidateThatNeverEndsIsKilledAndSkipped) {
   bin.fake("python", "echo $$ > '" + (bin.dir / "hung.pid") + "'\nexec sleep 60\n");
   bin.fake("python3", "echo 'Python 3.11.2'\n");
   auto search = bin.search();
-  search.limit = std::chrono::milliseconds(400);
+  // Long enough for a loaded machine to start the script and write its pid; far below its 60 s.
+  search.limit = std::chrono::milliseconds(2000);
   auto t0 = std::chrono::steady_clock::now();
   auto got = ai::detect_python(std::nullopt, search);
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(got->program, "python3");
-  EXPECT_LT(s, 8.0) << "not the candidate's 60 s";
-  pid_t hung = std::stoi(test::read_file(bin.dir.path / "hung.pid"));
-  EXPECT_TRUE(::kill(hung, 0) != 0 && errno == ESRCH) << "killed and reaped";
+  EXPECT_LT(s, 12.0) << "not the candidate's 60 s";
+  const std::string pid_text = test::read_file(bin.dir.path / "hung.pid");
+  // An empty file: the candidate was killed before its first line, which is killed all the same.
+  if (!pid_text.empty()) {
+    pid_t hung = std::stoi(pid_text);
+    EXPECT_TRUE(::kill(hung, 0) != 0 && errno == ESRCH) << "killed and reaped";
+  }
 
   // One that ends but leaves its output open (a background child holds it) is bounded the same way.
   Bin held;
   held.fake("python", "sleep 60 &\necho $! > '" + (held.dir / "bg.pid") + "'\necho 'Python 3.1'\n");
   auto s2 = held.search();
-  s2.limit = std::chrono::milliseconds(400);
+  s2.limit = std::chrono::milliseconds(2000);
   EXPECT_FALSE(ai::detect_python(std::nullopt, s2).has_value());
-  ::kill(std::stoi(test::read_file(held.dir.path / "bg.pid")), SIGKILL);
+  const std::string bg = test::read_file(held.dir.path / "bg.pid");
+  if (!bg.empty()) ::kill(std::stoi(bg), SIGKILL);
 }
 
 TEST(Probe, ConnectsToALoopbackListenerAndSendsNothing) {

@@ -88,7 +88,7 @@ describe('App messages and drafts', () => {
       // An old settings key is moved at start, which the status line reports.
       localStorage.setItem('toolbar-config', '{}');
       render(<App />);
-      const line = () => screen.getByTestId('status-bar').textContent;
+      const line = () => screen.getByTestId('status-message').textContent;
       expect(line()).toContain('已迁移旧设置');
       key({ key: '3', ctrlKey: true });
       expect(line()).toContain('已迁移旧设置');
@@ -96,7 +96,7 @@ describe('App messages and drafts', () => {
       expect(screen.queryByTestId('status-bar')).toBeNull();
       key({ key: '2', ctrlKey: true });
       act(() => vi.advanceTimersByTime(2600));
-      expect(line()).toBe('');
+      expect(line()).not.toContain('已迁移旧设置');
     } finally {
       vi.useRealTimers();
     }
@@ -133,6 +133,7 @@ describe('App keys', () => {
 
   it('Ctrl+Shift+K acts while another overlay is open, and Escape closes the palette', () => {
     localStorage.setItem('velmora-app-mode', 'writing');
+    localStorage.setItem('markdown-toolbar-config', JSON.stringify({ welcome: true, __v: 3 }));
     render(<App />);
     fireEvent.click(screen.getByRole('button', { name: '欢迎页' }));
     expect(root().getAttribute('data-overlay-open')).toBe('true');

@@ -2,7 +2,7 @@
 // the front end touches. It calls the hooks in a fixed order (which also fixes
 // the order of their effects), derives what the parts share from the
 // document, and draws the page through AppFrame.
-import { useCallback, useEffect, useRef } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { AiConnectionDialog, AiImagePanel, TaskBar, useAiTasks } from '../ai';
 import { useCanvasPersistence } from '../canvas/persistence';
 import { saveHighlightThemeId } from '../convert';
@@ -37,7 +37,7 @@ import {
 import { nextSidebarWidth, nextSplitRatio } from './Splitter';
 import { useAlertBar, useStatusLine, useStorageFailureAlert } from './status';
 import { migrateLegacyStorageKeys } from '../host/storage';
-import { DisplaySettings, InterimToolbar, nextThemeMode, useAppTheme } from './theme';
+import { DisplaySettings, useAppTheme } from './theme';
 import type { EditorHandle } from '../writing/editorHandle';
 import { EditorPane } from '../writing/EditorPane';
 import { useEditorPrefs } from '../writing/editorPrefs';
@@ -47,8 +47,16 @@ import { useUndoHistory } from './undoHistory';
 import { useUpdater } from '../services/update/update';
 import { WelcomeDialog } from './WelcomeDialog';
 import { useDelivery } from './delivery';
-import { interimInsertAtSelection, interimInsertImage, interimSelectedText } from './interimEditing';
+import { interimInsertAtSelection, interimInsertImage } from './interimEditing';
 import { markdownLink } from '../publish/share/linkMarkdown';
+import { hostAdapter } from '../host/hostAdapter';
+import { documentCommands } from '../writing/toolbar/documentCommands';
+import { EmojiPicker } from '../writing/toolbar/EmojiPicker';
+import { Toolbar } from '../writing/toolbar/Toolbar';
+import { loadToolbarConfig } from '../writing/toolbar/toolbarConfig';
+import { insertAtSelection } from '../writing/textOperations';
+import { StatusBar } from '../writing/status/StatusBar';
+import { useFind } from './find';
 
 export function App() {
   const { platformId, setPlatformId, adapter } = usePlatformTarget();
@@ -68,6 +76,7 @@ export function App() {
   const theme = useAppTheme();
   const statusLine = useStatusLine();
   const { setStatus } = statusLine;
+  const [toolbarConfig, setToolbarConfig] = useState(loadToolbarConfig);
 
   const derived = useDerivedValues(doc, diskText, filePath, platformId, adapter, shellMode);
   const { dirty } = derived;
@@ -111,6 +120,8 @@ export function App() {
 
   useEffect(() => {
     const lines = migrateLegacyStorageKeys();
+    // The one legacy key is the toolbar's.
+    if (lines.length > 0) setToolbarConfig(loadToolbarConfig());
     if (state.initial.migrated) lines.push(migratedDraftLine);
     if (lines.length > 0) setStatus(`已迁移旧设置：${lines.join(' / ')}`);
   }, [state.initial.migrated, setStatus]);
@@ -133,6 +144,8 @@ export function App() {
     editor,
     commitDoc,
     setStatus,
+    toolbarConfig,
+    setToolbarConfig,
   });
   useEffect(() => installCrashReporter(), []);
 
@@ -167,6 +180,44 @@ export function App() {
   const updater = useUpdater({ setStatus, setAlert });
   const { account, setAccount } = useAboutAccount(state.aboutOpen);
 
+  // The toolbar's commands; the keyboard map calls some of them.
+  const commands = documentCommands({
+    handleNew: flow.handleNew,
+    handleOpen: flow.handleOpen,
+    handleSave: flow.handleSave,
+    history,
+    setDocState,
+    editor,
+    applyEdit: content.applyEdit,
+    doc,
+    commitDoc,
+    setStatus,
+    setFindOpen: state.setFindOpen,
+    setLinkDraft: state.setLinkDraft,
+    setWelcomeOpen: state.setWelcomeOpen,
+    setAboutOpen: state.setAboutOpen,
+    // setImportOpen comes with the import dialog: until then "导入网页" stays disabled.
+    setQrOpen: overlays.setQrOpen,
+    setMode: state.setMode,
+    appMode: activeViewMode,
+    theme,
+    setSidebarOpen: state.setSidebarOpen,
+    setFocusMode,
+    pickImage: () => hostAdapter.pickImage(),
+  });
+
+  const findBar = useFind({
+    doc,
+    shown: state.findOpen && shellMode === 'writing' && activeViewMode !== 'preview',
+    setFindOpen: state.setFindOpen,
+    findQuery: state.findQuery,
+    setFindQuery: state.setFindQuery,
+    findIndex: state.findIndex,
+    setFindIndex: state.setFindIndex,
+    showFindMatch: content.showFindMatch,
+    markFindHits: content.markFindHits,
+  });
+
   // The keyboard map. Undo and redo replace the text without recording it.
   const scope = { shellMode, overlayOpen };
   const shortcutActions: ShortcutActions = {
@@ -174,14 +225,11 @@ export function App() {
     saveDocumentAs: flow.saveDocumentAs,
     handleOpen: flow.handleOpen,
     handleNew: flow.handleNew,
-    undo: () => {
-      const text = history.undo();
-      if (text !== null) setDocState(text);
-    },
-    redo: () => {
-      const text = history.redo();
-      if (text !== null) setDocState(text);
-    },
+    bold: commands.bold,
+    italic: commands.italic,
+    link: commands.link,
+    undo: commands.undo!,
+    redo: commands.redo!,
     setFindOpen: state.setFindOpen,
     setShellMode,
     paletteOpen,
@@ -218,7 +266,6 @@ export function App() {
     insertImage,
     placeImageOnCanvas: canvasOperations.placeImageOnCanvas,
     insertLink: (text, address) => void interimInsertAtSelection(markdownLink(text, address), editor, content),
-    selectedText: () => interimSelectedText(editor),
   });
 
   const { setSplitRatio } = state;
@@ -268,7 +315,11 @@ export function App() {
         />
       }
       toolbar={
-        <InterimToolbar
+        <Toolbar
+          config={toolbarConfig}
+          actions={commands}
+          onToggleItem={content.toggleToolbarItem}
+          emojiPanel={<EmojiPicker onPick={(emoji) => content.applyEdit((t, s) => insertAtSelection(t, s, emoji))} />}
           fontSettings={
             <DisplaySettings
               prefs={prefs.prefs}
@@ -283,10 +334,19 @@ export function App() {
               onClose={() => state.setDisplaySettingsOpen(false)}
             />
           }
-          onTheme={() => theme.setTheme(nextThemeMode(theme.mode))}
-          onWelcome={() => state.setWelcomeOpen(true)}
-          onAbout={() => state.setAboutOpen(true)}
           extras={delivery.writingBar}
+        />
+      }
+      statusBar={
+        <StatusBar
+          path={filePath}
+          name={derived.fileName}
+          dirty={dirty}
+          chars={derived.wordCount.total}
+          savedAt={state.savedAt}
+          status={statusLine.status}
+          mode={activeViewMode}
+          onModeChange={state.setMode}
         />
       }
       publishBar={delivery.canvasBar}
@@ -297,7 +357,8 @@ export function App() {
             onChange={commitDoc}
             prefs={prefs.prefs}
             editor={editor}
-            findOpen={state.findOpen}
+            findOpen={findBar !== null}
+            findBar={findBar}
             onCopySource={() => void content.copyMarkdownSource()}
           />
         ),
@@ -328,7 +389,7 @@ export function App() {
               onNew={() => void flow.handleNew()}
               onOpen={() => void flow.handleOpen()}
               onLoadDocument={(path, text) => void flow.loadSampleDocument(path, text)}
-              shortcutHint={welcomeShortcutHint({ ...shortcutActions, find: false })}
+              shortcutHint={welcomeShortcutHint({ ...shortcutActions, find: true })}
             />
           )}
           {state.aboutOpen && (

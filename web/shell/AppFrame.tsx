@@ -37,6 +37,8 @@ export interface AppFrameProps {
   onCloseAlert: () => void;
   /** The status line, shown by the status bar of the writing and publish modes. */
   status: string | null;
+  /** The status bar of the writing and publish modes; without it a bare status line. */
+  statusBar?: ReactNode;
 
   /** The version an update offers, or null. */
   pendingUpdate: string | null;
@@ -85,7 +87,7 @@ export function AppFrame(props: AppFrameProps) {
       {shellMode === 'publish' && props.publishBar}
       {shellMode === 'publish' && <PublishArea {...props.publish} />}
       {shellMode === 'writing' && <WritingArea {...props.writing} focusMode={focusMode} />}
-      {shellMode !== 'assistant' && !focusMode && <StatusLine status={props.status} />}
+      {shellMode !== 'assistant' && !focusMode && (props.statusBar ?? <StatusLine status={props.status} />)}
       <AlertBar text={props.alertText} onClose={props.onCloseAlert} />
       {props.pendingUpdate !== null && (
         <UpdateBanner version={props.pendingUpdate} updating={props.updating} onInstall={props.onInstallUpdate} onDismiss={props.onDismissUpdate} />

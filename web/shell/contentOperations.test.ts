@@ -1,9 +1,10 @@
+// @vitest-environment jsdom
 import { describe, expect, it, vi } from 'vitest';
 import { parseBlocks, serializeBlocks } from '../blocks';
 import { filterForPlatform, getPlatformAdapter, renderMarkdown, withHighlightCss } from '../convert';
 import type { EditorElement, EditorHandle, EditorSlot } from '../writing/editorHandle';
 import { toggleWrap } from '../writing/textOperations';
-import { createContentOperations, weixinLinkReminder, type ContentOperationsInput } from './contentOperations';
+import { createContentOperations, findHits, weixinLinkReminder, type ContentOperationsInput } from './contentOperations';
 
 const doc = '# 标题\n\n正文 **粗体**，见 https://example.com\n\n```js\nlet a = 1\n```\n';
 
@@ -130,5 +131,63 @@ describe('applyEdit', () => {
     refused.ops.applyEdit(() => null);
     expect(calls).toEqual([]);
     expect(refused.commits).toEqual([]);
+  });
+});
+
+describe('findHits', () => {
+  const starts = (text: string, query: string) => findHits(text, query).map((hit) => hit.start);
+  const rows: Array<[string, string, string, number[]]> = [
+    ['an empty query has no matches', 'abc', '', []],
+    ['matches do not overlap', 'aaaa', 'aa', [0, 2]],
+    ['either case, either side', 'abc Abc ABC', 'aBc', [0, 4, 8]],
+    ['ab in ABab', 'ABab', 'ab', [0, 2]],
+    ['a trailing space only where a space follows', 'a b a\na ', 'a ', [0, 6]],
+    ['Markdown syntax is plain text', '**a** and **b**', '**', [0, 3, 10, 13]],
+  ];
+  it.each(rows)('%s', (_name, text, query, expected) => {
+    expect(starts(text, query)).toEqual(expected);
+  });
+
+  it('stops at 5,000 matches', () => {
+    const hits = findHits('x'.repeat(6000), 'x');
+    expect(hits).toHaveLength(5000);
+    expect(hits[4999]).toEqual({ start: 4999, end: 5000 });
+  });
+
+  // "İ" lowers to two code units: the lowered text is longer than the text,
+  // and its offsets are not the document's.
+  const shifted: Array<[string, string, string, Array<[number, number]>]> = [
+    ['a longer lower case before the match does not shift it', 'İİ abc ABC', 'abc', [[3, 6], [7, 10]]],
+    ['the query itself holds the character', 'xİy İ', 'İ', [[1, 2], [4, 5]]],
+    ['past a surrogate pair at a piece boundary', 'x'.repeat(255) + '😀İ' + 'ABC', 'abc', [[258, 261]]],
+    ['a match inside the lowered character covers all of it', 'İx', 'i', [[0, 1]]],
+  ];
+  it.each(shifted)('%s', (_name, text, query, expected) => {
+    const hits = findHits(text, query);
+    expect(hits.map((h) => [h.start, h.end])).toEqual(expected);
+  });
+});
+
+describe('showFindMatch and toggleToolbarItem', () => {
+  it('selects the match without taking the focus and scrolls to its start', () => {
+    const calls: string[] = [];
+    const el = {
+      setSelectionRange: (s: number, e: number) => calls.push(`range ${s} ${e}`),
+      scrollToOffset: (o: number) => calls.push(`scroll ${o}`),
+      focus: () => calls.push('focus'),
+    } as unknown as EditorElement;
+    const { ops } = setup({ editor: { current: { el, focus: () => calls.push('focus'), setSelection: () => calls.push('request') } } });
+    ops.showFindMatch({ start: 3, end: 6 });
+    expect(calls).toEqual(['range 3 6', 'scroll 3']);
+    setup().ops.showFindMatch({ start: 0, end: 1 });
+  });
+
+  it('turns on an item the configuration lacks, shows it and stores the whole configuration', () => {
+    localStorage.clear();
+    const shown: unknown[] = [];
+    const { ops } = setup({ toolbarConfig: { bold: true, later: 'x' }, setToolbarConfig: (c) => shown.push(c) });
+    ops.toggleToolbarItem('about');
+    expect(shown).toEqual([{ bold: true, later: 'x', about: true }]);
+    expect(JSON.parse(localStorage.getItem('markdown-toolbar-config')!)).toEqual({ bold: true, later: 'x', about: true, __v: 3 });
   });
 });

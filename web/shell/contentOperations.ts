@@ -1,13 +1,15 @@
 // The root component's operations on the document's content: the one funnel
-// for text edits (applyEdit) and the copies for a publishing platform. They
-// keep no state: the root component makes them anew on each render from the
-// state of that render. Later operations (find, snippets, images, imports,
-// assets) join them here.
+// for text edits (applyEdit), the copies for a publishing platform, find and
+// the toolbar item switch. They keep no state: the root component makes them
+// anew on each render from the state of that render. Later operations
+// (snippets, images, imports, assets) join them here.
 import { parseBlocks, serializeBlocks } from '../blocks';
 import { filterForPlatform, getPlatformAdapter, renderMarkdown, withHighlightCss } from '../convert';
 import type { EditorSlot } from '../writing/editorHandle';
 import type { TextEdit, TextSelection } from '../writing/textOperations';
 import { hostAdapter } from '../host/hostAdapter';
+import { setFindMarks } from '../writing/find/findMarks';
+import { saveToolbarConfig, toggledToolbarConfig, type ToolbarConfig } from '../writing/toolbar/toolbarConfig';
 
 export type CopySource = 'writing' | 'canvas';
 
@@ -25,6 +27,9 @@ export interface ContentOperationsInput {
   setStatus: (text: string | null) => void;
   /** Plain text onto the clipboard; the host adapter's by default. */
   copyText?: (text: string) => Promise<void>;
+  /** The toolbar's shown items, held by the root component. */
+  toolbarConfig?: ToolbarConfig;
+  setToolbarConfig?: (config: ToolbarConfig) => void;
 }
 
 export interface ContentOperations {
@@ -38,6 +43,16 @@ export interface ContentOperations {
   handleCopyCanvas: () => Promise<boolean>;
   /** The editor pane's button: the Markdown text as it stands. */
   copyMarkdownSource: () => Promise<boolean>;
+  /**
+   * Selects the match in the editor without taking the focus (the find field
+   * keeps it; the editor draws its selection anyway) and scrolls its line, as
+   * laid out, a third of the way down.
+   */
+  showFindMatch: (hit: FindHit) => void;
+  /** Marks all matches in the editor; none removes the marks. */
+  markFindHits: (hits: readonly FindHit[]) => void;
+  /** Shows or hides a toolbar item, at once and stored. */
+  toggleToolbarItem: (id: string) => void;
 }
 
 function orEmpty(make: () => string): string {
@@ -46,6 +61,113 @@ function orEmpty(make: () => string): string {
   } catch {
     return '';
   }
+}
+
+/** A match of the find bar: offsets into the document text, end exclusive. */
+export interface FindHit {
+  start: number;
+  end: number;
+}
+
+export const findHitLimit = 5000;
+
+// Where the lowered text is longer than the text: one character whose lower
+// case has more code units ("İ" lowers to two). Offsets in the lowered text,
+// with the matching range of the text.
+interface CaseShifts {
+  lowStarts: number[];
+  lowEnds: number[];
+  starts: number[];
+  ends: number[];
+}
+
+// Lower case never shortens a character, so a piece whose lowered length is
+// its own holds no shift and is skipped whole; the rest are walked by code
+// point. Pieces end before a low surrogate so no pair is cut.
+function caseShifts(text: string): CaseShifts {
+  const shifts: CaseShifts = { lowStarts: [], lowEnds: [], starts: [], ends: [] };
+  const piece = 256;
+  let low = 0;
+  for (let from = 0; from < text.length; ) {
+    let to = Math.min(text.length, from + piece);
+    const unit = text.charCodeAt(to - 1);
+    if (to < text.length && unit >= 0xd800 && unit <= 0xdbff) to += 1;
+    const chunk = text.slice(from, to);
+    if (chunk.toLowerCase().length === chunk.length) {
+      low += chunk.length;
+      from = to;
+      continue;
+    }
+    for (let at = from; at < to; ) {
+      const cp = text.codePointAt(at)!;
+      const size = cp > 0xffff ? 2 : 1;
+      const lowered = text.slice(at, at + size).toLowerCase().length;
+      if (lowered !== size) {
+        shifts.lowStarts.push(low);
+        shifts.lowEnds.push(low + lowered);
+        shifts.starts.push(at);
+        shifts.ends.push(at + size);
+      }
+      low += lowered;
+      at += size;
+    }
+    from = to;
+  }
+  return shifts;
+}
+
+// The last shift that begins at or before the lowered offset, or -1.
+function shiftAt(shifts: CaseShifts, low: number): number {
+  let lo = 0;
+  let hi = shifts.lowStarts.length - 1;
+  let found = -1;
+  while (lo <= hi) {
+    const mid = (lo + hi) >> 1;
+    if (shifts.lowStarts[mid]! <= low) {
+      found = mid;
+      lo = mid + 1;
+    } else hi = mid - 1;
+  }
+  return found;
+}
+
+// A match that begins or ends inside a lowered character covers the whole
+// character.
+function textStart(shifts: CaseShifts, low: number): number {
+  const k = shiftAt(shifts, low);
+  if (k < 0) return low;
+  if (low < shifts.lowEnds[k]!) return shifts.starts[k]!;
+  return shifts.ends[k]! + (low - shifts.lowEnds[k]!);
+}
+
+function textEnd(shifts: CaseShifts, lowEnd: number): number {
+  const k = shiftAt(shifts, lowEnd - 1);
+  if (k < 0) return lowEnd;
+  if (lowEnd - 1 < shifts.lowEnds[k]!) return shifts.ends[k]!;
+  return shifts.ends[k]! + (lowEnd - shifts.lowEnds[k]!);
+}
+
+/**
+ * The find bar's matches: the lowered query sought in the lowered text from
+ * the start, each search resuming after the previous match (no overlaps),
+ * at most 5,000. Offsets are the document's, also after a character whose
+ * lower case is longer than itself.
+ */
+export function findHits(text: string, query: string, limit = findHitLimit): FindHit[] {
+  const hits: FindHit[] = [];
+  if (query === '') return hits;
+  const low = text.toLowerCase();
+  const q = query.toLowerCase();
+  const step = q.length;
+  if (low.length === text.length) {
+    for (let at = low.indexOf(q); at !== -1 && hits.length < limit; at = low.indexOf(q, at + step)) hits.push({ start: at, end: at + step });
+    return hits;
+  }
+  const shifts = caseShifts(text);
+  for (let at = low.indexOf(q); at !== -1 && hits.length < limit; at = low.indexOf(q, at + step)) {
+    hits.push({ start: textStart(shifts, at), end: textEnd(shifts, at + step) });
+  }
+  return hits;
 }
 
 export const weixinLinkReminder = '已复制。提醒：公众号正文链接可能不能点，重要入口建议配个二维码（工具条「码」）';
@@ -114,5 +236,21 @@ export function createContentOperations(input: ContentOperationsInput): ContentO
     },
     handleCopyCanvas: () => copyForPlatform(platformId, 'canvas'),
     copyMarkdownSource: () => copy(doc, '已复制 Markdown 源码'),
+    showFindMatch(hit) {
+      const el = editor.current?.el;
+      if (!el) return;
+      el.setSelectionRange(hit.start, hit.end);
+      el.scrollToOffset(hit.start);
+    },
+    markFindHits(hits) {
+      const el = editor.current?.el;
+      if (el) setFindMarks(el.view, hits);
+    },
+    toggleToolbarItem(id) {
+      if (!input.toolbarConfig || !input.setToolbarConfig) return;
+      const next = toggledToolbarConfig(input.toolbarConfig, id);
+      input.setToolbarConfig(next);
+      saveToolbarConfig(next);
+    },
   };
 }

@@ -3,10 +3,10 @@
 // picking a platform storing it and copying in its format, the link export
 // opening the panel with the page, the link dialog writing into the text.
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { allowLayoutlessEditor, editorText, editorView } from '../writing/editor.test-util';
 import { App } from './App';
 import { resetDraftSession } from './drafts';
-import { mountedEditor } from '../writing/mountedEditor';
 
 const copied: string[] = [];
 
@@ -20,6 +20,7 @@ beforeEach(() => {
   });
 });
 afterEach(cleanup);
+beforeAll(allowLayoutlessEditor);
 
 function start(mode: 'writing' | 'publish', doc = '# 标题\n\n正文 https://s.test\n') {
   localStorage.setItem('velmora-app-mode', mode);
@@ -61,20 +62,19 @@ describe('the publish rail in the root component', () => {
 
   it('writes the link dialog’s link over the selection, an address with a space in angle brackets', async () => {
     start('writing', 'see here now');
-    const editor = mountedEditor()!.el!;
-    editor.setSelectionRange(4, 8);
-    fireEvent.click(screen.getByRole('button', { name: '插入链接' }));
+    act(() => editorView().dispatch({ selection: { anchor: 4, head: 8 } }));
+    fireEvent.click(screen.getByRole('button', { name: '链接' }));
     const dialog = screen.getByRole('dialog', { name: '插入链接' });
     expect((within(dialog).getByPlaceholderText('链接文字') as HTMLInputElement).value).toBe('here');
     await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: '粘贴' })));
     fireEvent.click(within(dialog).getByRole('button', { name: '插入' }));
-    expect(editor.value).toBe('see [here](<https://s.test/a b>) now');
+    expect(editorText()).toBe('see [here](<https://s.test/a b>) now');
     expect(screen.queryByRole('dialog', { name: '插入链接' })).toBeNull();
   });
 
   it('opens the QR dialog from the toolbar', () => {
     start('writing');
-    fireEvent.click(screen.getByRole('button', { name: '插入二维码' }));
+    fireEvent.click(screen.getByRole('button', { name: '二维码' }));
     expect(screen.getByRole('dialog', { name: '插入二维码' })).toBeTruthy();
     expect(screen.getByTestId('app-root').getAttribute('data-overlay-open')).toBe('true');
   });

@@ -10,7 +10,6 @@ import { convertDocument } from '../writing/previewConversion';
 import { QrDialog } from '../publish/qr/QrDialog';
 import { CanvasPublishBar } from '../publish/rail/CanvasPublishBar';
 import type { ExportSource } from '../publish/rail/exportKinds';
-import { keepFocus } from '../publish/rail/ExportMenu';
 import { WritingPublishBar } from '../publish/rail/WritingPublishBar';
 import { LinkDialog } from '../publish/share/LinkDialog';
 import { LinkPanel } from '../publish/share/LinkPanel';
@@ -48,8 +47,6 @@ export interface DeliveryInput {
   placeImageOnCanvas?: (path: string) => void;
   /** Replaces the editor's selection by the link. */
   insertLink: (text: string, address: string) => void;
-  /** The editor's selected text, for the link dialog. */
-  selectedText: () => string;
 }
 
 export interface Delivery {
@@ -57,14 +54,6 @@ export interface Delivery {
   writingBar: ReactNode;
   canvasBar: ReactNode;
   dialogs: ReactNode;
-}
-
-function RailButton({ label, glyph, onClick }: { label: string; glyph: string; onClick: () => void }) {
-  return (
-    <button type="button" title={label} aria-label={label} className="h-8 min-w-[2rem] rounded px-2 text-sm hover:bg-surface-muted" onMouseDown={keepFocus} onClick={onClick}>
-      {glyph}
-    </button>
-  );
 }
 
 export function useDelivery(input: DeliveryInput): Delivery {
@@ -92,22 +81,16 @@ export function useDelivery(input: DeliveryInput): Delivery {
   };
 
   const writingBar = (
-    <>
-      {/* The document commands "link" and "qr", until the writing toolbar carries them. */}
-      <RailButton label="插入链接" glyph="🔗" onClick={() => input.setLinkDraft({ initialText: input.selectedText() })} />
-      <RailButton label="插入二维码" glyph="码" onClick={() => overlays.setQrOpen(true)} />
-      <span className="mx-1 h-5 w-px bg-border" />
-      <WritingPublishBar
-        platformId={platformId}
-        platformName={adapter.def.name}
-        limit={adapter.def.maxChars}
-        totalChars={input.totalChars}
-        isMarkdownDelivery={isMarkdownDelivery}
-        onPickPlatform={pick('writing')}
-        onCopy={() => void copies.copyWriting()}
-        onExport={(kind) => void dispatcher.handleExport(kind, 'writing')}
-      />
-    </>
+    <WritingPublishBar
+      platformId={platformId}
+      platformName={adapter.def.name}
+      limit={adapter.def.maxChars}
+      totalChars={input.totalChars}
+      isMarkdownDelivery={isMarkdownDelivery}
+      onPickPlatform={pick('writing')}
+      onCopy={() => void copies.copyWriting()}
+      onExport={(kind) => void dispatcher.handleExport(kind, 'writing')}
+    />
   );
 
   const canvasBar = (

@@ -1,5 +1,5 @@
-// Stand-ins for the image insertion and the selected-text read that the
-// import work brings to the content operations; they go through the mounted
+// Stand-ins for the image insertion that the import work brings to the
+// content operations; they go through the mounted
 // editor and `applyEdit`, so the publish rail's dialogs already edit the text
 // as one undo step.
 import type { EditorSlot } from '../writing/editorHandle';
@@ -7,11 +7,6 @@ import { insertAtSelection } from '../writing/textOperations';
 import type { ContentOperations } from './contentOperations';
 import { imageMarkdown, imageName, imagePathBreakText } from './imageLink';
 import type { ShellMode } from './shellMode';
-
-export function interimSelectedText(editor: EditorSlot): string {
-  const el = editor.current?.el;
-  return el ? el.value.slice(el.selectionStart, el.selectionEnd) : '';
-}
 
 /** Replaces the editor's selection by the piece, caret after it; false without a mounted editor. */
 export function interimInsertAtSelection(piece: string, editor: EditorSlot, content: ContentOperations): boolean {

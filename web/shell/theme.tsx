@@ -1,6 +1,6 @@
 // The application theme (light, dark, or following the system) and the "Aa"
 // display popover of the writing toolbar.
-import { useCallback, useEffect, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { highlightThemes } from '../convert/highlightThemes';
 import { editorFonts, editorFontSizes } from '../writing/editorPrefs';
 import { storageGetString, storageKeys, storageSetString } from '../host/storage';
@@ -245,48 +245,6 @@ export function DisplaySettings({
           })}
         </div>
       )}
-    </div>
-  );
-}
-
-// --- stand-in for the writing toolbar ---------------------------------------------
-
-export interface InterimToolbarProps {
-  /** The display popover, in the place of the toolbar's "字号" item. */
-  fontSettings: ReactNode;
-  onTheme: () => void;
-  onWelcome: () => void;
-  onAbout: () => void;
-  /** Items at the right-hand end: the publish rail. */
-  extras?: ReactNode;
-}
-
-function BarButton({ label, glyph, onClick }: { label: string; glyph: string; onClick: () => void }) {
-  return (
-    <button
-      type="button"
-      title={label}
-      aria-label={label}
-      className="h-8 min-w-[2rem] rounded px-2 text-sm hover:bg-surface-muted"
-      onMouseDown={(e) => e.preventDefault()}
-      onClick={onClick}
-    >
-      {glyph}
-    </button>
-  );
-}
-
-// The writing toolbar's display and view items, shown in the toolbar's place
-// until the toolbar itself is mounted there.
-export function InterimToolbar({ fontSettings, onTheme, onWelcome, onAbout, extras }: InterimToolbarProps) {
-  return (
-    <div role="toolbar" aria-label="工具栏" className="flex h-11 shrink-0 items-center gap-1 border-b border-border px-2" data-testid="toolbar">
-      {fontSettings}
-      <span className="mx-1 h-5 w-px bg-border" title="视图" />
-      <BarButton label="明暗" glyph={'\u25D0'} onClick={onTheme} />
-      <BarButton label="欢迎页" glyph="?" onClick={onWelcome} />
-      <BarButton label="关于 / 诊断" glyph={'\u24D8'} onClick={onAbout} />
-      {extras && <div className="ml-auto flex items-center gap-1">{extras}</div>}
     </div>
   );
 }

@@ -1,5 +1,7 @@
-// The editor pane of the writing layout: the Markdown editor and, in its
-// top-right corner, the button that copies the whole Markdown source.
+// The editor pane of the writing layout: the find bar while it is open, the
+// Markdown editor and, in its top-right corner, the button that copies the
+// whole Markdown source.
+import type { ReactNode } from 'react';
 import type { TextChange } from './documentSync';
 import type { EditorSlot } from './editorHandle';
 import type { EditorPrefs } from './editorPrefs';
@@ -14,20 +16,25 @@ export interface EditorPaneProps {
   /** The find bar stands above the editor: the button moves below it. */
   findOpen: boolean;
   onCopySource: () => void;
+  /** The find bar, drawn above the editor while it is open. */
+  findBar?: ReactNode;
 }
 
-export function EditorPane({ doc, onChange, prefs, editor, findOpen, onCopySource }: EditorPaneProps) {
+export function EditorPane({ doc, onChange, prefs, editor, findOpen, onCopySource, findBar }: EditorPaneProps) {
   return (
-    <>
+    <div className="flex h-full flex-col">
+      {findOpen && findBar}
       <CopyButton title="一键复制整篇 Markdown 源码" tone="editor" topOffset={findOpen ? 48 : 8} onCopy={onCopySource} />
-      <MarkdownTextArea
-        value={doc}
-        onChange={onChange}
-        fontFamily={prefs.fontFamily}
-        fontSize={prefs.fontSize}
-        maxWidth={prefs.maxWidth}
-        handleRef={editor}
-      />
-    </>
+      <div className="min-h-0 flex-1">
+        <MarkdownTextArea
+          value={doc}
+          onChange={onChange}
+          fontFamily={prefs.fontFamily}
+          fontSize={prefs.fontSize}
+          maxWidth={prefs.maxWidth}
+          handleRef={editor}
+        />
+      </div>
+    </div>
   );
 }

@@ -33,7 +33,14 @@ async function expectNoTokenStored(page, server, step) {
 }
 
 async function openAbout(page) {
-  await page.getByRole('button', { name: '关于 / 诊断', exact: true }).click();
+  const about = page.getByRole('button', { name: '关于 / 诊断', exact: true });
+  // Off by default: switched on in the customisation panel.
+  if ((await about.count()) === 0) {
+    await page.getByRole('button', { name: '自定义工具栏', exact: true }).click();
+    await page.locator('[data-testid="toolbar-customizer"] input[data-item="about"]').check();
+    await page.getByRole('button', { name: '完成', exact: true }).click();
+  }
+  await about.click();
   await page.getByTestId('about-dialog').waitFor();
 }
 

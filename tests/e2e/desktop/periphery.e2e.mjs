@@ -2,6 +2,7 @@
 // show, how they close, and a screenshot of each kept as an artefact.
 import { mkdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
+import { toolbarButton } from './toolbar_support.mjs';
 
 const artifacts = process.env.VELMORA_ARTIFACTS ?? '/tmp';
 
@@ -43,7 +44,8 @@ export const tests = [
           window.dispatchEvent(new ErrorEvent('error', { message: 'probe failure A' }));
           window.dispatchEvent(new ErrorEvent('error', { message: 'probe failure B' }));
         });
-        await (await app.$('button[aria-label="关于 / 诊断"]')).click();
+        // Off by default: switched on in the customisation panel.
+        await (await toolbarButton(app, 'about', '关于 / 诊断')).click();
         const dialog = await app.$('[data-testid="about-dialog"]');
         await dialog.waitForExist({ timeout: 5000 });
 
@@ -64,6 +66,8 @@ export const tests = [
 
         await app.keys(['Escape']);
         await dialog.waitForExist({ timeout: 5000, reverse: true });
+        // The next tests start from the default toolbar.
+        await app.execute(() => window.localStorage.removeItem('markdown-toolbar-config'));
       } finally {
         await app.deleteSession();
       }

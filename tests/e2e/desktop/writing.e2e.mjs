@@ -7,25 +7,13 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { solidPng } from './png.mjs';
-import { closeForGood, editorText, freshStorage, placeCaret, pressMod, sessionWindow, typeKeys, waitFor } from './lifecycle_support.mjs';
+import { closeForGood, editorSelection, editorText, freshStorage, openOnFile, placeCaret, pressMod, sessionWindow, typeKeys, waitFor } from './lifecycle_support.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'velmora-writing-'));
 
 /** Opens the program on a file holding the text; resolves once the editor shows it. */
-async function openOn(openApp, name, text) {
-  const file = join(work, name);
-  writeFileSync(file, text);
-  const app = await openApp([file]);
-  const { pid } = await sessionWindow();
-  await waitFor('the file in the editor', async () => (await editorText(app)) === text);
-  return { app, pid, file };
-}
-
-const selection = (app) =>
-  app.execute(() => {
-    const el = window.__velmoraAutomation.editor().el;
-    return [el.selectionStart, el.selectionEnd];
-  });
+const openOn = (openApp, name, text) => openOnFile(openApp, work, name, text);
+const selection = editorSelection;
 
 const nextFrame = (app) => app.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
 

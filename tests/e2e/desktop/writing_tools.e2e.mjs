@@ -5,6 +5,7 @@
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { closeForGood, editorSelection, editorText, freshStorage, openOnFile, typeKeys, waitFor } from './lifecycle_support.mjs';
 import { toggleToolbarItem } from './toolbar_support.mjs';
 
@@ -41,6 +42,8 @@ export const tests = [
         assertEqual(await selection(app), [6, 10], 'the word stays selected');
         assertEqual(await focused(app), 'Markdown 正文', 'the editor keeps the focus');
 
+        // Past the history's merge window, so the key makes a step of its own.
+        await sleep(900);
         await select(app, 0, 3);
         await app.keys(['Control', 'b']);
         await waitFor('Ctrl+B', async () => (await editorText(app)) === '**one** **word** here');
@@ -134,7 +137,7 @@ export const tests = [
       try {
         const saved = '[data-testid="status-saved"]';
         assertEqual(await textOf(app, saved), '已保存', 'just opened');
-        assertEqual(await textOf(app, '[data-testid="status-path"]'), file, 'the path');
+        assertEqual(await app.execute(() => document.querySelector('[data-testid="status-path"]').textContent), file, 'the path');
         await select(app, 4, 4);
         await typeKeys(app, ['!']);
         await waitFor('the edit', async () => (await editorText(app)) === 'text!');
@@ -142,7 +145,7 @@ export const tests = [
         await app.keys(['Control', 's']);
         await waitFor('saved', async () => (await textOf(app, saved)) === '已保存');
 
-        const view = (label) => app.$(`[data-testid="status-bar"] button=${label}`);
+        const view = (label) => app.$(`//footer[@data-testid="status-bar"]//button[normalize-space()="${label}"]`);
         await (await view('预览')).click();
         await (await app.$('[data-testid="editor-section"]')).waitForExist({ timeout: 5000, reverse: true });
         await (await view('编辑')).click();

@@ -5,10 +5,10 @@
 export async function toggleToolbarItem(app, id) {
   await (await app.$('[data-testid="toolbar"] button[aria-label="自定义工具栏"]')).click();
   const panel = await app.$('[data-testid="toolbar-customizer"]');
-  await panel.waitForExist({ timeout: 5000 });
+  await panel.waitForExist({ timeout: 20000 });
   await (await panel.$(`input[data-item="${id}"]`)).click();
   await (await panel.$('//button[normalize-space()="完成"]')).click();
-  await panel.waitForExist({ timeout: 5000, reverse: true });
+  await panel.waitForExist({ timeout: 20000, reverse: true });
 }
 
 /** The item's toolbar button, switching the item on first when it is off. */
@@ -16,6 +16,6 @@ export async function toolbarButton(app, id, label) {
   const selector = `[data-testid="toolbar"] button[aria-label="${label}"]`;
   if (!(await (await app.$(selector)).isExisting())) await toggleToolbarItem(app, id);
   const button = await app.$(selector);
-  await button.waitForExist({ timeout: 5000 });
+  await button.waitForExist({ timeout: 20000 });
   return button;
 }

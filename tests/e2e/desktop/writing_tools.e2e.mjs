@@ -6,11 +6,13 @@ import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { closeForGood, editorSelection, editorText, freshStorage, openOnFile, typeKeys, waitFor } from './lifecycle_support.mjs';
+import { closeForGood, editorSelection, editorText, freshStorage, openOnFile, typeKeys, waitFor as waitWithin } from './lifecycle_support.mjs';
 import { toggleToolbarItem } from './toolbar_support.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'velmora-tools-'));
 
+// Keys and clicks reach a loaded machine's page late: wide room for each wait.
+const waitFor = (what, cond) => waitWithin(what, cond, 30000);
 const openOn = (openApp, name, text) => openOnFile(openApp, work, name, text);
 const selection = editorSelection;
 
@@ -68,7 +70,7 @@ export const tests = [
         await select(app, 0, 0);
         await app.keys(['Control', 'f']);
         const field = await app.$('input[aria-label="查找"]');
-        await field.waitForExist({ timeout: 5000 });
+        await field.waitForExist({ timeout: 20000 });
         await waitFor('the field focused', async () => (await focused(app)) === '查找');
         assertEqual(await textOf(app, '[data-testid="find-count"]'), '无结果', 'empty field');
         await typeKeys(app, [...'appl']);
@@ -96,7 +98,7 @@ export const tests = [
         await waitFor('wrapped to 3 / 3', async () => (await textOf(app, '[data-testid="find-count"]')) === '3 / 3');
         assertEqual(await focused(app), '查找', 'the focus stayed in the field');
         await app.keys(['Escape']);
-        await field.waitForExist({ timeout: 5000, reverse: true });
+        await field.waitForExist({ timeout: 20000, reverse: true });
         assertEqual(await editorText(app), text, 'finding changed nothing');
       } finally {
         await closeForGood(app, pid);
@@ -112,7 +114,7 @@ export const tests = [
         await select(app, 1, 1);
         await (await tool(app, '表情')).click();
         const picker = await app.$('[data-testid="emoji-picker"]');
-        await picker.waitForExist({ timeout: 5000 });
+        await picker.waitForExist({ timeout: 20000 });
         for (const emoji of ['✅', '⚠\uFE0F', '🔥']) await (await picker.$(`button[title="${emoji}"]`)).click();
         await waitFor('three emoji', async () => (await editorText(app)) === 'a✅⚠\uFE0F🔥b');
         assertEqual(await picker.isExisting(), true, 'the popover is still open');
@@ -122,7 +124,7 @@ export const tests = [
         assertEqual(await (await tool(app, '引用')).isExisting(), false, 'quote gone at once');
         await app.deleteSession();
         ({ app, pid } = await openOn(openApp, 'emoji-again.md', 'x'));
-        await (await tool(app, '加粗')).waitForExist({ timeout: 5000 });
+        await (await tool(app, '加粗')).waitForExist({ timeout: 20000 });
         assertEqual(await (await tool(app, '引用')).isExisting(), false, 'quote still gone after the restart');
       } finally {
         await closeForGood(app, pid);
@@ -147,12 +149,12 @@ export const tests = [
 
         const view = (label) => app.$(`//footer[@data-testid="status-bar"]//button[normalize-space()="${label}"]`);
         await (await view('预览')).click();
-        await (await app.$('[data-testid="editor-section"]')).waitForExist({ timeout: 5000, reverse: true });
+        await (await app.$('[data-testid="editor-section"]')).waitForExist({ timeout: 20000, reverse: true });
         await (await view('编辑')).click();
-        await (await app.$('[data-testid="editor-section"]')).waitForExist({ timeout: 5000 });
+        await (await app.$('[data-testid="editor-section"]')).waitForExist({ timeout: 20000 });
         assertEqual(await (await app.$('[data-testid="preview-section"]')).isExisting(), false, 'write view: no preview');
         await (await view('分屏')).click();
-        await (await app.$('[data-testid="preview-section"]')).waitForExist({ timeout: 5000 });
+        await (await app.$('[data-testid="preview-section"]')).waitForExist({ timeout: 20000 });
       } finally {
         await closeForGood(app, pid);
       }

@@ -57,6 +57,10 @@ import { loadToolbarConfig } from '../writing/toolbar/toolbarConfig';
 import { insertAtSelection } from '../writing/textOperations';
 import { StatusBar } from '../writing/status/StatusBar';
 import { useFind } from './find';
+import { useAssetList } from '../writing/assets/assetList';
+import { useSnippetList } from '../writing/snippets/snippetList';
+import { AssetPickerMount } from './AssetPickerMount';
+import { WritingSidebar } from './WritingSidebar';
 
 export function App() {
   const { platformId, setPlatformId, adapter } = usePlatformTarget();
@@ -137,6 +141,8 @@ export function App() {
 
   useStorageFailureAlert(setAlert);
 
+  const { snippets, setSnippets } = useSnippetList();
+  const { assets, setAssets } = useAssetList();
   const content = createContentOperations({
     doc,
     platformId,
@@ -146,6 +152,9 @@ export function App() {
     setStatus,
     toolbarConfig,
     setToolbarConfig,
+    dirty,
+    setSnippets,
+    setAssets,
   });
   useEffect(() => installCrashReporter(), []);
 
@@ -372,6 +381,24 @@ export function App() {
             onCopy={() => void content.copyForPlatform(platformId, 'writing')}
           />
         ),
+        sidebar: (
+          <WritingSidebar
+            doc={doc}
+            filePath={filePath}
+            recent={state.recent}
+            setRecent={state.setRecent}
+            favorites={state.favorites}
+            setFavorites={state.setFavorites}
+            versions={state.versions}
+            setVersions={state.setVersions}
+            snippets={snippets}
+            setSnippets={setSnippets}
+            assets={assets}
+            setAssetPicker={state.setAssetPicker}
+            flow={flow}
+            content={content}
+          />
+        ),
         viewMode: activeViewMode,
         sidebarOpen,
         sidebarWidth: prefs.prefs.sidebarWidth,
@@ -426,6 +453,7 @@ export function App() {
           )}
           {overlays.llmPanelOpen && <AiConnectionDialog onClose={() => overlays.setLlmPanelOpen(false)} />}
           {delivery.dialogs}
+          <AssetPickerMount picker={state.assetPicker} setPicker={state.setAssetPicker} assets={assets} doc={doc} content={content} />
           <ClosePrompt
             open={state.closePromptOpen}
             draftNotWritten={closePrompt.draftNotWritten}

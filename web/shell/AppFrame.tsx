@@ -147,6 +147,8 @@ export interface WritingAreaProps {
   editorPane: ReactNode;
   /** The preview and its copy button, shown in the split and preview views. */
   previewPane: ReactNode;
+  /** The sidebar's content, shown while the sidebar is on and focus mode off. */
+  sidebar?: ReactNode;
   viewMode: ViewMode;
   sidebarOpen: boolean;
   sidebarWidth: number;
@@ -156,13 +158,15 @@ export interface WritingAreaProps {
   focusMode?: boolean;
 }
 
-function WritingArea({ editorPane, previewPane, viewMode, sidebarOpen, sidebarWidth, onSidebarDrag, splitRatio, onSplitDrag, focusMode }: WritingAreaProps) {
+function WritingArea({ editorPane, previewPane, sidebar, viewMode, sidebarOpen, sidebarWidth, onSidebarDrag, splitRatio, onSplitDrag, focusMode }: WritingAreaProps) {
   const split = viewMode === 'split';
   return (
     <main className="flex min-h-0 flex-1" data-testid="writing-area">
       {!focusMode && sidebarOpen && (
         <>
-          <aside className="min-h-0 shrink-0 overflow-y-auto border-r border-border bg-surface-muted" style={{ width: sidebarWidth }} data-testid="writing-sidebar" />
+          <aside className="min-h-0 shrink-0 overflow-y-auto border-r border-border bg-surface-muted" style={{ width: sidebarWidth }} data-testid="writing-sidebar">
+            {sidebar}
+          </aside>
           <Splitter title="拖动调整侧栏宽度" onDrag={onSidebarDrag} />
         </>
       )}

@@ -1,8 +1,10 @@
 // The root component's operations on the document's content: the one funnel
 // for text edits (applyEdit), the copies for a publishing platform, find and
 // the toolbar item switch. They keep no state: the root component makes them
-// anew on each render from the state of that render. Later operations
-// (snippets, images, imports, assets) join them here.
+// anew on each render from the state of that render. The jump and the snippet
+// operations (snippetOperations.ts) and the asset operations
+// (assetOperations.ts) join them here; later ones (images, imports) too.
+import type { Dispatch, SetStateAction } from 'react';
 import { parseBlocks, serializeBlocks } from '../blocks';
 import { filterForPlatform, getPlatformAdapter, renderMarkdown, withHighlightCss } from '../convert';
 import type { EditorSlot } from '../writing/editorHandle';
@@ -10,6 +12,10 @@ import type { TextEdit, TextSelection } from '../writing/textOperations';
 import { hostAdapter } from '../host/hostAdapter';
 import { setFindMarks } from '../writing/find/findMarks';
 import { saveToolbarConfig, toggledToolbarConfig, type ToolbarConfig } from '../writing/toolbar/toolbarConfig';
+import type { Asset } from '../writing/assets/assets';
+import type { CodeSnippet } from '../writing/snippets/snippets';
+import { createAssetOperations, type AssetOperations } from './assetOperations';
+import { createSnippetOperations, type SnippetOperations } from './snippetOperations';
 
 export type CopySource = 'writing' | 'canvas';
 
@@ -30,9 +36,17 @@ export interface ContentOperationsInput {
   /** The toolbar's shown items, held by the root component. */
   toolbarConfig?: ToolbarConfig;
   setToolbarConfig?: (config: ToolbarConfig) => void;
+  /** The text differs from the last one read or written (false when not given). */
+  dirty?: boolean;
+  /** Questions; the host's message box by default. */
+  confirm?: (question: string) => Promise<boolean>;
+  /** Takes the snippet list that an add or remove gave back. */
+  setSnippets?: (list: CodeSnippet[]) => void;
+  /** Changes the shell's asset list. */
+  setAssets?: Dispatch<SetStateAction<Asset[]>>;
 }
 
-export interface ContentOperations {
+export interface ContentOperations extends SnippetOperations, AssetOperations {
   /** Runs the operation on the editor's text and selection and commits the result as one undo step. */
   applyEdit: (operation: EditOperation) => void;
   /** Copies the writing text or the publish blocks as the platform takes them; tells whether the clipboard took it. */
@@ -227,6 +241,8 @@ export function createContentOperations(input: ContentOperationsInput): ContentO
   };
 
   return {
+    ...createSnippetOperations(input),
+    ...createAssetOperations({ ...input, dirty: input.dirty ?? false, setAssets: input.setAssets ?? (() => {}) }),
     applyEdit,
     copyForPlatform,
     async copyWriting() {

@@ -383,15 +383,35 @@ describe('drafts met on the way', () => {
 });
 
 describe('roll back to a local version', () => {
-  it('asks when dirty, then takes the version as saved text with a fresh history', async () => {
-    const { host } = fakeHost();
+  const version = { at: new Date(2024, 2, 3, 9, 5).getTime(), name: 'a.md', content: 'old' };
+
+  it('asks when dirty, then shows the version with a fresh history, still unsaved against the file', async () => {
+    const { host, control } = fakeHost({ '/docs/a.md': 'saved' });
     const app = mount({ doc: 'typed', diskText: 'saved', filePath: '/docs/a.md' }, host, [true]);
-    const version = { at: new Date(2024, 2, 3, 9, 5).getTime(), name: 'a.md', content: 'old' };
     act(() => app.now().flow.restoreLocalVersion(version));
     await vi.waitFor(() => expect(app.now().doc).toBe('old'));
     expect(app.asked).toEqual(['当前文稿没保存，回滚到 2024-03-03 09:05 会覆盖它。继续吗？']);
-    expect(app.now().flow.dirty).toBe(false);
     expect(app.status).toContain('已回滚到 2024-03-03 09:05');
+    // The file still holds the last save: the document stays dirty, so closing asks.
+    expect([app.now().diskText, app.now().flow.dirty]).toEqual(['saved', true]);
+    expect(app.now().history.undo()).toBeNull();
+    // A later save meets no changed-on-disk question and writes the restored text.
+    await act(() => app.now().flow.handleSave());
+    expect(app.asked).toHaveLength(1);
+    expect(control.disk.get('/docs/a.md')).toBe('old');
+    expect(app.now().flow.dirty).toBe(false);
+  });
+
+  it.each([
+    ['a saved document is replaced without a question', { doc: 'saved', diskText: 'saved' }, [], 'old', 0],
+    ['Cancel leaves the unsaved text', { doc: 'typed', diskText: 'saved' }, [false], 'typed', 1],
+  ])('%s', async (_name, start, answers, doc, questions) => {
+    const { host } = fakeHost();
+    const app = mount({ ...start, filePath: '/docs/a.md' }, host, answers);
+    act(() => app.now().flow.restoreLocalVersion(version));
+    await vi.waitFor(() => expect(app.asked).toHaveLength(questions));
+    await act(async () => {});
+    expect(app.now().doc).toBe(doc);
   });
 });
 

@@ -267,9 +267,10 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
     void (async () => {
       const time = formatVersionTime(version.at);
       if (dirty && !(await confirm(restoreVersionQuestion(time)))) return;
+      // The file still holds the last save, so the restored text stays
+      // unsaved until it is written: the title shows it and closing asks.
       o.setDocState(version.content);
       o.history.reset(version.content);
-      o.setDiskText(version.content);
       o.setStatus(`已回滚到 ${time}`);
     })();
   };

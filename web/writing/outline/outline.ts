@@ -1,0 +1,159 @@
+// The document's headings for the sidebar: ATX heading lines in document
+// order, skipping those inside fenced code. A regular expression over each
+// line would backtrack on a long run of inner white space, and counting the
+// fences before every heading from the start would make 5,000 headings after
+// 200 fences quadratic; so one pass walks the lines, keeps the fence count as
+// it goes and reads each candidate line with a scanner that visits every
+// character at most twice.
+import { isWhiteSpaceCode } from '../../blocks';
+
+export interface OutlineEntry {
+  /** 1..6, the number of "#" marks. */
+  level: number;
+  /** The heading's content without marks and closing sequence; may be empty. */
+  text: string;
+  /** Where the heading's line starts, in UTF-16 code units of the text. */
+  offset: number;
+}
+
+/**
+ * What a heading line is, matched against one whole line (no line feed in
+ * it). `\s` is exactly the white space set the writing tools use; `.` stops
+ * at LF, CR, U+2028 and U+2029. The scanner below gives the same answers.
+ */
+export const atxHeadingPattern = /^( {0,3})(#{1,6})(?:\s+(.*?))?\s*$/;
+
+const LF = 0x0a;
+const CR = 0x0d;
+const SPACE = 0x20;
+const HASH = 0x23;
+const BACKTICK = 0x60;
+const TILDE = 0x7e;
+
+function isLineTerminator(c: number): boolean {
+  return c === LF || c === CR || c === 0x2028 || c === 0x2029;
+}
+
+/** Zero to three spaces, then three backticks or three tildes, at `at`. */
+function fenceAt(text: string, at: number): boolean {
+  let i = at;
+  const limit = Math.min(text.length, at + 3);
+  while (i < limit && text.charCodeAt(i) === SPACE) i++;
+  const c = text.charCodeAt(i);
+  if (c !== BACKTICK && c !== TILDE) return false;
+  return text.charCodeAt(i + 1) === c && text.charCodeAt(i + 2) === c;
+}
+
+// The line starts that are not after a line feed: after CR, U+2028, U+2029.
+const otherBreak = /[\r\u2028\u2029]/g;
+
+/**
+ * Counts fence lines at the line starts in [from, to), where a line starts at
+ * the start of the text or after any line terminator.
+ */
+class FenceCounter {
+  private count = 0;
+  private nextOther = -1;
+  private readonly text: string;
+
+  constructor(text: string) {
+    this.text = text;
+    this.findOther(0);
+  }
+
+  private findOther(from: number): void {
+    otherBreak.lastIndex = from;
+    const m = otherBreak.exec(this.text);
+    this.nextOther = m ? m.index : -1;
+  }
+
+  /** The line starting at `start` (at 0 or after a line feed) up to, not including, `end`. */
+  take(start: number, end: number): void {
+    if (fenceAt(this.text, start)) this.count++;
+    // Line starts inside the line: after a CR, U+2028 or U+2029 before `end`.
+    while (this.nextOther !== -1 && this.nextOther < end) {
+      const at = this.nextOther + 1;
+      if (at > start && at < end + 1 && this.text.charCodeAt(this.nextOther + 1) !== LF && fenceAt(this.text, at)) this.count++;
+      this.findOther(at);
+    }
+  }
+
+  get inside(): boolean {
+    return this.count % 2 === 1;
+  }
+}
+
+/** The heading on the line [start, end), or null; the same reading as atxHeadingPattern. */
+function headingOn(text: string, start: number, end: number): Omit<OutlineEntry, 'offset'> | null {
+  let i = start;
+  while (i < end && i - start < 3 && text.charCodeAt(i) === SPACE) i++;
+  const marksStart = i;
+  while (i < end && text.charCodeAt(i) === HASH) i++;
+  const level = i - marksStart;
+  if (level < 1 || level > 6) return null;
+  if (i === end) return { level, text: '' };
+  if (!isWhiteSpaceCode(text.charCodeAt(i))) return null;
+  // The content: between the white space after the marks and the white space at the end.
+  let contentEnd = end;
+  while (contentEnd > i && isWhiteSpaceCode(text.charCodeAt(contentEnd - 1))) contentEnd--;
+  let contentStart = i;
+  while (contentStart < contentEnd && isWhiteSpaceCode(text.charCodeAt(contentStart))) contentStart++;
+  for (let k = contentStart; k < contentEnd; k++) if (isLineTerminator(text.charCodeAt(k))) return null;
+  // A closing sequence: white space, one or more "#", at the end of the content.
+  let hashes = contentEnd;
+  while (hashes > contentStart && text.charCodeAt(hashes - 1) === HASH) hashes--;
+  if (hashes < contentEnd && hashes > contentStart && isWhiteSpaceCode(text.charCodeAt(hashes - 1))) {
+    contentEnd = hashes - 1;
+    while (contentEnd > contentStart && isWhiteSpaceCode(text.charCodeAt(contentEnd - 1))) contentEnd--;
+  }
+  return { level, text: text.slice(contentStart, contentEnd) };
+}
+
+/** Could the line at `at` be a heading at all: at most three spaces, then "#". */
+function mayBeHeading(text: string, at: number): boolean {
+  let i = at;
+  while (i - at < 3 && text.charCodeAt(i) === SPACE) i++;
+  return text.charCodeAt(i) === HASH;
+}
+
+export function extractOutline(text: string): OutlineEntry[] {
+  const entries: OutlineEntry[] = [];
+  const fences = new FenceCounter(text);
+  let start = 0;
+  for (;;) {
+    const lf = text.indexOf('\n', start);
+    const end = lf === -1 ? text.length : lf;
+    if (!fences.inside && mayBeHeading(text, start)) {
+      const heading = headingOn(text, start, end);
+      if (heading) entries.push({ level: heading.level, text: heading.text, offset: start });
+    }
+    fences.take(start, end);
+    if (lf === -1) return entries;
+    start = lf + 1;
+  }
+}
+
+/** Whether the line that begins at `offset` lies inside a fenced code block. */
+export function insideFence(text: string, offset: number): boolean {
+  let count = 0;
+  const limit = Math.min(offset, text.length);
+  for (let at = 0; at < limit; at++) {
+    if ((at === 0 || isLineTerminator(text.charCodeAt(at - 1))) && fenceAt(text, at)) count++;
+  }
+  return count % 2 === 1;
+}
+
+/** The number of enclosing headings of a smaller level, per entry. */
+export function outlineDepths(entries: readonly Pick<OutlineEntry, 'level'>[]): number[] {
+  const stack: number[] = [];
+  return entries.map(({ level }) => {
+    while (stack.length > 0 && stack[stack.length - 1] >= level) stack.pop();
+    const depth = stack.length;
+    stack.push(level);
+    return depth;
+  });
+}
+
+export function outlineLabel(entry: Pick<OutlineEntry, 'text'>): string {
+  return entry.text === '' ? '(无标题)' : entry.text;
+}

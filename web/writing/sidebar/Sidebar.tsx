@@ -1,0 +1,229 @@
+// The left column of writing mode: outline, templates, favourites, recent
+// files, local versions and code snippets. A view: every list comes from the
+// shell and every action goes back to it.
+import type { ReactNode } from 'react';
+import type { Asset } from '../assets/assets';
+import { assetStats } from '../assets/assets';
+import { outlineDepths, outlineLabel, type OutlineEntry } from '../outline/outline';
+import type { CodeSnippet } from '../snippets/snippets';
+import { formatVersionTime, type LocalVersion } from '../versions';
+import type { FavoriteFile, RecentFile } from '../../shell/recentFiles';
+import { relativeAge } from './relativeAge';
+import { SidebarItem } from './SidebarItem';
+import { SidebarAction, SidebarEmpty, SidebarSection } from './SidebarSection';
+
+export interface SidebarProps {
+  activePath: string | null;
+  recent: RecentFile[];
+  favorites: FavoriteFile[];
+  favoritePaths: ReadonlySet<string>;
+  /** The template-kind assets, built-in and user ones, in library order. */
+  templates: Asset[];
+  outline: OutlineEntry[];
+  versions: LocalVersion[];
+  snippets: CodeSnippet[];
+  onOpen: (path: string) => void;
+  onRemoveRecent: (path: string) => void;
+  onClearRecent: () => void;
+  onToggleFavorite: (path: string) => void;
+  onPickTemplate: (asset: Asset) => void;
+  onOpenAssets: () => void;
+  onJumpTo: (offset: number) => void;
+  onRestoreVersion: (version: LocalVersion) => void;
+  onDropVersion: (at: number) => void;
+  onInsertSnippet: (snippet: CodeSnippet) => void;
+  onSaveSelectionAsSnippet: () => void;
+  onRemoveSnippet: (id: string) => void;
+}
+
+export const shownTemplates = 8;
+
+function lineCount(text: string): number {
+  let n = 1;
+  for (let i = text.indexOf('\n'); i !== -1; i = text.indexOf('\n', i + 1)) n++;
+  return n;
+}
+
+// A two-line row button with an optional delete button shown under the pointer.
+function Row(props: {
+  first: string;
+  second: string;
+  title?: string;
+  indent?: number;
+  onClick: () => void;
+  keepFocus?: boolean;
+  remove?: { title: string; onClick: () => void };
+  testId?: string;
+}) {
+  return (
+    <div className="group/row flex items-center hover:bg-surface" data-testid={props.testId}>
+      <button
+        type="button"
+        className="min-w-0 flex-1 py-1 pr-1 text-left"
+        style={{ paddingLeft: props.indent ?? 12 }}
+        title={props.title}
+        onMouseDown={props.keepFocus ? (event) => event.preventDefault() : undefined}
+        onClick={props.onClick}
+      >
+        <span className="block truncate text-xs text-ink">{props.first}</span>
+        <span className="block truncate text-[11px] text-ink-muted">{props.second}</span>
+      </button>
+      {props.remove && (
+        <button
+          type="button"
+          title={props.remove.title}
+          className="shrink-0 px-2 text-xs text-ink-muted opacity-0 hover:text-ink focus-visible:opacity-100 group-hover/row:opacity-100"
+          onClick={props.remove.onClick}
+        >
+          ✕
+        </button>
+      )}
+    </div>
+  );
+}
+
+function Empty({ children }: { children: ReactNode }) {
+  return <SidebarEmpty>{children}</SidebarEmpty>;
+}
+
+export function Sidebar(p: SidebarProps) {
+  const depths = outlineDepths(p.outline);
+  const moreTemplates = p.templates.length - shownTemplates;
+  return (
+    <nav className="select-none" aria-label="侧栏" data-testid="sidebar">
+      <SidebarSection title="大纲" count={p.outline.length} defaultOpen>
+        {p.outline.length === 0 ? (
+          <Empty>
+            用 <code className="font-mono">#</code> 开头写标题，这里就会出现导航。
+          </Empty>
+        ) : (
+          p.outline.map((entry, i) => (
+            <button
+              key={`${entry.offset}-${i}`}
+              type="button"
+              className="block w-full truncate py-0.5 pr-2 text-left text-xs text-ink hover:bg-surface"
+              style={{ paddingLeft: 12 + 12 * depths[i] }}
+              title={outlineLabel(entry)}
+              data-testid="outline-entry"
+              data-offset={entry.offset}
+              onClick={() => p.onJumpTo(entry.offset)}
+            >
+              {outlineLabel(entry)}
+            </button>
+          ))
+        )}
+      </SidebarSection>
+
+      <SidebarSection title="模板" count={p.templates.length} defaultOpen action={<SidebarAction label="全部" onClick={p.onOpenAssets} />}>
+        {p.templates.length === 0 ? (
+          <Empty>还没有模板。点「全部」打开资产库，把正文另存为模板。</Empty>
+        ) : (
+          <>
+            {p.templates.slice(0, shownTemplates).map((asset) => (
+              <Row
+                key={asset.id}
+                first={asset.name}
+                second={`${asset.category} · ${assetStats(asset)}`}
+                testId="template-row"
+                onClick={() => p.onPickTemplate(asset)}
+              />
+            ))}
+            {moreTemplates > 0 && (
+              <button type="button" className="px-3 py-1 text-[11px] text-accent hover:underline" onClick={p.onOpenAssets}>
+                还有 {moreTemplates} 个…
+              </button>
+            )}
+          </>
+        )}
+      </SidebarSection>
+
+      <SidebarSection title="收藏" count={p.favorites.length} defaultOpen>
+        {p.favorites.length === 0 ? (
+          <Empty>还没有收藏。在下面「最近」里点 ☆ 把常用文稿钉在这里。</Empty>
+        ) : (
+          p.favorites.map((file) => (
+            <SidebarItem
+              key={file.path}
+              primary={file.name}
+              secondary={file.path}
+              active={file.path === p.activePath}
+              onOpen={() => p.onOpen(file.path)}
+              onStar={() => p.onToggleFavorite(file.path)}
+              starred
+            />
+          ))
+        )}
+      </SidebarSection>
+
+      <SidebarSection
+        title="最近"
+        count={p.recent.length}
+        defaultOpen
+        action={p.recent.length > 0 ? <SidebarAction label="清空" onClick={p.onClearRecent} /> : undefined}
+      >
+        {p.recent.length === 0 ? (
+          <Empty>打开过的文件会出现在这里。</Empty>
+        ) : (
+          p.recent.map((file) => (
+            <SidebarItem
+              key={file.path}
+              primary={file.name}
+              secondary={`${relativeAge(file.lastOpenedAt)} · ${file.path}`}
+              active={file.path === p.activePath}
+              onOpen={() => p.onOpen(file.path)}
+              onStar={() => p.onToggleFavorite(file.path)}
+              starred={p.favoritePaths.has(file.path)}
+              onRemove={() => p.onRemoveRecent(file.path)}
+            />
+          ))
+        )}
+      </SidebarSection>
+
+      <SidebarSection
+        title="版本"
+        count={p.versions.length}
+        defaultOpen={false}
+        action={p.versions.length > 0 ? <span className="text-[10px] text-ink-muted">点一行回滚</span> : undefined}
+      >
+        {p.versions.length === 0 ? (
+          <Empty>每按一次 Ctrl+S 留一份快照，最多 20 份。回滚会覆盖当前正文。</Empty>
+        ) : (
+          p.versions.map((version, i) => (
+            <Row
+              key={`${version.at}-${i}`}
+              first={formatVersionTime(version.at)}
+              second={`${version.content.length} 字 · ${lineCount(version.content)} 行`}
+              testId="version-row"
+              onClick={() => p.onRestoreVersion(version)}
+              remove={{ title: '删掉这一版', onClick: () => p.onDropVersion(version.at) }}
+            />
+          ))
+        )}
+      </SidebarSection>
+
+      <SidebarSection
+        title="代码片段"
+        count={p.snippets.length}
+        defaultOpen={false}
+        action={<SidebarAction label="存选区" title="把当前选中的代码存成片段" onClick={p.onSaveSelectionAsSnippet} keepFocus />}
+      >
+        {p.snippets.length === 0 ? (
+          <Empty>选中一段代码，点「存选区」存起来；之后点一下就插回正文。</Empty>
+        ) : (
+          p.snippets.map((snippet) => (
+            <Row
+              key={snippet.id}
+              first={snippet.name}
+              second={`${snippet.lang === '' ? 'text' : snippet.lang} · ${snippet.code.length} 字`}
+              title="插到正文里"
+              testId="snippet-row"
+              keepFocus
+              onClick={() => p.onInsertSnippet(snippet)}
+              remove={{ title: '删掉这个片段', onClick: () => p.onRemoveSnippet(snippet.id) }}
+            />
+          ))
+        )}
+      </SidebarSection>
+    </nav>
+  );
+}

@@ -3,8 +3,10 @@
 // line would backtrack on a long run of inner white space, and counting the
 // fences before every heading from the start would make 5,000 headings after
 // 200 fences quadratic; so one pass walks the lines, keeps the fence count as
-// it goes and reads each candidate line with a scanner that visits every
-// character at most twice.
+// it goes and reads each candidate line with a scanner. The long stretches
+// (line feeds, the other line terminators, white space at the ends of a
+// heading) are found with indexOf and the native trims, which scan memory
+// rather than step through characters in script.
 import { isWhiteSpaceCode } from '../../blocks';
 
 export interface OutlineEntry {
@@ -44,38 +46,62 @@ function fenceAt(text: string, at: number): boolean {
   return text.charCodeAt(i + 1) === c && text.charCodeAt(i + 2) === c;
 }
 
-// The line starts that are not after a line feed: after CR, U+2028, U+2029.
-const otherBreak = /[\r\u2028\u2029]/g;
-
 /**
- * Counts fence lines at the line starts in [from, to), where a line starts at
- * the start of the text or after any line terminator.
+ * The next CR, U+2028 or U+2029 at or after a position, for positions asked
+ * in increasing order: each character is searched for with indexOf (a plain
+ * memory scan) and found again only once the asked position passes it, so a
+ * whole pass costs one scan of the text per character.
  */
-class FenceCounter {
-  private count = 0;
-  private nextOther = -1;
+class NextBreak {
   private readonly text: string;
+  private readonly chars = ['\r', '\u2028', '\u2029'];
+  private readonly found = [-2, -2, -2];
 
   constructor(text: string) {
     this.text = text;
-    this.findOther(0);
   }
 
-  private findOther(from: number): void {
-    otherBreak.lastIndex = from;
-    const m = otherBreak.exec(this.text);
-    this.nextOther = m ? m.index : -1;
-  }
-
-  /** The line starting at `start` (at 0 or after a line feed) up to, not including, `end`. */
-  take(start: number, end: number): void {
-    if (fenceAt(this.text, start)) this.count++;
-    // Line starts inside the line: after a CR, U+2028 or U+2029 before `end`.
-    while (this.nextOther !== -1 && this.nextOther < end) {
-      const at = this.nextOther + 1;
-      if (at > start && at < end + 1 && this.text.charCodeAt(this.nextOther + 1) !== LF && fenceAt(this.text, at)) this.count++;
-      this.findOther(at);
+  /** The first break at or after `from`, or -1. */
+  at(from: number): number {
+    let first = -1;
+    for (let k = 0; k < 3; k++) {
+      let p = this.found[k];
+      if (p !== -1 && p < from) p = this.found[k] = this.text.indexOf(this.chars[k], from);
+      if (p !== -1 && (first === -1 || p < first)) first = p;
     }
+    return first;
+  }
+}
+
+const noBreaks: readonly number[] = [];
+
+/**
+ * Counts fence lines at the line starts of each line taken, where a line
+ * starts at the start of the text or after any line terminator.
+ */
+class FenceCounter {
+  private count = 0;
+  private readonly text: string;
+  private readonly breaks: NextBreak;
+
+  constructor(text: string) {
+    this.text = text;
+    this.breaks = new NextBreak(text);
+  }
+
+  /**
+   * Takes the line from `start` (0 or just after a line feed) up to the line
+   * feed at `end`; gives the positions of the CRs, U+2028 and U+2029 in it.
+   */
+  take(start: number, end: number): readonly number[] {
+    if (fenceAt(this.text, start)) this.count++;
+    let inLine: number[] | null = null;
+    // Each of them starts a line inside this one.
+    for (let b = this.breaks.at(start); b !== -1 && b < end; b = this.breaks.at(b + 1)) {
+      (inLine ??= []).push(b);
+      if (fenceAt(this.text, b + 1)) this.count++;
+    }
+    return inLine ?? noBreaks;
   }
 
   get inside(): boolean {
@@ -83,8 +109,11 @@ class FenceCounter {
   }
 }
 
-/** The heading on the line [start, end), or null; the same reading as atxHeadingPattern. */
-function headingOn(text: string, start: number, end: number): Omit<OutlineEntry, 'offset'> | null {
+/**
+ * The heading on the line [start, end), or null; the same reading as
+ * atxHeadingPattern. `breaks` are the CRs, U+2028 and U+2029 of the line.
+ */
+function headingOn(text: string, start: number, end: number, breaks: readonly number[]): Omit<OutlineEntry, 'offset'> | null {
   let i = start;
   while (i < end && i - start < 3 && text.charCodeAt(i) === SPACE) i++;
   const marksStart = i;
@@ -93,18 +122,19 @@ function headingOn(text: string, start: number, end: number): Omit<OutlineEntry,
   if (level < 1 || level > 6) return null;
   if (i === end) return { level, text: '' };
   if (!isWhiteSpaceCode(text.charCodeAt(i))) return null;
-  // The content: between the white space after the marks and the white space at the end.
-  let contentEnd = end;
-  while (contentEnd > i && isWhiteSpaceCode(text.charCodeAt(contentEnd - 1))) contentEnd--;
-  let contentStart = i;
-  while (contentStart < contentEnd && isWhiteSpaceCode(text.charCodeAt(contentStart))) contentStart++;
-  for (let k = contentStart; k < contentEnd; k++) if (isLineTerminator(text.charCodeAt(k))) return null;
+  // The content: between the white space after the marks and the white space
+  // at the end. The native trims read exactly this white space set.
+  const rest = text.slice(i, end);
+  const contentStart = i + (rest.length - rest.trimStart().length);
+  let contentEnd = i + rest.trimEnd().length;
+  if (contentEnd <= contentStart) return { level, text: '' };
+  // A CR, U+2028 or U+2029 inside the content ends what "." may take.
+  for (const b of breaks) if (b >= contentStart && b < contentEnd) return null;
   // A closing sequence: white space, one or more "#", at the end of the content.
   let hashes = contentEnd;
   while (hashes > contentStart && text.charCodeAt(hashes - 1) === HASH) hashes--;
   if (hashes < contentEnd && hashes > contentStart && isWhiteSpaceCode(text.charCodeAt(hashes - 1))) {
-    contentEnd = hashes - 1;
-    while (contentEnd > contentStart && isWhiteSpaceCode(text.charCodeAt(contentEnd - 1))) contentEnd--;
+    contentEnd = contentStart + text.slice(contentStart, hashes).trimEnd().length;
   }
   return { level, text: text.slice(contentStart, contentEnd) };
 }
@@ -123,11 +153,13 @@ export function extractOutline(text: string): OutlineEntry[] {
   for (;;) {
     const lf = text.indexOf('\n', start);
     const end = lf === -1 ? text.length : lf;
-    if (!fences.inside && mayBeHeading(text, start)) {
-      const heading = headingOn(text, start, end);
+    // Fenced or not is decided by the fence lines before this line.
+    const inside = fences.inside;
+    const breaks = fences.take(start, end);
+    if (!inside && mayBeHeading(text, start)) {
+      const heading = headingOn(text, start, end, breaks);
       if (heading) entries.push({ level: heading.level, text: heading.text, offset: start });
     }
-    fences.take(start, end);
     if (lf === -1) return entries;
     start = lf + 1;
   }

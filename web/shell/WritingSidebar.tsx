@@ -1,6 +1,6 @@
 // The writing sidebar wired to the root component's state and operations.
 // Mounted only while the sidebar shows, so the outline is worked out only then.
-import type { Dispatch, SetStateAction } from 'react';
+import { useCallback, useRef, type Dispatch, type SetStateAction } from 'react';
 import type { Asset } from '../writing/assets/assets';
 import { useOutline } from '../writing/outline/useOutline';
 import { Sidebar } from '../writing/sidebar/Sidebar';
@@ -30,6 +30,10 @@ export interface WritingSidebarProps {
 
 export function WritingSidebar(p: WritingSidebarProps) {
   const outline = useOutline(p.doc);
+  // One callback for the whole run, so the outline's rows need not be drawn again for it.
+  const jump = useRef(p.content.jumpToOffset);
+  jump.current = p.content.jumpToOffset;
+  const onJumpTo = useCallback((offset: number) => jump.current(offset), []);
   return (
     <Sidebar
       activePath={p.filePath}
@@ -46,7 +50,7 @@ export function WritingSidebar(p: WritingSidebarProps) {
       onToggleFavorite={(path) => p.setFavorites(toggleFavorite(path))}
       onPickTemplate={(asset) => void p.content.applyAsset(asset, 'writing')}
       onOpenAssets={() => p.setAssetPicker({ mode: 'writing', kind: 'template' })}
-      onJumpTo={(offset) => p.content.jumpToOffset(offset)}
+      onJumpTo={onJumpTo}
       onRestoreVersion={p.flow.restoreLocalVersion}
       onDropVersion={(at) => p.setVersions(deleteLocalVersion(p.filePath, at))}
       onInsertSnippet={p.content.insertSnippet}

@@ -1,7 +1,7 @@
 // The left column of writing mode: outline, templates, favourites, recent
 // files, local versions and code snippets. A view: every list comes from the
 // shell and every action goes back to it.
-import type { ReactNode } from 'react';
+import { memo, type ReactNode } from 'react';
 import type { Asset } from '../assets/assets';
 import { assetStats } from '../assets/assets';
 import { outlineDepths, outlineLabel, type OutlineEntry } from '../outline/outline';
@@ -86,32 +86,39 @@ function Empty({ children }: { children: ReactNode }) {
   return <SidebarEmpty>{children}</SidebarEmpty>;
 }
 
+// A long document has thousands of headings: the rows are drawn again only
+// when the outline itself changes, not on every render of the sidebar.
+const OutlineRows = memo(function OutlineRows({ outline, onJumpTo }: Pick<SidebarProps, 'outline' | 'onJumpTo'>) {
+  if (outline.length === 0) {
+    return (
+      <Empty>
+        用 <code className="font-mono">#</code> 开头写标题，这里就会出现导航。
+      </Empty>
+    );
+  }
+  const depths = outlineDepths(outline);
+  return outline.map((entry, i) => (
+    <button
+      key={i}
+      type="button"
+      className="block w-full truncate py-0.5 pr-2 text-left text-xs text-ink hover:bg-surface"
+      style={{ paddingLeft: 12 + 12 * depths[i] }}
+      title={outlineLabel(entry)}
+      data-testid="outline-entry"
+      data-offset={entry.offset}
+      onClick={() => onJumpTo(entry.offset)}
+    >
+      {outlineLabel(entry)}
+    </button>
+  ));
+});
+
 export function Sidebar(p: SidebarProps) {
-  const depths = outlineDepths(p.outline);
   const moreTemplates = p.templates.length - shownTemplates;
   return (
     <nav className="select-none" aria-label="侧栏" data-testid="sidebar">
       <SidebarSection title="大纲" count={p.outline.length} defaultOpen>
-        {p.outline.length === 0 ? (
-          <Empty>
-            用 <code className="font-mono">#</code> 开头写标题，这里就会出现导航。
-          </Empty>
-        ) : (
-          p.outline.map((entry, i) => (
-            <button
-              key={`${entry.offset}-${i}`}
-              type="button"
-              className="block w-full truncate py-0.5 pr-2 text-left text-xs text-ink hover:bg-surface"
-              style={{ paddingLeft: 12 + 12 * depths[i] }}
-              title={outlineLabel(entry)}
-              data-testid="outline-entry"
-              data-offset={entry.offset}
-              onClick={() => p.onJumpTo(entry.offset)}
-            >
-              {outlineLabel(entry)}
-            </button>
-          ))
-        )}
+        <OutlineRows outline={p.outline} onJumpTo={p.onJumpTo} />
       </SidebarSection>
 
       <SidebarSection title="模板" count={p.templates.length} defaultOpen action={<SidebarAction label="全部" onClick={p.onOpenAssets} />}>

@@ -69,7 +69,16 @@ const openSection = (app, title) =>
     if (section.dataset.open !== 'true') section.querySelector('button[aria-expanded]').click();
   }, title);
 
-const status = (app) => app.execute(() => document.body.innerText);
+/** From now on, every text the status line shows is kept (it clears itself 2.6 s after it was set). */
+const watchStatus = (app) =>
+  app.execute(() => {
+    const seen = (window.__statusSeen = []);
+    const line = document.querySelector('[data-testid="status-bar"] [role="status"]');
+    new MutationObserver(() => seen.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
+  });
+
+const statusShown = (app, text) =>
+  waitFor(`the status "${text}"`, () => app.execute((t) => window.__statusSeen.some((s) => s.includes(t)), text));
 
 /** Ends the program the way the window's close does once the page agrees, keeping local storage. */
 async function closeKeepingStorage(app, pid) {
@@ -84,7 +93,7 @@ export const tests = [
     async run({ openApp, assertEqual, assert }) {
       await freshStorage(openApp);
       const paragraph = '这一段很长，会在编辑器里折成好几行。'.repeat(40);
-      const text = `# 开头\n\n${Array(30).fill(paragraph).join('\n\n')}\n\n\`\`\`\n# 围栏里的\n\`\`\`\n\n## 远处的标题\n\n尾巴。\n`;
+      const text = `# 开头\n\n${Array(30).fill(paragraph).join('\n\n')}\n\n\`\`\`\n# 围栏里的\n\`\`\`\n\n## 远处的标题\n\n${'尾巴。\n'.repeat(60)}`;
       const { app, pid } = await openOn(openApp, 'outline.md', text);
       try {
         await waitFor('two outline entries', () =>
@@ -103,9 +112,10 @@ export const tests = [
             const view = window.__velmoraAutomation.editor().el.view;
             const box = view.scrollDOM.getBoundingClientRect();
             const line = view.coordsAtPos(at);
-            return line && { top: line.top - box.top, height: box.height, focused: view.hasFocus };
+            return { top: line ? line.top - box.top : null, height: box.height, scrollTop: view.scrollDOM.scrollTop, focused: view.hasFocus };
           }, offset);
-          return p && p.top >= 0 && p.top < p.height / 2 ? p : null;
+          if (p.top !== null && p.top >= 0 && p.top < p.height / 2) return p;
+          throw new Error(JSON.stringify(p));
         });
         assert(place.focused, 'the editor has the focus');
       } finally {
@@ -129,10 +139,11 @@ export const tests = [
         await openSection(app, '版本');
         await waitFor('two version rows', () => app.execute(() => document.querySelectorAll('[data-testid="version-row"]').length === 2));
         scriptDialogs({ message: ['Ok'] });
+        await watchStatus(app);
         await app.execute(() => document.querySelectorAll('[data-testid="version-row"] button')[2].click());
         await waitFor('the older text', async () => (await editorText(app)) === 'start one');
         assert(dialogCalls('message')[0].args.message.startsWith('当前文稿没保存，回滚到 '), 'the question before the restore');
-        assert((await status(app)).includes('已回滚到 '), 'the status says so');
+        await statusShown(app, '已回滚到 ');
         await waitFor('the dirty mark', async () => (await pageTitle(app)).startsWith('\u25CF '));
         assertEqual(readFileSync(file, 'utf8'), 'start one two', 'the file keeps the last save');
         askToClose(win);
@@ -153,11 +164,12 @@ export const tests = [
       try {
         await openSection(app, '代码片段');
         await placeCaret(app, text.indexOf('let'));
+        await watchStatus(app);
         await clickIn(app, '[data-section="代码片段"] button', '存选区');
         await waitFor('the snippet row', () =>
           app.execute(() => document.querySelector('[data-testid="snippet-row"]')?.textContent.includes('js · 9 字')),
         );
-        assert((await status(app)).includes('已存为代码片段'), 'the status says so');
+        await statusShown(app, '已存为代码片段');
         await placeCaret(app);
         await clickIn(app, '[data-testid="snippet-row"] button', null);
         const inserted = text + '\n\n```js\nlet x = 1\n```\n';
@@ -174,7 +186,7 @@ export const tests = [
         await clickIn(app, '[data-testid="template-row"] span', '上手教程');
         await waitFor('the template', async () => (await editorText(app))?.startsWith('# 标题：从零到跑通只要 10 分钟\n'));
         assertEqual(dialogCalls('message'), [], 'a saved text is replaced without a question');
-        assert((await status(app)).includes('已套用模板 上手教程'), 'the status says so');
+        await statusShown(app, '已套用模板 上手教程');
       } finally {
         stopScriptingDialogs();
         await closeForGood(app, pid);

@@ -47,8 +47,6 @@ import { useUndoHistory } from './undoHistory';
 import { useUpdater } from '../services/update/update';
 import { WelcomeDialog } from './WelcomeDialog';
 import { useDelivery } from './delivery';
-import { interimInsertAtSelection, interimInsertImage } from './interimEditing';
-import { markdownLink } from '../publish/share/linkMarkdown';
 import { hostAdapter } from '../host/hostAdapter';
 import { documentCommands } from '../writing/toolbar/documentCommands';
 import { EmojiPicker } from '../writing/toolbar/EmojiPicker';
@@ -61,6 +59,7 @@ import { useAssetList } from '../writing/assets/assetList';
 import { useSnippetList } from '../writing/snippets/snippetList';
 import { AssetPickerMount } from './AssetPickerMount';
 import { WritingSidebar } from './WritingSidebar';
+import { ImportDialog } from '../writing/import/ImportDialog';
 
 export function App() {
   const { platformId, setPlatformId, adapter } = usePlatformTarget();
@@ -137,7 +136,6 @@ export function App() {
     setStatus,
     setPreviewRequest: canvas.setPreviewRequest,
   });
-  const insertImage = (path: string) => interimInsertImage({ shellMode, doc, editor, content, commitDoc, setStatus }, path);
 
   useStorageFailureAlert(setAlert);
 
@@ -155,6 +153,9 @@ export function App() {
     dirty,
     setSnippets,
     setAssets,
+    shellMode,
+    setShellMode,
+    setImportOpen: overlays.setImportOpen,
   });
   useEffect(() => installCrashReporter(), []);
 
@@ -205,7 +206,7 @@ export function App() {
     setLinkDraft: state.setLinkDraft,
     setWelcomeOpen: state.setWelcomeOpen,
     setAboutOpen: state.setAboutOpen,
-    // setImportOpen comes with the import dialog: until then "导入网页" stays disabled.
+    setImportOpen: overlays.setImportOpen,
     setQrOpen: overlays.setQrOpen,
     setMode: state.setMode,
     appMode: activeViewMode,
@@ -272,9 +273,9 @@ export function App() {
     linkDraft: state.linkDraft,
     setLinkDraft: state.setLinkDraft,
     copies: content,
-    insertImage,
+    insertImage: content.insertImage,
     placeImageOnCanvas: canvasOperations.placeImageOnCanvas,
-    insertLink: (text, address) => void interimInsertAtSelection(markdownLink(text, address), editor, content),
+    insertLink: content.insertLink,
   });
 
   const { setSplitRatio } = state;
@@ -438,7 +439,7 @@ export function App() {
                 overlays.setAiPanelOpen(false);
                 detail.setDetailBrief(null);
               }}
-              onInsertImage={insertImage}
+              onInsertImage={content.insertImage}
               // Opened for a product detail's picture: its outputs go into the detail, not onto the canvas.
               initialBrief={detail.detailBrief ?? undefined}
               onUseAsProductImage={detail.detailBrief !== null ? detail.handleUseAsProductImage : undefined}
@@ -454,6 +455,13 @@ export function App() {
           {overlays.llmPanelOpen && <AiConnectionDialog onClose={() => overlays.setLlmPanelOpen(false)} />}
           {delivery.dialogs}
           <AssetPickerMount picker={state.assetPicker} setPicker={state.setAssetPicker} assets={assets} doc={doc} content={content} />
+          {overlays.importOpen && (
+            <ImportDialog
+              onClose={() => overlays.setImportOpen(false)}
+              onInsert={(markdown, label) => void content.insertImported(markdown, label)}
+              highlightTheme={state.highlightThemeId}
+            />
+          )}
           <ClosePrompt
             open={state.closePromptOpen}
             draftNotWritten={closePrompt.draftNotWritten}

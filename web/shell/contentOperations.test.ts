@@ -12,6 +12,7 @@ function setup(overrides: Partial<ContentOperationsInput> = {}) {
   const copied: string[] = [];
   const statuses: (string | null)[] = [];
   const commits: string[] = [];
+  const calls: string[] = [];
   const input: ContentOperationsInput = {
     doc,
     platformId: 'weixin',
@@ -20,9 +21,31 @@ function setup(overrides: Partial<ContentOperationsInput> = {}) {
     commitDoc: (text) => commits.push(text),
     setStatus: (text) => statuses.push(text),
     copyText: async (text) => void copied.push(text),
+    shellMode: 'writing',
+    setShellMode: (mode) => calls.push(`mode ${mode}`),
+    setImportOpen: (open) => calls.push(`import ${open}`),
     ...overrides,
   };
-  return { ops: createContentOperations(input), copied, statuses, commits };
+  return { ops: createContentOperations(input), copied, statuses, commits, calls };
+}
+
+/** A mounted editor holding the text with the selection; `calls` records what the operations ask of it. */
+function editor(value: string, start: number, end: number = start) {
+  const calls: string[] = [];
+  const el = {
+    value,
+    selectionStart: start,
+    selectionEnd: end,
+    setSelectionRange: (s: number, e: number) => calls.push(`range ${s} ${e}`),
+    focus: () => calls.push('focus'),
+  } as unknown as EditorElement;
+  const handle: EditorHandle = {
+    el,
+    focus: () => calls.push('handle focus'),
+    setSelection: (s, e) => calls.push(`request ${s} ${e}`),
+  };
+  const slot: EditorSlot = { current: handle };
+  return { slot, calls };
 }
 
 describe('copyForPlatform', () => {
@@ -66,16 +89,25 @@ describe('copyForPlatform', () => {
     expect(statuses).toEqual(['复制失败', '复制失败']);
   });
 
-  it('copyWriting reminds about links for weixin only after a successful copy', async () => {
-    const weixin = setup();
-    await weixin.ops.copyWriting();
-    expect(weixin.statuses.at(-1)).toBe(weixinLinkReminder);
-    const other = setup({ platformId: 'zhihu' });
-    await other.ops.copyWriting();
-    expect(other.statuses.at(-1)).not.toBe(weixinLinkReminder);
-    const failed = setup({ copyText: () => Promise.reject(new Error('x')) });
-    await failed.ops.copyWriting();
-    expect(failed.statuses).toEqual(['复制失败']);
+  const weixinHtml = `已按「${getPlatformAdapter('weixin').def.name}」复制排版 HTML`;
+  const reminderRows: Array<[string, Partial<ContentOperationsInput>, Array<string | null>]> = [
+    ['weixin, a text with a link: the reminder follows the copy', {}, [weixinHtml, weixinLinkReminder]],
+    ['weixin, a link in capitals', { doc: 'see HTTP://X.TEST' }, [weixinHtml, weixinLinkReminder]],
+    ['weixin, no link: no reminder', { doc: '# 没有链接\n\nwww.example.com' }, [weixinHtml]],
+    ['weixin, the clipboard refuses: no reminder', { copyText: () => Promise.reject(new Error('x')) }, ['复制失败']],
+    ['a Markdown platform never reminds', { platformId: 'juejin' }, ['已复制源码，粘贴到掘金编辑器即可']],
+    ['an unknown id copies as weixin but the reminder compares the id itself', { platformId: 'weixin2' }, [weixinHtml]],
+  ];
+  it.each(reminderRows)('copyWriting: %s', async (_name, overrides, statuses) => {
+    const run = setup(overrides);
+    await run.ops.copyWriting();
+    expect(run.statuses).toEqual(statuses);
+  });
+
+  it('handleCopyCanvas copies the blocks of the live text for the current platform', async () => {
+    const { ops, copied } = setup({ platformId: 'csdn' });
+    expect(await ops.handleCopyCanvas()).toBe(true);
+    expect(copied).toEqual([serializeBlocks(parseBlocks(doc))]);
   });
 
   it('copies the Markdown source as it stands', async () => {
@@ -87,24 +119,6 @@ describe('copyForPlatform', () => {
 });
 
 describe('applyEdit', () => {
-  function editor(value: string, start: number, end: number) {
-    const calls: string[] = [];
-    const el = {
-      value,
-      selectionStart: start,
-      selectionEnd: end,
-      setSelectionRange: (s: number, e: number) => calls.push(`range ${s} ${e}`),
-      focus: () => calls.push('focus'),
-    } as unknown as EditorElement;
-    const handle: EditorHandle = {
-      el,
-      focus: () => calls.push('handle focus'),
-      setSelection: (s, e) => calls.push(`request ${s} ${e}`),
-    };
-    const slot: EditorSlot = { current: handle };
-    return { slot, calls };
-  }
-
   it('runs the operation on the editor text, requests the cursor, then commits', () => {
     const { slot, calls } = editor('a word', 2, 6);
     const { ops, commits } = setup({ editor: slot, commitDoc: (text) => void (calls.push(`commit ${text}`), commits.push(text)) });
@@ -189,5 +203,130 @@ describe('showFindMatch and toggleToolbarItem', () => {
     ops.toggleToolbarItem('about');
     expect(shown).toEqual([{ bold: true, later: 'x', about: true }]);
     expect(JSON.parse(localStorage.getItem('markdown-toolbar-config')!)).toEqual({ bold: true, later: 'x', about: true, __v: 3 });
+  });
+});
+
+describe('insertions from outside the editor', () => {
+  interface Row {
+    name: string;
+    /** The editor's text and selection; none: no editor is shown. */
+    editor?: [string, number, number];
+    input?: Partial<ContentOperationsInput>;
+    act: (ops: ReturnType<typeof createContentOperations>) => unknown;
+    commits: string[];
+    /** What the editor was asked for, and the shell's mode and import-dialog calls. */
+    editorCalls?: string[];
+    shellCalls?: string[];
+    statuses: string[];
+  }
+  const photo = 'C:\\pics\\my photo.png';
+  const rows: Row[] = [
+    {
+      name: 'a Windows path in the writing mode: named "my photo", the path kept whole inside angle brackets',
+      editor: ['ab', 1, 2],
+      act: (ops) => ops.insertImage(photo),
+      commits: ['a![my photo](<C:\\pics\\my photo.png>)'],
+      editorCalls: ['request 36 36'],
+      statuses: ['已插入图片「my photo」'],
+    },
+    {
+      name: 'a URL: the last segment without its extension; a folder URL is "配图"',
+      editor: ['', 0, 0],
+      act: (ops) => {
+        ops.insertImage('https://x.test/a/b.final.JPG');
+        ops.insertImage('https://x.test/dir/');
+      },
+      commits: ['![b.final](<https://x.test/a/b.final.JPG>)', '![配图](<https://x.test/dir/>)'],
+      editorCalls: ['request 42 42', 'request 28 28'],
+      statuses: ['已插入图片「b.final」', '已插入图片「配图」'],
+    },
+    {
+      name: 'the publish mode: an image block at the end of the document, still an image with the space in its path',
+      input: { shellMode: 'publish', doc: '# 标题\n\n段落一\n' },
+      act: (ops) => ops.insertImage(photo),
+      commits: ['# 标题\n\n段落一\n\n![my photo](<C:\\pics\\my photo.png>)'],
+      statuses: ['已插入图片「my photo」'],
+    },
+    {
+      name: 'no editor (assistant mode, preview-only view): the image goes to the end, and the status says so',
+      input: { shellMode: 'assistant', doc: '正文\n\n' },
+      act: (ops) => ops.insertImage(photo),
+      commits: ['正文\n\n![my photo](<C:\\pics\\my photo.png>)\n'],
+      statuses: ['没有打开的编辑器，已把图片「my photo」加到文档末尾'],
+    },
+    {
+      name: 'a pipeline output goes to the end of the trimmed text, in the writing mode',
+      input: { shellMode: 'assistant', doc: '正文  \n\n\n' },
+      act: (ops) => ops.appendOutputImage('/out/产物 1.png', '产物 1'),
+      commits: ['正文\n\n![产物 1](</out/产物 1.png>)\n'],
+      shellCalls: ['mode writing'],
+      statuses: ['已把产物「产物 1」加进文档末尾'],
+    },
+    {
+      name: 'an import ending in several line feeds: exactly two on each side, the caret on its first character, the dialog closed',
+      editor: ['前后', 1, 1],
+      act: (ops) => ops.insertImported('# 导入\n\n正文\n\n\n\n', '正文容器'),
+      commits: ['前\n\n# 导入\n\n正文\n\n后'],
+      editorCalls: ['request 3 3'],
+      shellCalls: ['import false'],
+      statuses: ['已导入（取自 正文容器）'],
+    },
+    {
+      name: 'an import replaces the selection',
+      editor: ['keep DROP keep', 5, 9],
+      act: (ops) => ops.insertImported('x', 'article'),
+      commits: ['keep \n\nx\n\n keep'],
+      editorCalls: ['request 7 7'],
+      shellCalls: ['import false'],
+      statuses: ['已导入（取自 article）'],
+    },
+    {
+      name: 'an import of line feeds only does nothing and leaves the dialog open',
+      editor: ['text', 4, 4],
+      act: (ops) => ops.insertImported('\n\n\r\n', 'article'),
+      commits: [],
+      statuses: [],
+    },
+    {
+      name: 'an import with no editor inserts nothing, says so and leaves the dialog open',
+      input: { shellMode: 'publish' },
+      act: (ops) => ops.insertImported('正文', 'article'),
+      commits: [],
+      statuses: ['先把光标放进正文'],
+    },
+    {
+      name: "the link dialog's link replaces the selection; an address with a space in angle brackets",
+      editor: ['see here', 4, 8],
+      act: (ops) => ops.insertLink('here', 'https://x.test/a b'),
+      commits: ['see [here](<https://x.test/a b>)'],
+      editorCalls: ['request 32 32'],
+      statuses: [],
+    },
+    {
+      name: 'a link with no editor is not inserted, and the writer is told',
+      act: (ops) => ops.insertLink('t', 'https://x.test'),
+      commits: [],
+      statuses: ['先把光标放进正文'],
+    },
+  ];
+
+  it.each(rows)('$name', (row) => {
+    const shown = row.editor ? editor(...row.editor) : null;
+    const run = setup({ editor: shown?.slot ?? { current: null }, ...row.input });
+    row.act(run.ops);
+    expect(run.commits).toEqual(row.commits);
+    expect(shown?.calls ?? []).toEqual(row.editorCalls ?? []);
+    expect(run.calls).toEqual(row.shellCalls ?? []);
+    expect(run.statuses).toEqual(row.statuses);
+  });
+
+  it('tells whether an import went in, and reads the selected text', () => {
+    const shown = editor('a chosen word', 2, 8);
+    const run = setup({ editor: shown.slot });
+    expect(run.ops.selectedText()).toBe('chosen');
+    expect(run.ops.insertImported('x\n', 'l')).toBe(true);
+    expect(run.ops.insertImported('\n', 'l')).toBe(false);
+    expect(setup().ops.insertImported('x', 'l')).toBe(false);
+    expect(setup().ops.selectedText()).toBe('');
   });
 });

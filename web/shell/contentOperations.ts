@@ -2,8 +2,9 @@
 // for text edits (applyEdit), the copies for a publishing platform, find and
 // the toolbar item switch. They keep no state: the root component makes them
 // anew on each render from the state of that render. The jump and the snippet
-// operations (snippetOperations.ts) and the asset operations
-// (assetOperations.ts) join them here; later ones (images, imports) too.
+// operations (snippetOperations.ts), the asset operations (assetOperations.ts)
+// and the insertions from outside the editor (images, imports, links;
+// insertOperations.ts) join them here.
 import type { Dispatch, SetStateAction } from 'react';
 import { parseBlocks, serializeBlocks } from '../blocks';
 import { filterForPlatform, getPlatformAdapter, renderMarkdown, withHighlightCss } from '../convert';
@@ -16,13 +17,14 @@ import type { Asset } from '../writing/assets/assets';
 import type { CodeSnippet } from '../writing/snippets/snippets';
 import { createAssetOperations, type AssetOperations } from './assetOperations';
 import { createSnippetOperations, type SnippetOperations } from './snippetOperations';
+import { createInsertOperations, type InsertOperations, type InsertOperationsInput } from './insertOperations';
 
 export type CopySource = 'writing' | 'canvas';
 
 /** A text operation: from the text and the selection to the edit, or none when nothing applies. */
 export type EditOperation = (text: string, selection: TextSelection) => TextEdit | null;
 
-export interface ContentOperationsInput {
+export interface ContentOperationsInput extends InsertOperationsInput {
   /** The live document text, not the deferred one; the canvas copies parse its blocks when asked. */
   doc: string;
   /** The current platform target as stored (an unknown id converts as weixin). */
@@ -46,7 +48,7 @@ export interface ContentOperationsInput {
   setAssets?: Dispatch<SetStateAction<Asset[]>>;
 }
 
-export interface ContentOperations extends SnippetOperations, AssetOperations {
+export interface ContentOperations extends SnippetOperations, AssetOperations, InsertOperations {
   /** Runs the operation on the editor's text and selection and commits the result as one undo step. */
   applyEdit: (operation: EditOperation) => void;
   /** Copies the writing text or the publish blocks as the platform takes them; tells whether the clipboard took it. */
@@ -243,6 +245,7 @@ export function createContentOperations(input: ContentOperationsInput): ContentO
   return {
     ...createSnippetOperations(input),
     ...createAssetOperations({ ...input, dirty: input.dirty ?? false, setAssets: input.setAssets ?? (() => {}) }),
+    ...createInsertOperations(input, applyEdit),
     applyEdit,
     copyForPlatform,
     async copyWriting() {

@@ -5,11 +5,16 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { renderMarkdown } from '../convert';
 import { imageMarkdown, imageName } from './imageLink';
-import type { ContentOperations } from './contentOperations';
-import { interimInsertImage } from './interimEditing';
+import { createInsertOperations, type InsertOperationsInput } from './insertOperations';
+import type { ShellMode } from './shellMode';
 
-// No editor is mounted: the content operations are never reached.
-const noEditor = { editor: { current: null }, content: {} as ContentOperations };
+// No editor is mounted: the edit funnel is never reached.
+function insertWithoutEditor(shellMode: ShellMode, doc: string, commitDoc: InsertOperationsInput['commitDoc'], setStatus: InsertOperationsInput['setStatus'], path: string) {
+  const input = { shellMode, doc, editor: { current: null }, commitDoc, setStatus, setShellMode: () => {}, setImportOpen: () => {} };
+  createInsertOperations(input, () => {
+    throw new Error('no edit without an editor');
+  }).insertImage(path);
+}
 
 function renderedImage(markdown: string) {
   const holder = document.createElement('div');
@@ -61,7 +66,7 @@ describe('inserting an image without a text editor', () => {
   it('appends it to the document and says so, instead of claiming an insert', () => {
     const commitDoc = vi.fn();
     const setStatus = vi.fn();
-    interimInsertImage({ shellMode: 'assistant', doc: '正文\n\n', ...noEditor, commitDoc, setStatus }, '/out/cover.png');
+    insertWithoutEditor('assistant', '正文\n\n', commitDoc, setStatus, '/out/cover.png');
     expect(commitDoc).toHaveBeenCalledWith('正文\n\n![cover](</out/cover.png>)\n');
     expect(setStatus.mock.calls.at(-1)?.[0]).toBe('没有打开的编辑器，已把图片「cover」加到文档末尾');
   });
@@ -69,7 +74,7 @@ describe('inserting an image without a text editor', () => {
   it('a path with a line break changes nothing and says why', () => {
     const commitDoc = vi.fn();
     const setStatus = vi.fn();
-    interimInsertImage({ shellMode: 'publish', doc: '正文', ...noEditor, commitDoc, setStatus }, '/out/a\nb.png');
+    insertWithoutEditor('publish', '正文', commitDoc, setStatus, '/out/a\nb.png');
     expect(commitDoc).not.toHaveBeenCalled();
     expect(setStatus.mock.calls[0][0]).toContain('没有插入');
   });

@@ -116,6 +116,16 @@ export function stopScriptingDialogs() {
 
 // --- the page --------------------------------------------------------------------------
 
+/** Opens the program on a new file in the folder holding the text; resolves once the editor shows it. */
+export async function openOnFile(openApp, folder, name, text) {
+  const file = join(folder, name);
+  writeFileSync(file, text);
+  const app = await openApp([file]);
+  const { pid } = await sessionWindow();
+  await waitFor('the file in the editor', async () => (await editorText(app)) === text);
+  return { app, pid, file };
+}
+
 /** The mounted editor's whole text, or null while none is mounted. */
 export async function editorText(app) {
   return app.execute(() => window.__velmoraAutomation.editor()?.el?.value ?? null);

@@ -44,7 +44,7 @@ function fakeShell(text: string, start = text.length, end = start, overrides: Pa
     history,
     setDocState: show,
     editor,
-    applyEdit: createContentOperations({ doc: shell.doc, platformId: 'weixin', highlightThemeId: 'x', editor, commitDoc, setStatus: () => {} }).applyEdit,
+    applyEdit: createContentOperations({ doc: shell.doc, platformId: 'weixin', highlightThemeId: 'x', editor, commitDoc, setStatus: () => {}, shellMode: 'writing', setShellMode: () => {}, setImportOpen: () => {} }).applyEdit,
     doc: shell.doc,
     commitDoc,
     setStatus: (s) => void shell.statuses.push(s),

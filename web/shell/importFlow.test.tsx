@@ -1,0 +1,57 @@
+// @vitest-environment jsdom
+// The import as the root component wires it: the toolbar opens the dialog,
+// the insert lands at the cursor as one undo step and closes the dialog;
+// with no editor shown nothing is inserted and the dialog stays.
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { allowLayoutlessEditor, editorText } from '../writing/editor.test-util';
+import { mountedEditor } from '../writing/mountedEditor';
+import { App } from './App';
+import { resetDraftSession } from './drafts';
+
+const page = '<html><body><nav>导航</nav><article><h2>导入的标题</h2><p>这一段正文足够长，长得越过三十个可见字符的门槛，一定够了。</p></article></body></html>';
+
+beforeEach(() => {
+  allowLayoutlessEditor();
+  localStorage.clear();
+  resetDraftSession();
+});
+afterEach(cleanup);
+
+function start(doc: string, layout: 'split' | 'preview' = 'split') {
+  localStorage.setItem('velmora-app-mode', 'writing');
+  localStorage.setItem('velmora-mode-layout', JSON.stringify({ tri: layout, sidebar: false }));
+  localStorage.setItem('velmora-draft-unsaved', JSON.stringify({ path: null, name: '未命名.md', content: doc, savedAt: 1, dirty: true }));
+  render(<App />);
+}
+
+function importPasted(html: string) {
+  fireEvent.click(screen.getByRole('button', { name: '导入网页' }));
+  const dialog = screen.getByRole('dialog', { name: '从别处导入一篇' });
+  fireEvent.click(within(dialog).getByRole('button', { name: '粘贴 HTML' }));
+  fireEvent.change(within(dialog).getByLabelText('网页 HTML'), { target: { value: html } });
+  fireEvent.click(within(dialog).getByRole('button', { name: '插入到光标处' }));
+}
+
+const statusText = () => screen.getByTestId('status-bar').textContent;
+const importDialog = () => screen.queryByRole('dialog', { name: '从别处导入一篇' });
+
+describe('the import in the root component', () => {
+  it('inserts at the cursor with a blank line on each side, closes, and one undo takes it out', () => {
+    start('前文后文');
+    act(() => mountedEditor()!.el!.setSelectionRange(2, 2));
+    importPasted(page);
+    expect(editorText()).toBe('前文\n\n## 导入的标题\n\n这一段正文足够长，长得越过三十个可见字符的门槛，一定够了。\n\n后文');
+    expect(importDialog()).toBeNull();
+    expect(statusText()).toBe('已导入（取自 <article> 元素）');
+    fireEvent.keyDown(window, { key: 'z', code: 'KeyZ', ctrlKey: true });
+    expect(editorText()).toBe('前文后文');
+  });
+
+  it('with only the preview shown, inserts nothing, says where the cursor must be, and keeps the dialog open', () => {
+    start('原文', 'preview');
+    importPasted(page);
+    expect(importDialog()).not.toBeNull();
+    expect(statusText()).toBe('先把光标放进正文');
+  });
+});

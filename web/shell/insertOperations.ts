@@ -1,0 +1,112 @@
+// The content operations that bring something into the document from outside
+// the editor: images (a file, a pipeline output, a QR code), an imported
+// article, a link from the link dialog. None reports an insertion that did not
+// happen: without an editor an image goes to the end of the document and the
+// status says so; an article or a link, which belong at the cursor, go nowhere
+// and the writer is told to put the cursor in the text.
+import { parseBlocks, serializeBlocks } from '../blocks';
+import { markdownLink } from '../publish/share/linkMarkdown';
+import type { EditorSlot } from '../writing/editorHandle';
+import { insertAtSelection } from '../writing/textOperations';
+import type { EditOperation } from './contentOperations';
+import { imageMarkdown, imageName, imagePathBreakText } from './imageLink';
+import type { ShellMode } from './shellMode';
+
+export const noCursorMessage = '先把光标放进正文';
+
+/** The text with its trailing white space removed, a blank line, the piece and a line feed. */
+function appendedAtEnd(doc: string, piece: string): string {
+  return doc.replace(/\s+$/, '') + '\n\n' + piece + '\n';
+}
+
+export interface InsertOperationsInput {
+  /** The live document text. */
+  doc: string;
+  shellMode: ShellMode;
+  setShellMode: (mode: ShellMode) => void;
+  setImportOpen: (open: boolean) => void;
+  editor: EditorSlot;
+  commitDoc: (text: string) => void;
+  setStatus: (text: string | null) => void;
+}
+
+export interface InsertOperations {
+  /** An image at the cursor; in the publish mode an image block at the end; with no editor at the end of the text. */
+  insertImage: (path: string) => void;
+  /** A pipeline output at the end of the document, in the writing mode. */
+  appendOutputImage: (path: string, name: string) => void;
+  /** The import dialog's article at the cursor, as one undo step; true when it went in (the dialog then closes). */
+  insertImported: (markdown: string, sourceLabel: string) => boolean;
+  /** The link dialog's link in place of the selection. */
+  insertLink: (text: string, address: string) => void;
+  /** The editor's selected text; empty without an editor. */
+  selectedText: () => string;
+}
+
+export function createInsertOperations(input: InsertOperationsInput, applyEdit: (operation: EditOperation) => void): InsertOperations {
+  const { doc, editor, commitDoc, setStatus } = input;
+
+  const hasEditor = () => editor.current?.el != null;
+  const insertAtCursor = (inserted: string, caretOffset?: number): boolean => {
+    if (!hasEditor()) {
+      setStatus(noCursorMessage);
+      return false;
+    }
+    applyEdit((text, selection) => insertAtSelection(text, selection, inserted, caretOffset));
+    return true;
+  };
+
+  return {
+    insertImage(path) {
+      const name = imageName(path);
+      const piece = imageMarkdown(name, path);
+      if (piece === null) {
+        setStatus(imagePathBreakText);
+        return;
+      }
+      if (input.shellMode === 'publish') {
+        // The blocks the reader makes of the image line are appended; each
+        // keeps its source, so the line is written back exactly, its escapes
+        // and angle brackets included.
+        commitDoc(serializeBlocks([...parseBlocks(doc), ...parseBlocks(piece)]));
+      } else if (hasEditor()) {
+        applyEdit((text, selection) => insertAtSelection(text, selection, piece));
+      } else {
+        commitDoc(appendedAtEnd(doc, piece));
+        setStatus(`没有打开的编辑器，已把图片「${name}」加到文档末尾`);
+        return;
+      }
+      setStatus(`已插入图片「${name}」`);
+    },
+
+    appendOutputImage(path, name) {
+      const piece = imageMarkdown(name, path);
+      if (piece === null) {
+        setStatus(imagePathBreakText);
+        return;
+      }
+      input.setShellMode('writing');
+      commitDoc(appendedAtEnd(doc, piece));
+      setStatus(`已把产物「${name}」加进文档末尾`);
+    },
+
+    insertImported(markdown, sourceLabel) {
+      const body = markdown.replace(/[\r\n]+$/, '');
+      if (body === '') return false;
+      // The caret lands on the first character of the article.
+      if (!insertAtCursor('\n\n' + body + '\n\n', 2)) return false;
+      input.setImportOpen(false);
+      setStatus(`已导入（取自 ${sourceLabel}）`);
+      return true;
+    },
+
+    insertLink(text, address) {
+      insertAtCursor(markdownLink(text, address));
+    },
+
+    selectedText() {
+      const el = editor.current?.el;
+      return el ? el.value.slice(el.selectionStart, el.selectionEnd) : '';
+    },
+  };
+}

@@ -1,0 +1,198 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { createServer, type ServerResponse, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fallbackLabel } from './articleExtract';
+import { fetchFailedMessage, notHttpUrlMessage } from './articleFetch';
+import { emptyClipboardNotice, ImportDialog, markdownCharCount, noBodyNotice } from './ImportDialog';
+
+const article = '<html><body><nav>首页</nav><article><h2>小标题</h2><p>这是一段足够长的正文，用来越过三十个可见字符的门槛，确实够长了。</p></article></body></html>';
+
+let server: Server;
+let base: string;
+const requests: string[] = [];
+/** Responses the server holds back until the test lets them go. */
+const held: ServerResponse[] = [];
+
+beforeAll(async () => {
+  server = createServer((req, res) => {
+    requests.push(req.url ?? '');
+    if (req.url === '/hold') {
+      held.push(res);
+      return;
+    }
+    if (req.url === '/missing') {
+      res.writeHead(404, { 'Content-Type': 'text/html' });
+      res.end('<p>not here</p>');
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    res.end(article);
+  });
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  base = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+});
+
+afterAll(async () => {
+  server.closeAllConnections();
+  await new Promise<void>((resolve) => server.close(() => resolve()));
+});
+
+let clipboardText = '';
+beforeEach(() => {
+  requests.length = 0;
+  clipboardText = '';
+  Object.defineProperty(navigator, 'clipboard', {
+    configurable: true,
+    value: { readText: async () => clipboardText, writeText: async () => undefined },
+  });
+});
+
+afterEach(cleanup);
+
+function open(props: { onClose?: () => void } = {}) {
+  const onInsert = vi.fn();
+  const onClose = props.onClose ?? vi.fn();
+  const view = render(<ImportDialog onClose={onClose} onInsert={onInsert} highlightTheme="velmora-light" />);
+  return { view, onInsert, onClose };
+}
+
+const pasteArea = () => screen.getByLabelText('网页 HTML') as HTMLTextAreaElement;
+const sourceLine = () => screen.queryByTestId('import-source');
+const markdown = () => screen.queryByTestId('import-markdown')?.textContent ?? null;
+const insertButton = () => screen.getByRole('button', { name: '插入到光标处' }) as HTMLButtonElement;
+const fetchButton = () => screen.getByRole('button', { name: /抓取/ }) as HTMLButtonElement;
+
+function paste(text: string) {
+  fireEvent.click(screen.getByRole('button', { name: '粘贴 HTML' }));
+  fireEvent.change(pasteArea(), { target: { value: text } });
+}
+
+describe('ImportDialog', () => {
+  it('opens on the link tab with nothing converted and nothing to insert', () => {
+    open();
+    expect(screen.getByRole('button', { name: '粘贴链接' }).getAttribute('aria-pressed')).toBe('true');
+    expect(fetchButton().disabled).toBe(true);
+    expect(insertButton().disabled).toBe(true);
+    expect(sourceLine()).toBeNull();
+  });
+
+  it.each([
+    ['plain text ends in the whole-page fallback: amber line with the check note', '随手一句话', fallbackLabel, true],
+    ['a bold four-letter word counts its marks: 8', '<b>word</b>', fallbackLabel, true],
+    ['an article element: the muted line', article, '<article> 元素', false],
+  ])('%s', (_name, text, label, fallback) => {
+    open();
+    paste(text);
+    const line = sourceLine()!;
+    expect(line.textContent).toContain(`正文取自：${label}`);
+    expect(line.className.includes('text-amber-700')).toBe(fallback);
+    expect(line.textContent!.endsWith('\u3000（兜底抓取，请核对一下是不是正文）')).toBe(fallback);
+    const md = markdown()!;
+    expect(line.textContent).toContain(`\u3000·\u3000约 ${markdownCharCount(md)} 字`);
+    if (text === '<b>word</b>') expect(md.trim()).toBe('**word**');
+    expect(insertButton().disabled).toBe(false);
+  });
+
+  it('counts characters that are not white space, an astral one as one', () => {
+    expect(markdownCharCount('**word**')).toBe(8);
+    expect(markdownCharCount(' a\u3000b\n\t😀 ')).toBe(3);
+  });
+
+  it('keeps the Markdown and its preview across a tab switch, and the pasted text too', () => {
+    open();
+    paste(article);
+    const md = markdown();
+    expect(md).toContain('## 小标题');
+    fireEvent.click(screen.getByRole('button', { name: '粘贴链接' }));
+    expect(markdown()).toBe(md);
+    expect(screen.getByTestId('preview-frame')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: '粘贴 HTML' }));
+    expect(pasteArea().value).toBe(article);
+  });
+
+  it('emptying the text area says no body was found and leaves nothing to insert', () => {
+    open();
+    paste(article);
+    fireEvent.change(pasteArea(), { target: { value: '' } });
+    expect(screen.getByRole('status').textContent).toBe(noBodyNotice);
+    expect(markdown()).toBeNull();
+    expect(insertButton().disabled).toBe(true);
+  });
+
+  it('reads the clipboard: blank says "剪贴板是空的" and changes nothing else; text goes to the HTML tab and converts', async () => {
+    open();
+    paste('<b>word</b>');
+    fireEvent.click(screen.getByRole('button', { name: '粘贴链接' }));
+    clipboardText = '  \n ';
+    fireEvent.click(screen.getByRole('button', { name: '从剪贴板读' }));
+    await screen.findByText(emptyClipboardNotice);
+    expect(markdown()?.trim()).toBe('**word**');
+    expect(screen.getByRole('button', { name: '粘贴链接' }).getAttribute('aria-pressed')).toBe('true');
+
+    clipboardText = article;
+    fireEvent.click(screen.getByRole('button', { name: '从剪贴板读' }));
+    await waitFor(() => expect(markdown()).toContain('## 小标题'));
+    expect(pasteArea().value).toBe(article);
+    expect(screen.queryByRole('status')).toBeNull();
+  });
+
+  it('fetches a page from a link, and a failure clears the conversion with the notice', async () => {
+    open();
+    const field = screen.getByLabelText('文章链接');
+    fireEvent.change(field, { target: { value: `  ${base}/page  ` } });
+    fireEvent.click(fetchButton());
+    await waitFor(() => expect(markdown()).toContain('## 小标题'));
+    expect(sourceLine()!.textContent).toContain('正文取自：<article> 元素');
+    expect(fetchButton().textContent).toBe('抓取');
+
+    fireEvent.change(field, { target: { value: `${base}/missing` } });
+    fireEvent.click(fetchButton());
+    await screen.findByText(fetchFailedMessage);
+    expect(markdown()).toBeNull();
+    expect(insertButton().disabled).toBe(true);
+  });
+
+  it('an address without a scheme is refused at once, with no request', async () => {
+    open();
+    fireEvent.change(screen.getByLabelText('文章链接'), { target: { value: '127.0.0.1/page' } });
+    fireEvent.keyDown(screen.getByLabelText('文章链接'), { key: 'Enter' });
+    await screen.findByText(notHttpUrlMessage);
+    expect(requests).toEqual([]);
+  });
+
+  it('is busy while a fetch runs, and a result that arrives after closing is dropped', async () => {
+    const first = open();
+    fireEvent.change(screen.getByLabelText('文章链接'), { target: { value: `${base}/hold` } });
+    fireEvent.click(fetchButton());
+    expect(fetchButton().textContent).toBe('正在抓取…');
+    expect(fetchButton().disabled).toBe(true);
+    await waitFor(() => expect(held.length).toBe(1));
+    first.view.unmount();
+
+    // The next opening starts empty and stays so when the old fetch ends.
+    open();
+    const response = held.shift()!;
+    response.writeHead(200, { 'Content-Type': 'text/html' });
+    response.end(article);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 300)));
+    expect(markdown()).toBeNull();
+    expect(fetchButton().textContent).toBe('抓取');
+    expect(screen.queryByRole('status')).toBeNull();
+  });
+
+  it('hands the Markdown and its source label to the shell; closes by its button, Escape and the backdrop only', () => {
+    const { onInsert, onClose } = open();
+    paste(article);
+    fireEvent.click(insertButton());
+    expect(onInsert).toHaveBeenCalledWith(markdown(), '<article> 元素');
+
+    fireEvent.mouseDown(screen.getByRole('dialog'));
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.mouseDown(screen.getByTestId('import-dialog-backdrop'));
+    fireEvent.keyDown(window, { key: 'Escape' });
+    fireEvent.click(screen.getByRole('button', { name: '关闭' }));
+    expect(onClose).toHaveBeenCalledTimes(3);
+  });
+});

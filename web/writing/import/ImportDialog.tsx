@@ -1,0 +1,238 @@
+// "从别处导入一篇": an article from a link, pasted HTML or the clipboard,
+// picked out of its page, turned into Markdown and shown beside its preview;
+// the shell inserts it at the cursor. The dialog never changes the document
+// itself, and everything it holds goes when it closes.
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { renderMarkdown } from '../../convert';
+import { hostAdapter } from '../../host/hostAdapter';
+import { useModalLayer } from '../../shell/modal';
+import { PreviewFrame } from '../PreviewFrame';
+import { extractArticle } from './articleExtract';
+import { fetchArticleHtml } from './articleFetch';
+import { htmlToMarkdown } from './htmlToMarkdown';
+
+export interface ImportDialogProps {
+  onClose: () => void;
+  onInsert: (markdown: string, sourceLabel: string) => void;
+  highlightTheme: string;
+}
+
+export const noBodyNotice = '这段 HTML 里没找到可用的正文（正文太短或结构不认识）';
+export const emptyClipboardNotice = '剪贴板是空的';
+export const linkPlaceholder = 'https://mp.weixin.qq.com/s/…';
+export const pastePlaceholder = '把网页正文（复制整页或选中正文都行）粘到这里';
+
+export interface ImportedArticle {
+  markdown: string;
+  source: string;
+  fallback: boolean;
+}
+
+const emptyArticle: ImportedArticle = { markdown: '', source: '', fallback: false };
+
+/** The body of a page (or of any text) as Markdown, with where it was taken from. */
+export function convertArticle(page: string): ImportedArticle {
+  const extract = extractArticle(page);
+  return { markdown: htmlToMarkdown(extract.html), source: extract.source, fallback: extract.fallback };
+}
+
+const hasText = (text: string) => /\S/.test(text);
+
+/** Characters that are not white space, markup included, counted as characters (not UTF-16 units). */
+export function markdownCharCount(markdown: string): number {
+  let count = 0;
+  for (const ch of markdown) if (!/\s/.test(ch)) count++;
+  return count;
+}
+
+/** The source line's text. */
+export function sourceLine(article: ImportedArticle): string {
+  const line = `正文取自：${article.source}\u3000·\u3000约 ${markdownCharCount(article.markdown)} 字`;
+  return article.fallback ? line + '\u3000（兜底抓取，请核对一下是不是正文）' : line;
+}
+
+type Tab = 'link' | 'html';
+
+const tabButton = (active: boolean) =>
+  `rounded-md px-3 py-1.5 text-xs ${active ? 'bg-accent text-accent-ink' : 'border border-border hover:bg-surface-muted'}`;
+const accentButton = 'shrink-0 rounded-md bg-accent px-3 py-1.5 text-xs font-medium text-accent-ink hover:opacity-90 disabled:opacity-50';
+const field = 'block w-full rounded-md border border-border bg-surface px-2.5 py-1.5 text-sm text-ink outline-none focus:border-accent';
+
+export function ImportDialog({ onClose, onInsert, highlightTheme }: ImportDialogProps) {
+  useModalLayer(true, onClose);
+  const [tab, setTab] = useState<Tab>('link');
+  const [address, setAddress] = useState('');
+  const [pasted, setPasted] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [notice, setNotice] = useState('');
+  const [article, setArticle] = useState<ImportedArticle>(emptyArticle);
+  // A fetch is never cancelled; what it brings after the dialog has gone is dropped.
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  const convert = (page: string) => {
+    const next = convertArticle(page);
+    setArticle(next);
+    setNotice(hasText(next.markdown) ? '' : noBodyNotice);
+  };
+
+  const fetchLink = async () => {
+    setBusy(true);
+    setNotice('');
+    try {
+      const result = await fetchArticleHtml(address);
+      if (!mounted.current) return;
+      if (!result.ok) {
+        setNotice(result.reason);
+        setArticle(emptyArticle);
+      } else {
+        convert(result.html);
+      }
+    } catch {
+      // An error instead of a result leaves the earlier conversion shown.
+    } finally {
+      if (mounted.current) setBusy(false);
+    }
+  };
+
+  const readClipboard = async () => {
+    const text = await hostAdapter.readClipboardText();
+    if (!mounted.current) return;
+    if (!hasText(text)) {
+      setNotice(emptyClipboardNotice);
+      return;
+    }
+    setTab('html');
+    setPasted(text);
+    convert(text);
+  };
+
+  const canFetch = !busy && hasText(address);
+  const onAddressKey = (event: KeyboardEvent) => {
+    if (event.nativeEvent.isComposing || event.keyCode === 229) return;
+    if (event.key === 'Enter' && canFetch) {
+      event.preventDefault();
+      void fetchLink();
+    }
+  };
+
+  const shown = hasText(article.markdown);
+  const previewHtml = useMemo(() => (shown ? renderMarkdown(article.markdown) : ''), [shown, article.markdown]);
+
+  return (
+    <div
+      className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4"
+      data-testid="import-dialog-backdrop"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) onClose();
+      }}
+    >
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-label="从别处导入一篇"
+        className="flex max-h-[86vh] w-full max-w-[48rem] flex-col rounded-xl border border-border bg-surface p-5 text-ink shadow-2xl"
+      >
+        <div className="flex items-center justify-between">
+          <h2 className="text-base font-semibold">从别处导入一篇</h2>
+          <button type="button" className="rounded-md border border-border px-3 py-1 text-xs hover:bg-surface-muted" onClick={onClose}>
+            关闭
+          </button>
+        </div>
+
+        <div className="mt-4 flex items-center gap-2">
+          <button type="button" aria-pressed={tab === 'link'} className={tabButton(tab === 'link')} onClick={() => setTab('link')}>
+            粘贴链接
+          </button>
+          <button type="button" aria-pressed={tab === 'html'} className={tabButton(tab === 'html')} onClick={() => setTab('html')}>
+            粘贴 HTML
+          </button>
+          <button type="button" className="ml-auto rounded-md border border-border px-3 py-1.5 text-xs hover:bg-surface-muted" onClick={() => void readClipboard()}>
+            从剪贴板读
+          </button>
+        </div>
+
+        <div className="mt-3">
+          {tab === 'link' ? (
+            <div className="flex gap-2">
+              <input
+                aria-label="文章链接"
+                className={field + ' min-w-0 flex-1'}
+                placeholder={linkPlaceholder}
+                spellCheck={false}
+                value={address}
+                onChange={(event) => setAddress(event.target.value)}
+                onKeyDown={onAddressKey}
+              />
+              <button
+                type="button"
+                disabled={!canFetch}
+                className={accentButton}
+                onClick={() => void fetchLink()}
+              >
+                {busy ? '正在抓取…' : '抓取'}
+              </button>
+            </div>
+          ) : (
+            <textarea
+              aria-label="网页 HTML"
+              className={field + ' h-28 resize-none font-mono text-xs'}
+              placeholder={pastePlaceholder}
+              spellCheck={false}
+              value={pasted}
+              onChange={(event) => {
+                setPasted(event.target.value);
+                convert(event.target.value);
+              }}
+            />
+          )}
+        </div>
+
+        {notice !== '' && (
+          <p role="status" className="mt-3 rounded-md border border-amber-300 bg-amber-50 px-3 py-2 text-xs text-amber-800">
+            {notice}
+          </p>
+        )}
+
+        {shown && (
+          <>
+            <p data-testid="import-source" className={`mt-3 text-xs ${article.fallback ? 'text-amber-700' : 'text-ink-muted'}`}>
+              {sourceLine(article)}
+            </p>
+            <div className="mt-2 grid min-h-[12rem] flex-1 grid-cols-2 gap-3 overflow-hidden">
+              <section className="flex min-h-0 flex-col">
+                <h3 className="mb-1 text-xs text-ink-muted">转换后的 Markdown</h3>
+                <pre data-testid="import-markdown" className="min-h-0 flex-1 overflow-auto whitespace-pre-wrap break-words rounded-md border border-border p-2 text-xs">
+                  {article.markdown}
+                </pre>
+              </section>
+              <section className="flex min-h-0 flex-col">
+                <h3 className="mb-1 text-xs text-ink-muted">预览</h3>
+                <div className="min-h-0 flex-1 overflow-hidden rounded-md border border-border">
+                  <PreviewFrame html={previewHtml} title="导入预览" highlightTheme={highlightTheme} />
+                </div>
+              </section>
+            </div>
+          </>
+        )}
+
+        <div className="mt-4 flex items-center justify-between gap-3">
+          <p className="text-xs text-ink-muted">导入的是内容，不含对方的账号、Cookie 或任何密钥。</p>
+          <button
+            type="button"
+            disabled={!shown}
+            className={accentButton}
+            onClick={() => onInsert(article.markdown, article.source)}
+          >
+            插入到光标处
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -196,3 +196,12 @@ describe('ImportDialog', () => {
     expect(onClose).toHaveBeenCalledTimes(3);
   });
 });
+
+it('takes the focus from the editor behind it: typing goes into the link field', () => {
+  const behind = document.createElement('textarea');
+  document.body.append(behind);
+  behind.focus();
+  open();
+  expect(document.activeElement).toBe(screen.getByLabelText('文章链接'));
+  behind.remove();
+});

@@ -160,7 +160,9 @@ export function ImportDialog({ onClose, onInsert, highlightTheme }: ImportDialog
         <div className="mt-3">
           {tab === 'link' ? (
             <div className="flex gap-2">
+              {/* The focus leaves the editor behind the dialog, so typing goes into the dialog. */}
               <input
+                autoFocus
                 aria-label="文章链接"
                 className={field + ' min-w-0 flex-1'}
                 placeholder={linkPlaceholder}

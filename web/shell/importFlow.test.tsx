@@ -33,7 +33,7 @@ function importPasted(html: string) {
   fireEvent.click(within(dialog).getByRole('button', { name: '插入到光标处' }));
 }
 
-const statusText = () => screen.getByTestId('status-bar').textContent;
+const statusText = () => screen.getByTestId('status-message').textContent;
 const importDialog = () => screen.queryByRole('dialog', { name: '从别处导入一篇' });
 
 describe('the import in the root component', () => {

@@ -51,8 +51,8 @@ describe('the toolbar', () => {
     const publish = within(bar).getByTestId('writing-publish-bar');
     expect(publish.compareDocumentPosition(button('侧栏')) & Node.DOCUMENT_POSITION_PRECEDING).toBeTruthy();
     expect(publish.compareDocumentPosition(button('自定义工具栏')) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
-    // No import dialog yet: its item has no action.
-    expect((button('导入网页') as HTMLButtonElement).disabled).toBe(true);
+    // The import dialog gives its item an action.
+    expect((button('导入网页') as HTMLButtonElement).disabled).toBe(false);
   });
 
   it('"B" wraps the selected word, keeps it selected, and the press leaves the focus in the editor', () => {

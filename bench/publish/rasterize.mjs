@@ -5,6 +5,7 @@ import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as harness from '../../tests/e2e/desktop/harness.mjs';
+import { pairedLine } from '../lib/ratios.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const runs = Number(process.env.RUNS ?? 12);
@@ -17,12 +18,6 @@ function article(bytes) {
   let html = '';
   for (let i = 0; Buffer.byteLength(html) < bytes; i += 1) html += pieces[i % pieces.length];
   return html;
-}
-
-function quantile(sorted, q) {
-  const at = (sorted.length - 1) * q;
-  const lo = Math.floor(at);
-  return sorted[lo] + (sorted[Math.ceil(at)] - sorted[lo]) * (at - lo);
 }
 
 await harness.startDriver();
@@ -73,12 +68,9 @@ try {
       runs,
     );
     if (pairs.error) throw new Error(pairs.error);
-    const ratios = pairs.out.map((p) => p.subject / p.reference).sort((a, b) => a - b);
-    const med = (k) => quantile(pairs.out.map((p) => p[k]).sort((a, b) => a - b), 0.5).toFixed(0);
     console.log(
       `rasterizeHtml, ${Buffer.byteLength(html)} B article (${pairs.height} CSS px tall, 1354 px wide): ` +
-        `${med('subject')} ms vs reference ${med('reference')} ms; ratio median ${quantile(ratios, 0.5).toFixed(2)}×, ` +
-        `p25–p75 ${quantile(ratios, 0.25).toFixed(2)}–${quantile(ratios, 0.75).toFixed(2)}, min–max ${ratios[0].toFixed(2)}–${ratios.at(-1).toFixed(2)} (${runs} pairs; goal ≤ 2×)`,
+        pairedLine(pairs.out, 'reference', 2),
     );
   }
 } finally {

@@ -3,11 +3,5 @@
 # 60 KB article against the engine's own decode and read-back of the same
 # finished SVG, alternating, in one session of the program under Xvfb.
 set -euo pipefail
-build=${BUILD:-build}
 here=$(cd "$(dirname "$0")" && pwd)
-home=$(mktemp -d /tmp/velmora-bench.XXXXXX)
-trap 'rm -rf "$home"' EXIT
-mkdir -m 700 "$home/run"
-export HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-  XDG_CONFIG_HOME="$home/config" NO_AT_BRIDGE=1 VELMORA_BINARY=$(readlink -f "$build/korvelle") RUNS="${RUNS:-12}"
-xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node "$here/rasterize.mjs"
+RUNS="${RUNS:-12}" exec bash "$here/../lib/desktop-session.sh" "$here/rasterize.mjs"

@@ -8,6 +8,7 @@ import { useCanvasPersistence } from '../canvas/persistence';
 import { saveHighlightThemeId } from '../convert';
 import '../host/automation';
 import '../publish/automation';
+import '../publish/canvasExport/automation';
 import { useProductDetailLoader } from '../publish/detail';
 import { AboutDialog, exportDiagnosticsFile } from './AboutDialog';
 import { useAboutAccount } from '../services/account/account';

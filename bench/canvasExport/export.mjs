@@ -1,0 +1,79 @@
+// The panorama PNG export of 30 local pictures of about 1 MB each, against
+// its reference: reading the same 30 files with readLocalImageAsDataUrl, one
+// after another, in the same page. The two alternate; each pair gives a ratio.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import * as harness from '../../tests/e2e/desktop/harness.mjs';
+import { pairedLine } from '../lib/ratios.mjs';
+
+const runs = Number(process.env.RUNS ?? 10);
+const work = process.env.BENCH_WORK;
+mkdirSync(work, { recursive: true });
+
+// Noise does not compress: 577 × 577 RGB is about 1 MB as PNG. Each file differs.
+const pictures = Array.from({ length: 30 }, (_, i) => {
+  const path = join(work, `picture-${i + 1}.png`);
+  execFileSync('convert', ['-seed', String(i + 1), '-size', '577x577', 'xc:', '+noise', 'Random', '-depth', '8', `PNG24:${path}`]);
+  return path;
+});
+const megabytes = pictures.reduce((sum, p) => sum + statSync(p).size, 0) / 1e6;
+
+const workspace = {
+  frames: [],
+  notes: '',
+  modules: pictures.map((src, i) => ({ id: `image-${i + 1}`, kind: 'image', title: `图 ${i + 1}`, x: 0, y: i * 600, w: 375, h: 375, z: 1, src })),
+};
+
+await harness.startDriver();
+const app = await harness.openApp();
+await app.setTimeout({ script: 3_600_000 });
+try {
+  // One call per timing: a single WebDriver request may not outlast two minutes.
+  const time = async (which) => {
+    const answer = await app.executeAsync(
+      (which, workspace, pictures, savePath, done) => {
+        const api = window.__velmoraCanvasExport;
+        const subject = async () => {
+          const { statuses, reads } = await api.runExport({ workspace, kind: 'png', savePath });
+          const last = statuses.at(-1) ?? '';
+          if (!last.startsWith('已导出')) throw new Error(last);
+          return reads.length;
+        };
+        const reference = async () => {
+          for (const path of pictures) if (!(await api.readLocalImageAsDataUrl(path))) throw new Error('unreadable ' + path);
+          return pictures.length;
+        };
+        const t = performance.now();
+        (which === 'subject' ? subject() : reference()).then(
+          (reads) => done({ ms: performance.now() - t, reads }),
+          (e) => done({ error: String(e) }),
+        );
+      },
+      which,
+      workspace,
+      pictures,
+      join(work, 'panorama.png'),
+    );
+    if (answer.error) throw new Error(answer.error);
+    return answer;
+  };
+  const { reads } = await time('subject');
+  await time('reference');
+  const out = [];
+  for (let i = 0; i < runs; i += 1) {
+    const order = i % 2 === 0 ? ['subject', 'reference'] : ['reference', 'subject'];
+    const times = {};
+    for (const which of order) times[which] = (await time(which)).ms;
+    out.push(times);
+  }
+  const result = { reads, out };
+  const [w, h] = execFileSync('identify', ['-format', '%w %h', join(work, 'panorama.png')], { encoding: 'utf8' }).split(' ').map(Number);
+  console.log(
+    `panorama PNG export of 30 local pictures (${megabytes.toFixed(1)} MB, ${result.reads} reads, ${w} × ${h} px): ` +
+      pairedLine(result.out, 'reading them alone', 3),
+  );
+} finally {
+  await app.deleteSession().catch(() => {});
+  harness.stopDriver();
+}

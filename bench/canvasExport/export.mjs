@@ -69,6 +69,8 @@ try {
   }
   const result = { reads, out };
   const [w, h] = execFileSync('identify', ['-format', '%w %h', join(work, 'panorama.png')], { encoding: 'utf8' }).split(' ').map(Number);
+  // 30 pictures of 577 CSS px one below the other, drawn at scale 1 at least: anything shorter lost pictures.
+  if (h < 30 * 577) console.log(`the exported image is ${w} × ${h} px: pictures are missing, the figures below time an incomplete export`);
   console.log(
     `panorama PNG export of 30 local pictures (${megabytes.toFixed(1)} MB, ${result.reads} reads, ${w} × ${h} px): ` +
       pairedLine(result.out, 'reading them alone', 3),

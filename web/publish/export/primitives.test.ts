@@ -6,6 +6,8 @@ import { printFrameLingerMs, printHtml, printLoadWaitMs, printPage, printSandbox
 import {
   buildSvg,
   fallbackScales,
+  measureHtmlHeight,
+  measureLoadLimitMs,
   normalizeRasterizeOptions,
   rasterizeHtml,
   rasterizeMessages,
@@ -139,6 +141,37 @@ describe('rasterizer options and SVG', () => {
 
   it.each([['   \n\t'], ['<script>alert(1)</script>'], ['']])('refuses an empty body (%j)', async (html) => {
     await expect(rasterizeHtml(html)).rejects.toThrow(rasterizeMessages.empty);
+  });
+});
+
+describe('measuring in a frame of its own', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    document.body.innerHTML = '';
+  });
+
+  // A page of tens of megabytes takes longer than any short wait to load: a
+  // height read before its load is one pixel, and the export came out empty.
+  it('fails clearly when the frame has not loaded within the limit, and removes it', async () => {
+    vi.useFakeTimers();
+    const measured = measureHtmlHeight('<p>x</p>', 677, 24).then(
+      (height) => height,
+      (thrown: unknown) => thrown,
+    );
+    await vi.advanceTimersByTimeAsync(measureLoadLimitMs - 1);
+    expect(document.querySelector('iframe')).not.toBeNull();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(await measured).toEqual(new Error(rasterizeMessages.unmeasured));
+    expect(document.querySelector('iframe')).toBeNull();
+  });
+
+  it('reads the height once the frame has loaded', async () => {
+    const measured = measureHtmlHeight('<p>x</p>', 677, 24);
+    const frame = document.querySelector('iframe')!;
+    frame.contentDocument!.body.innerHTML = '<div id="measure"></div>';
+    Object.defineProperty(frame.contentDocument!.getElementById('measure')!, 'scrollHeight', { value: 812.2 });
+    frame.dispatchEvent(new Event('load'));
+    expect(await measured).toBe(813);
   });
 });
 

@@ -34,6 +34,7 @@ export const rasterizeMessages = Object.freeze({
   undecodable: '光栅化失败：SVG 无法解码',
   noContext: '拿不到 2D 画布',
   tainted: '导出失败：正文里有浏览器不允许读取的外部内容',
+  unmeasured: '导出失败：正文太大，排版没能在时限内完成',
 });
 
 /** The image the engine would not hold even at one device pixel per CSS pixel. */
@@ -99,7 +100,9 @@ export function svgDataUrl(svg: string): string {
   return 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(svg);
 }
 
-export const measureSettleMs = 2000;
+// A page of tens of megabytes (pictures inlined) takes seconds to lay out;
+// measured before its load, it would come out one pixel high.
+export const measureLoadLimitMs = 60000;
 
 /**
  * The same tree written as HTML, for a frame whose document is parsed as
@@ -127,7 +130,8 @@ export function xhtmlAsHtml(xhtml: string): string {
  * margins off headings and paragraphs) would measure it shorter than it
  * draws and cut the image off. Like the image, the frame loads no image from
  * outside; it waits for the inlined ones, which take their height only once
- * decoded.
+ * decoded. A frame that has not loaded within the limit is a failure, never a
+ * guessed height.
  */
 export async function measureHtmlHeight(html: string, width: number, padding: number): Promise<number> {
   const w = side(width);
@@ -138,17 +142,16 @@ export async function measureHtmlHeight(html: string, width: number, padding: nu
   frame.setAttribute('style', `position:fixed;left:-100000px;top:0;width:${w}px;height:1px;border:0;visibility:hidden;`);
   document.body.appendChild(frame);
   try {
-    const loaded = loadedOrLater(frame, measureSettleMs);
+    const loaded = loadedOrLater(frame, measureLoadLimitMs);
     frame.srcdoc =
       '<!doctype html><html><head><meta charset="utf-8">' +
       '<meta http-equiv="Content-Security-Policy" content="default-src \'none\'; img-src data: blob:; style-src \'unsafe-inline\'">' +
       '</head><body style="margin:0">' +
       `<div id="measure" style="width:${w}px;padding:${p}px;box-sizing:border-box;">${xhtmlAsHtml(html)}</div>` +
       '</body></html>';
-    await loaded;
-    const box = frame.contentDocument?.getElementById('measure');
-    const height = box ? box.scrollHeight : 0;
-    return Math.max(1, Math.ceil(height));
+    const box = (await loaded) ? frame.contentDocument?.getElementById('measure') : null;
+    if (!box) throw new Error(rasterizeMessages.unmeasured);
+    return Math.max(1, Math.ceil(box.scrollHeight));
   } finally {
     frame.remove();
   }

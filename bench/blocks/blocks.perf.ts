@@ -93,7 +93,7 @@ test('block model: parse + serialise against markdown-it parse', () => {
   const results = sizes.map(({ label, text, rounds }) => {
     const parsed = parseBlocks(text);
     // The round trip the timings stand for must hold.
-    expect(serializeBlocks(parsed)).toBe(text.slice(0, -1));
+    expect(serializeBlocks(parsed)).toBe(text);
     const middle = parsed[parsed.length >> 1];
     const t = time(4, rounds, {
       blocks: () => serializeBlocks(parseBlocks(text)),

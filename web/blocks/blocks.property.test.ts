@@ -205,7 +205,7 @@ const eolMode = pick('lf', 'crlf', 'mixed');
 interface Doc {
   text: string;
   pieces: Piece[];
-  /** The text after the round-trip normalisations. */
+  /** The text after the round trip: LF line ends and nothing else changed. */
   expected: string;
   /** Where each piece stands in `expected`. */
   spans: Array<[number, number]>;
@@ -234,62 +234,74 @@ const doc = fc
     // Unclosed pieces open with shallow indentation, so they never join indented code.
     if (last) pieces.push(last);
     const lines: string[] = [...leading];
-    const spans: Array<[number, number]> = [];
-    let expected = '';
+    /** Index in `lines` of each piece's first line, and of the line after its last. */
+    const ranges: Array<[number, number]> = [];
     for (let k = 0; k < pieces.length; k++) {
       const p = pieces[k];
       if (k > 0) {
         // The blank lines between pieces k-1 and k; none only where the two still split.
         const [, want, blanks] = body[k - 1];
         const count = want === 0 && !canTouch(pieces[k - 1], p) ? 1 : want;
-        const run = Array.from({ length: count }, (_, n) => blanks[n % Math.max(1, blanks.length)] ?? '');
-        lines.push(...run);
-        expected += '\n'.repeat(Math.min(3, Math.max(1, count)) + 1);
+        lines.push(...Array.from({ length: count }, (_, n) => blanks[n % Math.max(1, blanks.length)] ?? ''));
       }
-      const from = expected.length;
-      if (!p.unclosed) expected += p.lines.join('\n');
-      spans.push([from, from]);
+      ranges.push([lines.length, lines.length + p.lines.length]);
       lines.push(...p.lines);
     }
-    const tailStart = lines.length - (pieces.at(-1)?.unclosed ? pieces.at(-1)!.lines.length : 0);
     lines.push(...trailingBlank);
 
     const eols = lines.map(() => (mode === 'lf' ? '\n' : mode === 'crlf' ? '\r\n' : coins.next().value ? '\r\n' : '\n'));
-    const join = (from: number) =>
+    const join = (from: number, to = lines.length) =>
       lines
-        .slice(from)
+        .slice(from, to)
         .map((line, n) => (from + n < lines.length - 1 || finalEol ? line + eols[from + n] : line))
         .join('');
     const text = join(0);
-    if (pieces.at(-1)?.unclosed) {
-      // An unclosed fence or container keeps everything after it, blank lines
-      // and the final line end included.
-      expected += join(tailStart).replace(/\r\n/g, '\n');
+    // Between pieces stands what the text holds there (no piece line ends in
+    // a CR, so no CR LF pair straddles a piece's edge).
+    let expected = '';
+    const spans: Array<[number, number]> = [];
+    for (let k = 0; k < pieces.length; k++) {
+      const [first] = ranges[k];
+      if (k > 0) expected += join(ranges[k - 1][1] - 1, first).slice(lines[ranges[k - 1][1] - 1].length).replace(/\r\n/g, '\n');
+      const from = expected.length;
+      // An unclosed fence or container keeps everything after it, blank
+      // lines and the final line end included.
+      expected += pieces[k].unclosed ? join(first).replace(/\r\n/g, '\n') : pieces[k].lines.join('\n');
+      spans.push([from, pieces[k].unclosed ? expected.length : from + pieces[k].lines.join('\n').length]);
     }
-    for (let k = 0; k < spans.length; k++) {
-      const end = k + 1 < spans.length ? undefined : expected.length;
-      spans[k][1] = end ?? spans[k][0] + pieces[k].lines.join('\n').length;
+    // Around the blocks stands what stood there, blank lines and the final line end.
+    if (pieces.length > 0) {
+      const lead = join(0, ranges[0][0]).replace(/\r\n/g, '\n');
+      const lastEnd = ranges[pieces.length - 1][1];
+      if (!pieces.at(-1)!.unclosed) expected += join(lastEnd - 1).slice(lines[lastEnd - 1].length).replace(/\r\n/g, '\n');
+      expected = lead + expected;
+      for (const span of spans) {
+        span[0] += lead.length;
+        span[1] += lead.length;
+      }
     }
     return { text, pieces, expected, spans };
   });
 
-/** A change to the fields that the block's type writes. */
-function editFor(block: Block, value: string): Partial<Block> {
+/** A change to the fields that the block's type writes; a plain edit keeps the block's kind of start line. */
+function editFor(block: Block, value: string, plain: boolean): Partial<Block> {
   switch (block.type) {
     case 'image':
       return { alt: value.replace(/[\]\n]/g, '') };
     case 'columns':
       return { columns: [value, ...(block.columns ?? []).slice(1)] };
     case 'list':
-      return { text: value, ordered: !block.ordered };
+      return plain ? { text: value } : { text: value, ordered: !block.ordered };
     default:
       return { text: value };
   }
 }
 
+const gapSeparator = (block: Block) => '\n'.repeat(Math.min(3, Math.max(1, block.gap ?? 0)) + 1);
+
 describe('round trip of generated documents', () => {
   it(
-    'writes the parsed blocks back as the text, normalised; one block per piece',
+    'writes the parsed blocks back as the text with LF line ends; one block per piece',
     () => {
       fc.assert(
         fc.property(doc, ({ text, pieces, expected }) => {
@@ -305,18 +317,33 @@ describe('round trip of generated documents', () => {
     timeout,
   );
 
+  // Around the edited block the separator as read stays where it still parts
+  // the blocks, else it becomes the gap; a plain edit (words only, the same
+  // kind of list) always keeps it.
   it(
-    'changes only the edited block when one block is edited',
+    'changes only the edited block and, where they no longer part it, its separators',
     () => {
-      const value = fc.oneof(fc.string({ unit: 'grapheme', maxLength: 20 }), inline, pick('', '<br>', 'a\nb', '```'));
+      const value = fc.oneof(
+        { weight: 2, arbitrary: fc.tuple(fc.oneof(fc.string({ unit: 'grapheme', maxLength: 20 }), inline, pick('', '<br>', 'a\nb', '```')), fc.constant(false)) },
+        { weight: 1, arbitrary: fc.tuple(fc.array(safeWord, { minLength: 1, maxLength: 4 }).map((w) => w.join(' ')), fc.constant(true)) },
+      );
       fc.assert(
-        fc.property(doc, fc.nat(), value, ({ text, expected, spans }, at, v) => {
+        fc.property(doc, fc.nat(), value, ({ text, expected, spans }, at, [v, plain]) => {
           const blocks = parseBlocks(text);
           fc.pre(blocks.length > 0);
           const k = at % blocks.length;
-          const edited = patchBlock(blocks, blocks[k].id, editFor(blocks[k], v));
+          const edited = patchBlock(blocks, blocks[k].id, editFor(blocks[k], v, plain));
           const [from, to] = spans[k];
-          expect(serializeBlocks(edited)).toBe(expected.slice(0, from) + serializeBlock(edited[k]) + expected.slice(to));
+          const before = expected.slice(0, k > 0 ? spans[k - 1][1] : from);
+          const after = expected.slice(k + 1 < spans.length ? spans[k + 1][0] : to);
+          const lefts = k > 0 ? [expected.slice(spans[k - 1][1], from), gapSeparator(blocks[k - 1])] : [''];
+          const rights = k + 1 < spans.length ? [expected.slice(to, spans[k + 1][0]), gapSeparator(blocks[k])] : [''];
+          const written = serializeBlocks(edited);
+          const mid = serializeBlock(edited[k]);
+          const allowed = plain
+            ? [before + lefts[0] + mid + rights[0] + after]
+            : lefts.flatMap((l) => rights.map((r) => before + l + mid + r + after));
+          expect(allowed).toContain(written);
         }),
         params,
       );

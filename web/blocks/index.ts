@@ -1,6 +1,7 @@
 export {
   type Block,
   type BlockSource,
+  type DocumentEnds,
   type BlockType,
   type CalloutTone,
   type ColumnRatio,

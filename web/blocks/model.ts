@@ -56,6 +56,22 @@ export interface BlockSource {
   readonly text: string;
   /** `blockSignature` of the block as it was parsed. */
   readonly sig: string;
+  /**
+   * What stood between this block and the next one in the text, exactly as
+   * read: the line end of its last line and every blank line after it, each
+   * with its line end ("\n" when the two touched). Absent on the last block.
+   */
+  readonly after?: string;
+  /** The source of the block that followed this one in the text. */
+  readonly next?: BlockSource;
+  /** The blank lines around all blocks of the text it was read from. */
+  readonly ends?: DocumentEnds;
+}
+
+/** What stood before the first block (blank lines, each with its line end) and after the last one (its line end and the blank lines after it). */
+export interface DocumentEnds {
+  readonly lead: string;
+  readonly trail: string;
 }
 
 export interface Block {
@@ -379,12 +395,21 @@ export function blockSignature(block: Block): string {
  */
 class ParsedSource implements BlockSource {
   readonly text: string;
+  readonly ends: DocumentEnds;
+  after?: string;
+  next?: BlockSource;
   readonly #parsed: Block;
   #sig: string | undefined;
 
-  constructor(text: string, parsed: Block) {
+  constructor(text: string, parsed: Block, ends: DocumentEnds) {
     this.text = text;
+    this.ends = ends;
     this.#parsed = parsed;
+  }
+
+  /** The gap the block was parsed with (absent counts 0). */
+  get parsedGap(): number {
+    return this.#parsed.gap ?? 0;
   }
 
   get sig(): string {
@@ -399,9 +424,30 @@ class ParsedSource implements BlockSource {
 }
 
 /** Gives a parsed block its source record. */
-export function recordSource(block: Block, text: string): BlockSource {
+export function recordSource(block: Block, text: string, ends: DocumentEnds): BlockSource {
   // Lists are copied so that a list changed in place is not taken for the parsed one.
-  return new ParsedSource(text, cloneBlock(block));
+  return new ParsedSource(text, cloneBlock(block), ends);
+}
+
+/** Links a source record to the one of the block that followed it, with the separator read between them. */
+export function linkSources(source: BlockSource, after: string, next: BlockSource): void {
+  if (source instanceof ParsedSource) {
+    source.after = after;
+    source.next = next;
+  }
+}
+
+/**
+ * The separator read between the two blocks when `next` is the block that
+ * followed `block` in the text they were parsed from and the gap of `block`
+ * is still the one it was read with; otherwise null (the blocks were moved,
+ * something between them was removed, or a block was inserted or converted).
+ */
+export function sourceSeparator(block: Block, next: Block): string | null {
+  const source = block.source;
+  if (!(source instanceof ParsedSource) || source.after === undefined) return null;
+  if (next.source === undefined || source.next !== next.source) return null;
+  return (block.gap ?? 0) === source.parsedGap ? source.after : null;
 }
 
 function sameList<T>(a: readonly T[] | undefined, b: readonly T[] | undefined): boolean {

@@ -21,6 +21,7 @@ import {
   lineIndentWidth,
   normalizeRatio,
   parseImageLine,
+  linkSources,
   recordSource,
   splitWords,
   stripPlaceholders,
@@ -165,11 +166,14 @@ export function parseBlocks(markdown: string): Block[] {
 
   const blocks: Block[] = [];
   const sources: string[] = [];
+  /** First line and the line after the last one of each block. */
+  const ranges: number[] = [];
   let i = 0;
 
   const push = (block: Block, from: number, to: number): void => {
     blocks.push(block);
     sources.push(span(from, to));
+    ranges.push(from, to);
   };
 
   while (i < count) {
@@ -344,6 +348,10 @@ export function parseBlocks(markdown: string): Block[] {
     i = j;
   }
 
+  const ends =
+    blocks.length === 0
+      ? { lead: '', trail: '' }
+      : { lead: text.slice(0, starts[ranges[0]]), trail: text.slice(starts[ranges[ranges.length - 1]] - 1) };
   for (let k = 0; k < blocks.length; k++) {
     const block = blocks[k];
     if (block.type !== 'code') {
@@ -351,7 +359,12 @@ export function parseBlocks(markdown: string): Block[] {
       if (block.columns) block.columns = block.columns.map(stripPlaceholders);
     }
     block.id = `${block.type}-${k + 1}`;
-    block.source = recordSource(block, sources[k]);
+    block.source = recordSource(block, sources[k], ends);
+    if (k > 0) {
+      // From the line end of the previous block's last line to this block's first line.
+      const after = text.slice(starts[ranges[2 * k - 1]] - 1, starts[ranges[2 * k]]);
+      linkSources(blocks[k - 1].source!, after, block.source);
+    }
   }
   return blocks;
 }

@@ -6,7 +6,12 @@ import {
   createBlock,
   fenceBreakingLine,
   parseBlocks,
+  convertBlock,
+  duplicateBlock,
+  insertBlockAfter,
+  moveBlockBy,
   patchBlock,
+  removeBlock,
   serializeBlock,
   serializeBlocks,
 } from './index';
@@ -96,7 +101,27 @@ describe('serializeBlocks', () => {
     const blocks = parseBlocks(doc);
     const list = blocks.find((b) => b.type === 'list')!;
     const edited = serializeBlocks(patchBlock(blocks, list.id, { text: '甲\n丙' }));
-    expect(edited).toBe('# 标题  \n\n正文一行，\n  第二行  \n\n\n\n- 甲\n- 丙\n\n```js\nlet a\n```\n\n::: aside\n旁注\n:::');
+    expect(edited).toBe('\n# 标题  \n正文一行，\n  第二行  \n\n\n\n\n- 甲\n- 丙\n\n```js\nlet a\n```\n\n::: aside\n旁注\n:::\n');
+  });
+});
+
+describe('what stands between blocks', () => {
+  const first = (blocks: Block[]) => blocks[0].id;
+  const second = (blocks: Block[]) => blocks[1].id;
+  it.each<[string, string, (blocks: Block[]) => Block[], string]>([
+    ['read together, as read', 'a\n \t\n\n\n\n\nb\n- c', (b) => b, 'a\n \t\n\n\n\n\nb\n- c'],
+    ['an edit keeps touching neighbours touching', 'Title\n-----\n> q\nlazy', (b) => patchBlock(b, first(b), { text: 'New' }), 'New\n-----\n> q\nlazy'],
+    ['an edit keeps blank lines as read', 'a\n\n\n\n\nb', (b) => patchBlock(b, second(b), { text: 'c' }), 'a\n\n\n\n\nc'],
+    ['a list that would run on into its neighbour gets a blank line', '- a\n1. b', (b) => patchBlock(b, first(b), { ordered: true }), '1. a\n\n1. b'],
+    ['an image line that no longer parts from a paragraph above', 'p\n![a](b.png)', (b) => patchBlock(b, second(b), { alt: 'x]' }), 'p\n\n![x]](b.png)'],
+    ['a moved block is written with gaps', 'a\n- b\n> c', (b) => moveBlockBy(b, first(b), 1), '- b\n\na\n\n> c'],
+    ['a removed block leaves a gap', 'a\n- b\n> c', (b) => removeBlock(b, second(b)), 'a\n\n> c'],
+    ['an inserted block is written with gaps', 'a\n- b', (b) => insertBlockAfter(b, first(b), 'divider'), 'a\n\n---\n\n- b'],
+    ['a converted block is written with gaps', '# h\n    code', (b) => convertBlock(b, first(b), 'paragraph'), 'h\n\n    code'],
+    ['a changed gap is written as the gap', 'a\n- b', (b) => patchBlock(b, first(b), { gap: 2 }), 'a\n\n\n- b'],
+    ['a copy stands a gap apart and then as the original stood', 'a\n- b', (b) => duplicateBlock(b, first(b)), 'a\n\na\n- b'],
+  ])('%s', (_, markdown, change, written) => {
+    expect(serializeBlocks(change(parseBlocks(markdown)))).toBe(written);
   });
 });
 

@@ -1,5 +1,9 @@
 // Blocks -> Markdown text. A block whose fields still match its signature is
 // written as its source lines; anything else is written from its fields.
+// Between two blocks that stood next to each other in the text they were read
+// from, what stood there is written again as read (touching blocks stay
+// touching): a Markdown renderer reads many of those places differently once a
+// blank line is put in ("Title" over "-----", a lazy quote line, a tight list).
 
 import {
   type Block,
@@ -9,8 +13,10 @@ import {
   isWhiteSpaceCode,
   unchangedSource,
   withHardBreaks,
+  sourceSeparator,
   zeroWidthPlaceholder,
 } from './model';
+import { parseBlocks } from './parse';
 
 /** Integer value limited to lo..hi; absent or not a number gives the fallback. */
 function limitInt(value: number | undefined, lo: number, hi: number, fallback: number): number {
@@ -50,9 +56,10 @@ function writeList(block: Block, body: string): string {
 
 /** The block's Markdown, without the blank lines around it. */
 export function serializeBlock(block: Block): string {
-  const source = unchangedSource(block);
-  if (source !== null) return source;
+  return unchangedSource(block) ?? writeFields(block);
+}
 
+function writeFields(block: Block): string {
   const text = block.text ?? '';
   const body = isBlankBlockText(text) ? zeroWidthPlaceholder : text;
   switch (block.type) {
@@ -82,7 +89,7 @@ export function serializeBlock(block: Block): string {
   }
 }
 
-/** The document's Markdown: blocks apart by their gaps (1 to 3 blank lines), no final line end. */
+/** Separators written from a gap: one to three blank lines. */
 const SEPARATORS = ['', '\n\n', '\n\n\n', '\n\n\n\n'];
 
 function isBlankWritten(text: string): boolean {
@@ -90,17 +97,72 @@ function isBlankWritten(text: string): boolean {
   return true;
 }
 
+/** The text up to the end of its first line that is not blank (all of it when there is none). */
+function headOf(text: string): string {
+  let from = 0;
+  for (;;) {
+    const end = text.indexOf('\n', from);
+    if (end < 0) return text;
+    if (!isBlankWritten(text.slice(from, end))) return text.slice(0, end);
+    from = end + 1;
+  }
+}
+
+function sameSources(parsed: readonly Block[], from: number, expected: readonly Block[]): boolean {
+  for (let k = 0; k < expected.length; k++) {
+    if (parsed[from + k].source!.text !== expected[k].source!.text) return false;
+  }
+  return true;
+}
+
+/**
+ * True when `before`, the separator and `after` read back as the blocks of
+ * `before` followed by those of `after`: the separator as read is kept next to
+ * a changed block only where it still parts the two (a paragraph directly
+ * above a line that no longer starts a block would swallow it). Parsing reads
+ * forward only, so the head of `after` decides where `before` ends.
+ */
+function partsCleanly(before: string, separator: string, after: string): boolean {
+  const head = headOf(after);
+  const joined = parseBlocks(before + separator + head);
+  const left = parseBlocks(before);
+  const right = parseBlocks(head);
+  return (
+    joined.length === left.length + right.length &&
+    sameSources(joined, 0, left) &&
+    sameSources(joined, left.length, right)
+  );
+}
+
+/**
+ * The document's Markdown: the blocks with what stood between them, or their
+ * gaps; before the first block and after the last what stood around the
+ * blocks of the text they were read from (a new block list has nothing there).
+ */
 export function serializeBlocks(blocks: readonly Block[]): string {
   const parts: string[] = [];
-  let prevGap = 0;
+  let first: Block | null = null;
+  let prev: Block | null = null;
+  let prevWritten = '';
+  let prevKept = false;
   for (const block of blocks) {
-    const written = serializeBlock(block);
+    const source = unchangedSource(block);
+    const written = source ?? writeFields(block);
     if (isBlankWritten(written)) continue;
-    if (parts.length > 0) parts.push(SEPARATORS[prevGap]);
+    const kept = source !== null;
+    if (prev !== null) {
+      const read = sourceSeparator(prev, block);
+      const useRead = read !== null && ((prevKept && kept) || partsCleanly(prevWritten, read, written));
+      parts.push(useRead ? read : SEPARATORS[limitInt(prev.gap, 1, 3, 1)]);
+    }
     parts.push(written);
-    prevGap = limitInt(block.gap, 1, 3, 1);
+    first ??= block;
+    prev = block;
+    prevWritten = written;
+    prevKept = kept;
   }
-  return parts.join('');
+  if (prev === null) return '';
+  return (first!.source?.ends?.lead ?? '') + parts.join('') + (prev.source?.ends?.trail ?? '');
 }
 
 /**

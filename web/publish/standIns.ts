@@ -1,0 +1,37 @@
+// Stand-ins, with the same signatures and rules, for three functions that
+// other parts of the front end are adding: the writing preview's local-path
+// tests and the product-detail model's image-address check. Callers in the
+// publish folder import them from here until those land, then from there.
+
+const drivePath = /^[A-Za-z]:[\\/]/;
+const fileScheme = /^file:\/\//i;
+// "/" not followed by "/": "//host/share" is a network address.
+const posixPath = /^\/(?!\/)/;
+
+/** A drive path, a file address or an absolute POSIX path. */
+export function isLocalPath(text: string): boolean {
+  return drivePath.test(text) || fileScheme.test(text) || posixPath.test(text);
+}
+
+const fileAuthority = /^file:\/\/(?:localhost)?(?=\/)/i;
+
+/** The local path a file address names, or the percent-decoded text; unchanged when an escape is malformed. */
+export function decodeFileUrl(text: string): string {
+  const authority = fileAuthority.exec(text);
+  const rest = authority ? text.slice(authority[0].length) : text;
+  let decoded: string;
+  try {
+    decoded = decodeURIComponent(rest);
+  } catch {
+    return text;
+  }
+  if (authority && /^\/[A-Za-z]:[\\/]/.test(decoded)) return decoded.slice(1);
+  return decoded;
+}
+
+/** A line break or ")" would end the Markdown image line early: such an address is dropped. */
+export function normalizeImageSrc(text: string): string {
+  const t = text.trim();
+  if (t === '' || t.includes('\r') || t.includes('\n') || t.includes(')')) return '';
+  return t;
+}

@@ -195,11 +195,12 @@ describe('convertBlock', () => {
     expect(blocks[0]).toBe(old);
   });
 
-  it('drops gap and source, so the block is written from its fields', () => {
+  it('drops gap and source lines, so the block is written from its fields; the document keeps its ends', () => {
     const blocks = parseBlocks('#### 标题\n\n\n\n正文');
     const converted = convertBlock(blocks, blocks[0].id, 'paragraph');
     expect(converted[0].id).toBe(blocks[0].id);
-    expect(converted[0].source).toBeUndefined();
+    expect(converted[0].source?.text).toBe('');
+    expect(converted[0].source?.ends).toBe(blocks[0].source?.ends);
     expect(converted[0].gap).toBeUndefined();
     expect(converted[1]).toBe(blocks[1]);
     expect(serializeBlocks(converted)).toBe('标题\n\n正文');

@@ -107,6 +107,8 @@ export function convertBlock<L extends readonly Block[]>(blocks: L, id: string, 
     default:
       block.text = carriedText(old);
   }
+  // The block is written anew, but the document around it keeps its ends.
+  if (old.source?.ends) block.source = { text: '', sig: '', ends: old.source.ends };
   const next = blocks.slice();
   next[at] = block;
   return next;

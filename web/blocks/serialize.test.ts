@@ -120,6 +120,9 @@ describe('what stands between blocks', () => {
     ['a converted block is written with gaps', '# h\n    code', (b) => convertBlock(b, first(b), 'paragraph'), 'h\n\n    code'],
     ['a changed gap is written as the gap', 'a\n- b', (b) => patchBlock(b, first(b), { gap: 2 }), 'a\n\n\n- b'],
     ['a copy stands a gap apart and then as the original stood', 'a\n- b', (b) => duplicateBlock(b, first(b)), 'a\n\na\n- b'],
+    ['the document keeps its ends when its last block is converted', '\na\n', (b) => convertBlock(b, first(b), 'quote'), '\n> a\n'],
+    ['the document keeps its ends when a block is inserted last', '\na\n', (b) => insertBlockAfter(b, first(b), 'divider'), '\na\n\n---\n'],
+    ['the document keeps its ends when its first block is removed', '\na\n\nb\n', (b) => removeBlock(b, first(b)), '\nb\n'],
   ])('%s', (_, markdown, change, written) => {
     expect(serializeBlocks(change(parseBlocks(markdown)))).toBe(written);
   });

@@ -141,7 +141,6 @@ function partsCleanly(before: string, separator: string, after: string): boolean
  */
 export function serializeBlocks(blocks: readonly Block[]): string {
   const parts: string[] = [];
-  let first: Block | null = null;
   let prev: Block | null = null;
   let prevWritten = '';
   let prevKept = false;
@@ -156,13 +155,17 @@ export function serializeBlocks(blocks: readonly Block[]): string {
       parts.push(useRead ? read : SEPARATORS[limitInt(prev.gap, 1, 3, 1)]);
     }
     parts.push(written);
-    first ??= block;
     prev = block;
     prevWritten = written;
     prevKept = kept;
   }
   if (prev === null) return '';
-  return (first!.source?.ends?.lead ?? '') + parts.join('') + (prev.source?.ends?.trail ?? '');
+  // The ends belong to the text the blocks were read from, not to its first
+  // and last block: converting the last block, or inserting after it, keeps
+  // the document's final line end. Blocks read from elsewhere (an asset's)
+  // come after the document's own.
+  const ends = blocks.find((block) => block.source?.ends !== undefined)?.source?.ends;
+  return (ends?.lead ?? '') + parts.join('') + (ends?.trail ?? '');
 }
 
 /**

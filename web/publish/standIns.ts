@@ -1,6 +1,6 @@
-// Stand-ins, with the same signatures and rules, for three functions that
+// Stand-ins, with the same signatures and rules, for what
 // other parts of the front end are adding: the writing preview's local-path
-// tests and the product-detail model's image-address check. Callers in the
+// tests, the product-detail model's image-address check and the asset record. Callers in the
 // publish folder import them from here until those land, then from there.
 
 const drivePath = /^[A-Za-z]:[\\/]/;
@@ -35,3 +35,18 @@ export function normalizeImageSrc(text: string): string {
   if (t === '' || t.includes('\r') || t.includes('\n') || t.includes(')')) return '';
   return t;
 }
+
+/** An asset of the library: a named, categorised piece of Markdown. */
+export interface Asset {
+  id: string;
+  name: string;
+  kind: 'template' | 'style';
+  category: string;
+  markdown: string;
+  builtin?: true;
+}
+
+export const assetKindLabels: Readonly<Record<Asset['kind'], string>> = Object.freeze({ template: '模板', style: '样式' });
+
+/** Where an asset goes: over the document (writing) or after its blocks (canvas). */
+export type AssetMode = 'writing' | 'canvas';

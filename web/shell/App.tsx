@@ -61,6 +61,7 @@ import { useSnippetList } from '../writing/snippets/snippetList';
 import { AssetPickerMount } from './AssetPickerMount';
 import { WritingSidebar } from './WritingSidebar';
 import { ImportDialog } from '../writing/import/ImportDialog';
+import { EditorModuleBody } from '../publish/moduleBody/ModuleBody';
 
 export function App() {
   const { platformId, setPlatformId, adapter } = usePlatformTarget();
@@ -408,7 +409,19 @@ export function App() {
         splitRatio: state.splitRatio,
         onSplitDrag,
       }}
-      publish={{ canvas, panels: canvasPanels }}
+      publish={{
+        canvas,
+        panels: canvasPanels,
+        editorBody: (
+          <EditorModuleBody
+            blocks={derived.blocks}
+            canvasSelectedId={state.canvasSelectedId}
+            setCanvasSelectedId={state.setCanvasSelectedId}
+            commitDoc={commitDoc}
+            openAssetPicker={() => state.setAssetPicker({ mode: 'canvas', kind: 'all' })}
+          />
+        ),
+      }}
       extras={
         <>
           <RenderFaultProbe />

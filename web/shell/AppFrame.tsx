@@ -134,12 +134,18 @@ function AssistantArea({ onOpenAiPanel }: { onOpenAiPanel?: () => void }) {
 export interface PublishAreaProps {
   canvas: CanvasRequests;
   panels: CanvasPanels;
+  /** The block editor, shown alone until the board carries it in its editor module. */
+  editorBody?: ReactNode;
 }
 
 // The rail (unless zen), the board and the inspector (while open and not
 // zen) in one row; the board takes the requests with their nonces.
-function PublishArea(_props: PublishAreaProps) {
-  return <main className="flex min-h-0 flex-1" data-testid="publish-area" />;
+function PublishArea({ editorBody }: PublishAreaProps) {
+  return (
+    <main className="flex min-h-0 flex-1" data-testid="publish-area">
+      {editorBody !== undefined && <div className="min-w-0 flex-1">{editorBody}</div>}
+    </main>
+  );
 }
 
 export interface WritingAreaProps {

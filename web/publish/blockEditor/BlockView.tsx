@@ -1,6 +1,6 @@
 // One block in the editor, drawn by its type, with the parts the writer edits
 // in place. Every change is reported as a patch of the block's fields.
-import { memo, useState } from 'react';
+import { useState } from 'react';
 import { columnRatios, fenceBreakingLine, normalizeRatio, type Block } from '../../blocks';
 import { displayImageSrc } from '../imageSource';
 import { calloutToneStyle, calloutToneStyles } from './calloutTones';
@@ -199,4 +199,3 @@ export function sameDrawnBlock(a: Block, b: Block): boolean {
   );
 }
 
-export const MemoBlockView = memo(BlockView);

@@ -3,7 +3,7 @@
 // two). A field that has the focus is never filled again, so typing is not
 // interrupted when the document is parsed anew under it; a field that was
 // only focused and left reports nothing.
-import { createElement, useCallback, useLayoutEffect, useRef, useState, type ClipboardEvent, type FormEvent } from 'react';
+import { createElement, useCallback, useLayoutEffect, useRef, useState, type ClipboardEvent, type FormEvent, type KeyboardEvent } from 'react';
 import DOMPurify from 'dompurify';
 import { fieldIsEmpty, fillField, readField, scrubField, toFieldContent } from './richText';
 
@@ -54,12 +54,23 @@ function insertAtCaret(field: HTMLElement, html: string): boolean {
 
 let fieldCount = 0;
 
+function caretToEnd(element: HTMLElement): void {
+  const selection = element.ownerDocument.getSelection();
+  if (!selection) return;
+  const range = element.ownerDocument.createRange();
+  range.selectNodeContents(element);
+  range.collapse(false);
+  selection.removeAllRanges();
+  selection.addRange(range);
+}
+
 export function EditableText({ html, onChange, className, placeholder, tag = 'div' }: EditableTextProps) {
   const ref = useRef<HTMLElement | null>(null);
   const [nonce] = useState(() => `f${++fieldCount}`);
   const [empty, setEmpty] = useState(html === '');
-  // The text the field stands for, its chips, and whether it was edited since it was last filled.
-  const shown = useRef<{ text: string | null; chips: string[]; edited: boolean }>({ text: null, chips: [], edited: false });
+  // The text the field stands for, its chips, whether there was input since
+  // the last report, and whether a reported change is still on its way back.
+  const shown = useRef({ text: null as string | null, chips: [] as string[], edited: false, awaiting: false });
   const latest = useRef({ html, onChange });
   latest.current = { html, onChange };
 
@@ -67,7 +78,7 @@ export function EditableText({ html, onChange, className, placeholder, tag = 'di
     (element: HTMLElement, text: string) => {
       const content = toFieldContent(text);
       fillField(element, content, nonce);
-      shown.current = { text, chips: content.chips, edited: false };
+      shown.current = { text, chips: content.chips, edited: false, awaiting: false };
       setEmpty(fieldIsEmpty(element));
     },
     [nonce],
@@ -75,8 +86,23 @@ export function EditableText({ html, onChange, className, placeholder, tag = 'di
 
   useLayoutEffect(() => {
     const element = ref.current;
-    if (!element || element.contains(element.ownerDocument.activeElement)) return;
-    if (shown.current.text !== html) fill(element, html);
+    if (!element) return;
+    const focused = element.contains(element.ownerDocument.activeElement);
+    if (!focused) {
+      if (shown.current.text !== html) fill(element, html);
+      return;
+    }
+    // Typing: the text comes back parsed anew, perhaps written a little
+    // differently; the field keeps what the writer sees and the caret.
+    if (shown.current.awaiting) {
+      shown.current.awaiting = false;
+      return;
+    }
+    // A change from elsewhere (undo, an applied rewrite) while the caret is here.
+    if (shown.current.text !== html && !shown.current.edited) {
+      fill(element, html);
+      caretToEnd(element);
+    }
   }, [html, fill]);
 
   const report = useCallback(() => {
@@ -84,7 +110,11 @@ export function EditableText({ html, onChange, className, placeholder, tag = 'di
     if (!element) return;
     const text = readField(element, shown.current.chips, nonce);
     shown.current.text = text;
-    if (text !== latest.current.html) latest.current.onChange(text);
+    shown.current.edited = false;
+    if (text !== latest.current.html) {
+      shown.current.awaiting = true;
+      latest.current.onChange(text);
+    }
   }, [nonce]);
 
   const onInput = useCallback(
@@ -105,10 +135,16 @@ export function EditableText({ html, onChange, className, placeholder, tag = 'di
   const onBlur = useCallback(() => {
     const element = ref.current;
     if (!element) return;
+    // Only input not yet reported: a field that was focused and left reports nothing.
     if (shown.current.edited) report();
     // The list may have been replaced while the field had the focus.
     else if (shown.current.text !== latest.current.html) fill(element, latest.current.html);
   }, [report, fill]);
+
+  // Undo and redo replace the document (the shell takes the keys): what comes back is not an echo of typing.
+  const onKeyDown = useCallback((event: KeyboardEvent<HTMLElement>) => {
+    if ((event.ctrlKey || event.metaKey) && (event.key.toLowerCase() === 'z' || event.key.toLowerCase() === 'y')) shown.current.awaiting = false;
+  }, []);
 
   const onPaste = useCallback(
     (event: ClipboardEvent<HTMLElement>) => {
@@ -140,6 +176,7 @@ export function EditableText({ html, onChange, className, placeholder, tag = 'di
     onInput,
     onBlur,
     onPaste,
+    onKeyDown,
     onCompositionEnd: () => {
       shown.current.edited = true;
       report();

@@ -109,31 +109,66 @@ function unusedCharacter(text: string): string {
   return '\ufdd0';
 }
 
+type Piece =
+  | { kind: 'plain' | 'chip' | 'escaped'; source: string }
+  | { kind: 'tag'; source: string; name: string; closing: boolean };
+
+const voidTags = new Set(['br', 'img']);
+const urlAttributes = new Set(['href', 'src']);
+const ATTRIBUTE_IN_TAG = new RegExp(`\\s+(${attrName})(?:\\s*=\\s*(${attrValue}))?`, 'g');
+
+/** True when DOMPurify would keep the tag exactly: only listed attributes, no script address. */
+function tagKeptAsIs(tag: string): boolean {
+  for (const m of tag.matchAll(ATTRIBUTE_IN_TAG)) {
+    const name = m[1].toLowerCase();
+    if (!keptAttributeSet.has(name)) return false;
+    const value = (m[2] ?? '').replace(/^["']|["']$/g, '');
+    if (urlAttributes.has(name) && /^\s*(?:javascript|vbscript|data):/i.test(value)) return false;
+  }
+  return true;
+}
+
+/**
+ * Kept tags stand as markup only where the HTML parser keeps them as they
+ * are written: a tag whose attributes the cleaning would change, an end tag
+ * without its start, a start tag never closed or closed out of order become
+ * chips, so an edit elsewhere in the field writes them back unchanged.
+ */
+function balanceTags(pieces: Piece[]): void {
+  const open: number[] = [];
+  for (let k = 0; k < pieces.length; k++) {
+    const piece = pieces[k];
+    if (piece.kind !== 'tag') continue;
+    if (!piece.closing && !tagKeptAsIs(piece.source)) {
+      pieces[k] = { kind: 'chip', source: piece.source };
+    } else if (!piece.closing) {
+      if (!voidTags.has(piece.name) && !piece.source.endsWith('/>')) open.push(k);
+    } else {
+      const top = open.length > 0 ? (pieces[open[open.length - 1]] as Extract<Piece, { kind: 'tag' }>) : null;
+      if (top && top.name === piece.name) open.pop();
+      else pieces[k] = { kind: 'chip', source: piece.source };
+    }
+  }
+  for (const k of open) pieces[k] = { kind: 'chip', source: pieces[k].source };
+}
+
 /** Splits a block text into the field's markup and its chips. */
 export function toFieldContent(text: string): FieldContent {
   const token = unusedCharacter(text);
-  const chips: string[] = [];
-  let html = '';
+  const pieces: Piece[] = [];
   let plainFrom = 0;
   const flush = (to: number) => {
-    if (to > plainFrom) html += text.slice(plainFrom, to);
+    if (to > plainFrom) pieces.push({ kind: 'plain', source: text.slice(plainFrom, to) });
   };
-  const chip = (at: number, source: string) => {
+  const push = (at: number, piece: Piece) => {
     flush(at);
-    html += token + chips.length + token;
-    chips.push(source);
-    plainFrom = at + source.length;
+    pieces.push(piece);
+    plainFrom = at + piece.source.length;
   };
-  const markup = (at: number, source: string) => {
-    flush(at);
-    html += source;
-    plainFrom = at + source.length;
-  };
-  const escaped = (at: number, source: string) => {
-    flush(at);
-    html += escapeText(source);
-    plainFrom = at + source.length;
-  };
+  const chip = (at: number, source: string) => push(at, { kind: 'chip', source });
+  const markup = (at: number, source: string) => push(at, { kind: 'plain', source });
+  const escaped = (at: number, source: string) => push(at, { kind: 'escaped', source });
+  const tagPiece = (at: number, source: string, name: string) => push(at, { kind: 'tag', source, name, closing: source.startsWith('</') });
 
   let i = 0;
   while (i < text.length) {
@@ -176,7 +211,7 @@ export function toFieldContent(text: string): FieldContent {
       const tag = open ?? close;
       if (tag !== null) {
         const name = tagName(tag);
-        if (name !== null && keptTagSet.has(name)) markup(i, tag);
+        if (name !== null && keptTagSet.has(name)) tagPiece(i, tag, name);
         else chip(i, tag);
         i += tag.length;
         continue;
@@ -207,6 +242,19 @@ export function toFieldContent(text: string): FieldContent {
     i += 1;
   }
   flush(text.length);
+  balanceTags(pieces);
+  const chips: string[] = [];
+  let html = '';
+  for (const piece of pieces) {
+    if (piece.kind === 'chip') {
+      html += token + chips.length + token;
+      chips.push(piece.source);
+    } else if (piece.kind === 'escaped') {
+      html += escapeText(piece.source);
+    } else {
+      html += piece.source;
+    }
+  }
   return { html: cleanFieldMarkup(html), chips, token };
 }
 
@@ -239,7 +287,7 @@ export function fillField(element: HTMLElement, content: FieldContent, nonce: st
       if (m.index > last) parts.append(data.slice(last, m.index));
       const chip = element.ownerDocument.createElement('span');
       chip.setAttribute(CHIP_ATTRIBUTE, `${nonce}:${k}`);
-      chip.contentEditable = 'false';
+      chip.setAttribute('contenteditable', 'false');
       chip.className = 'rounded bg-surface-muted px-0.5 font-mono text-[0.9em] text-ink-muted';
       chip.textContent = content.chips[k] ?? '';
       parts.append(chip);
@@ -279,7 +327,8 @@ const unsafeUrl = /^\s*(?:javascript|vbscript|data):/i;
 export function scrubField(element: HTMLElement, nonce: string): void {
   const all = Array.from(element.querySelectorAll('*'));
   for (const node of all) {
-    if (!node.isConnected) continue;
+    // Gone with an element removed before it.
+    if (!element.contains(node)) continue;
     if (node.getAttribute(CHIP_ATTRIBUTE)?.startsWith(`${nonce}:`)) continue;
     const name = node.tagName.toLowerCase();
     if (!keptTagSet.has(name)) {

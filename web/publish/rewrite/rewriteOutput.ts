@@ -5,7 +5,8 @@ import { cutCodeUnits, type Block } from '../../blocks';
 import { rewriteLengthLimits } from './rewriteActions';
 
 const FIRST_FENCE = /```[A-Za-z]*\n([\s\S]*?)```/;
-const LABEL = /^(?:改写后|改写|新版本|结果|输出)\s*[:：]\s*/;
+// The white space after the colon is left to the trim, so code keeps the indentation of the line after it.
+const LABEL = /^(?:改写后|改写|新版本|结果|输出)\s*[:：]/;
 const QUOTE_PAIRS: ReadonlyArray<readonly [string, string]> = [
   ['「', '」'],
   ['『', '』'],
@@ -25,6 +26,7 @@ function trimEnds(text: string, keepIndent: boolean): string {
   return keepIndent ? text.replace(/^\s*\n/, '').trimEnd() : text.trim();
 }
 
+/** The steps of cleaning; `keepIndent` trims only the ends of lines that are not indentation. */
 function clean(answer: string, keepIndent: boolean): string {
   let text = trimEnds(answer.replace(/\r\n?/g, '\n'), keepIndent);
   const fence = FIRST_FENCE.exec(text);
@@ -32,11 +34,15 @@ function clean(answer: string, keepIndent: boolean): string {
     text = trimEnds(fence[1], keepIndent);
     if (text === '') return '';
   }
-  if (keepIndent) return text;
-  text = text.replace(LABEL, '').trim();
+  const label = LABEL.exec(text);
+  if (label) {
+    // Text on the label's own line has no indentation to keep.
+    const rest = text.slice(label[0].length);
+    text = trimEnds(/^[ \t]*(?:\n|$)/.test(rest) ? rest : rest.trimStart(), keepIndent);
+  }
   for (const [open, close] of QUOTE_PAIRS) {
     if (text.length > open.length + close.length && text.startsWith(open) && text.endsWith(close)) {
-      return text.slice(open.length, text.length - close.length).trim();
+      return trimEnds(text.slice(open.length, text.length - close.length), keepIndent);
     }
   }
   return text;
@@ -58,7 +64,7 @@ const collapseSpaces = (text: string) => text.replace(/[ \t]+/g, ' ');
 
 /** The answer as a text for the block; empty when nothing usable is left. */
 export function fitRewriteToBlock(answer: string, block: Block): string {
-  // Code: a label or quotation marks may be code; runs of spaces are indentation.
+  // Code: runs of spaces are indentation, a line's leading "-" is code, blank lines stay.
   if (block.type === 'code') return clean(answer, true);
   const cleaned = cleanRewriteOutput(answer);
   if (cleaned === '') return '';
@@ -75,7 +81,8 @@ export function fitRewriteToBlock(answer: string, block: Block): string {
     text = cleaned.replace(/\n{3,}/g, '\n\n').trim();
   }
   text = collapseSpaces(text).trim();
-  text = text.replace(LEADING_BULLET, '').trim();
+  // A list has had its one marker per line taken off already.
+  if (block.type !== 'list') text = text.replace(LEADING_BULLET, '').trim();
   const limit = rewriteLengthLimits[block.type];
   if (limit !== undefined && text.length > limit) text = cutCodeUnits(text, limit).trim();
   return text;

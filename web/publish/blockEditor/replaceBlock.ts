@@ -1,0 +1,24 @@
+// The replace panel's rule: what a block becomes when its whole content is
+// replaced, or why it cannot be.
+import type { Block } from '../../blocks';
+import { normalizeImageSrc } from '../standIns';
+
+export const badImageAddressMessage = '这个地址带换行或右括号，会破坏图片行；换个地址试试';
+export const emptyReplacementMessage = '不能替换成空内容：空区块存盘时会整块消失。要删这块请用「删除」';
+
+export type ReplaceResult = { ok: true; patch: Partial<Block> } | { ok: false; error: string };
+
+/**
+ * An image takes an address and a caption (a blank address empties the slot);
+ * every other block takes the content as Markdown source, as typed.
+ */
+export function replaceBlockContent(block: Block, input: string, caption: string): ReplaceResult {
+  if (block.type === 'image') {
+    const src = normalizeImageSrc(input);
+    if (input.trim() !== '' && src === '') return { ok: false, error: badImageAddressMessage };
+    return { ok: true, patch: { src, alt: caption.trim() } };
+  }
+  const text = input.trim();
+  if (text === '') return { ok: false, error: emptyReplacementMessage };
+  return { ok: true, patch: { text } };
+}

@@ -1,0 +1,25 @@
+// Which picture addresses go through the host's asset address and which stand.
+import { describe, expect, it } from 'vitest';
+import { displayImageSrc } from './imageSource';
+
+const resolve = (path: string) => `asset://localhost/${encodeURIComponent(path)}`;
+
+describe('displayImageSrc', () => {
+  it.each([
+    ['/home/u/图 1.png', resolve('/home/u/图 1.png')],
+    ['/home/u/%E5%9B%BE.png', resolve('/home/u/图.png')],
+    ['<\/home/u/a b.png>', resolve('/home/u/a b.png')],
+    ['file:///home/u/a%20b.png', resolve('/home/u/a b.png')],
+    ['file://localhost/home/u/a.png', resolve('/home/u/a.png')],
+    ['file:///C:/Users/u/a.png', resolve('C:/Users/u/a.png')],
+    ['C:\\Users\\u\\a.png', resolve('C:\\Users\\u\\a.png')],
+    ['/home/u/100%.png', resolve('/home/u/100%.png')],
+    ['https://img.test/a.png', 'https://img.test/a.png'],
+    ['http://img.test/a.png', 'http://img.test/a.png'],
+    ['data:image/png;base64,AAAA', 'data:image/png;base64,AAAA'],
+    ['//cdn.test/a.png', '//cdn.test/a.png'],
+    ['images/a.png', 'images/a.png'],
+  ])('%s', (src, shown) => {
+    expect(displayImageSrc(src, resolve)).toBe(shown);
+  });
+});

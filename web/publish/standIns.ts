@@ -1,7 +1,7 @@
-// Stand-ins, with the same signatures and rules, for what
-// other parts of the front end are adding: the writing preview's local-path
-// tests, the product-detail model's image-address check and the asset record. Callers in the
-// publish folder import them from here until those land, then from there.
+// Stand-ins, with the same signatures and rules, for what other parts of the
+// front end are adding: the writing preview's local-path tests and the asset
+// record. Callers in the publish folder import them from here until those
+// land, then from there.
 
 const drivePath = /^[A-Za-z]:[\\/]/;
 const fileScheme = /^file:\/\//i;
@@ -27,13 +27,6 @@ export function decodeFileUrl(text: string): string {
   }
   if (authority && /^\/[A-Za-z]:[\\/]/.test(decoded)) return decoded.slice(1);
   return decoded;
-}
-
-/** A line break or ")" would end the Markdown image line early: such an address is dropped. */
-export function normalizeImageSrc(text: string): string {
-  const t = text.trim();
-  if (t === '' || t.includes('\r') || t.includes('\n') || t.includes(')')) return '';
-  return t;
 }
 
 /** An asset of the library: a named, categorised piece of Markdown. */

@@ -1,7 +1,7 @@
 // The replace panel's rule: what a block becomes when its whole content is
 // replaced, or why it cannot be.
 import type { Block } from '../../blocks';
-import { normalizeImageSrc } from '../standIns';
+import { normalizeImageSrc } from '../detail';
 
 export const badImageAddressMessage = '这个地址带换行或右括号，会破坏图片行；换个地址试试';
 export const emptyReplacementMessage = '不能替换成空内容：空区块存盘时会整块消失。要删这块请用「删除」';

@@ -8,9 +8,9 @@ export function quantile(sorted, q) {
 }
 
 /** "S ms vs <reference> R ms; ratio median M×, p25–p75 …, min–max … (n pairs; goal ≤ G×)". */
-export function pairedLine(pairs, referenceName, goal) {
+export function pairedLine(pairs, referenceName, goal, digits = 0) {
   const ratios = pairs.map((p) => p.subject / p.reference).sort((a, b) => a - b);
-  const med = (k) => quantile(pairs.map((p) => p[k]).sort((a, b) => a - b), 0.5).toFixed(0);
+  const med = (k) => quantile(pairs.map((p) => p[k]).sort((a, b) => a - b), 0.5).toFixed(digits);
   return (
     `${med('subject')} ms vs ${referenceName} ${med('reference')} ms; ratio median ${quantile(ratios, 0.5).toFixed(2)}×, ` +
     `p25–p75 ${quantile(ratios, 0.25).toFixed(2)}–${quantile(ratios, 0.75).toFixed(2)}, ` +

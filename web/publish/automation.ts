@@ -5,6 +5,7 @@ import { measureHtmlHeight, rasterizeHtml, svgDataUrl, svgForeignObject, loadIma
 import { sanitizeHtml } from './export/sanitize';
 import { printHtml } from './export/print';
 import { createShareLink } from './share/createShareLink';
+import './blockEditor/automation';
 
 declare global {
   interface Window {

@@ -13,12 +13,14 @@ import * as harness from '../../tests/e2e/desktop/harness.mjs';
 import { pairedLine } from '../lib/ratios.mjs';
 
 const runs = Number(process.env.RUNS ?? 40);
+// The engine's clock counts whole milliseconds: each sample times this many calls.
+const calls = 10;
 
 /** About 300 blocks of every kind the editor draws, about 20,000 characters. */
 function documentText() {
   const parts = [];
   let k = 0;
-  const sentence = (n) => `第${n}段：这款保温杯用 316 不锈钢内胆，真空夹层，装满热水放一夜早上还烫嘴，杯盖可以单手打开，通勤路上不洒。`;
+  const sentence = (n) => `第${n}段：这款保温杯用 316 不锈钢内胆，真空夹层，装满热水放一夜早上还烫嘴，杯盖可以单手打开，通勤路上不洒，杯身磨砂不留指纹，放进包里也不怕磕碰。`;
   while (parts.length < 300) {
     k += 1;
     switch (k % 10) {
@@ -43,10 +45,12 @@ await harness.startDriver();
 const app = await harness.openApp([file]);
 await app.setTimeout({ script: 1_800_000 });
 try {
+  // Opening the document shows it in the writing mode first.
+  await app.waitUntil(async () => (await app.execute(() => document.querySelector('textarea')?.value ?? null)) === text, { timeout: 60_000 });
   await app.keys(['Control', '3']);
   await app.waitUntil(async () => (await app.execute(() => document.querySelectorAll('[data-block-id]').length)) > 250, { timeout: 60_000 });
   const result = await app.executeAsync(
-    (text, runs, done) => {
+    (text, runs, calls, done) => {
       const api = window.__velmoraBlocks;
       const settle = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 30))));
       const fields = [...document.querySelectorAll('[data-block-type="paragraph"] [data-rich-field]')];
@@ -62,8 +66,12 @@ try {
       (async () => {
         const blocks = document.querySelectorAll('[data-block-id]').length;
         const out = [];
-        // Warm both.
+        // Warm both; the timing is only meaningful when the keystroke's whole
+        // update is done by the time the event returns.
+        const count = () => document.querySelector('[data-char-count]')?.textContent;
+        const before = count();
         keystroke();
+        if (count() === before) throw new Error('the keystroke was not committed within its event');
         reference();
         await settle();
         for (let i = 0; i < runs; i += 1) {
@@ -72,9 +80,11 @@ try {
           for (const which of order) {
             await settle();
             const t = performance.now();
-            if (which === 'subject') keystroke();
-            else reference();
-            times[which] = performance.now() - t;
+            for (let c = 0; c < calls; c += 1) {
+              if (which === 'subject') keystroke();
+              else reference();
+            }
+            times[which] = (performance.now() - t) / calls;
           }
           out.push(times);
         }
@@ -83,10 +93,11 @@ try {
     },
     text,
     runs,
+    calls,
   );
   if (result.error) throw new Error(result.error);
   console.log(
-    `block editor keystroke, ${text.length} characters in ${result.blocks} blocks: ` +
+    `block editor keystroke (${calls} calls a sample), ${text.length} characters in ${result.blocks} blocks: ` +
       pairedLine(result.out, 'parseBlocks + serializeBlocks', 3, 2),
   );
 } finally {

@@ -2,7 +2,7 @@
 // address, an absolute POSIX path, also percent-encoded) through the host's
 // asset address; anything else, web and data addresses included, as written.
 import { hostAdapter } from '../host/hostAdapter';
-import { decodeFileUrl, isLocalPath } from './standIns';
+import { decodeFileUrl, isLocalPath } from '../writing/localImages';
 
 export function displayImageSrc(src: string, resolve: (path: string) => string = (path) => hostAdapter.resolveAsset(path)): string {
   // A Markdown address may stand in angle brackets (one with spaces must).

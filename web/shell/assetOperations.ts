@@ -4,9 +4,9 @@
 import type { Dispatch, SetStateAction } from 'react';
 import { parseBlocks, serializeBlocks } from '../blocks';
 import { confirmDialog } from '../host/hostAdapter';
-import { assetBlocks, assetNameOf, createAsset, type Asset, type AssetForm } from '../writing/assets/assets';
+import { assetBlocks, assetNameOf, createAsset, type Asset, type AssetForm, type AssetMode } from '../writing/assets/assets';
 
-export type AssetMode = 'writing' | 'canvas';
+export type { AssetMode };
 
 export const replaceWithTemplateQuestion = '用模板换掉当前正文？现有内容会被覆盖。';
 

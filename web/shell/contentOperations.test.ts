@@ -244,7 +244,8 @@ describe('insertions from outside the editor', () => {
       name: 'the publish mode: an image block at the end of the document, still an image with the space in its path',
       input: { shellMode: 'publish', doc: '# 标题\n\n段落一\n' },
       act: (ops) => ops.insertImage(photo),
-      commits: ['# 标题\n\n段落一\n\n![my photo](<C:\\pics\\my photo.png>)'],
+      // The text keeps its final line feed after the appended block.
+      commits: ['# 标题\n\n段落一\n\n![my photo](<C:\\pics\\my photo.png>)\n'],
       statuses: ['已插入图片「my photo」'],
     },
     {

@@ -1,7 +1,6 @@
 // The asset module: the library's assets, one click each to append one to
 // the document.
-import type { Asset } from '../standIns';
-import { assetKindLabels } from '../standIns';
+import { assetKindLabels, type Asset } from '../../writing/assets/assets';
 
 export interface AssetListBodyProps {
   assets: readonly Asset[];

@@ -5,7 +5,7 @@ import { useCallback, type Dispatch, type SetStateAction } from 'react';
 import { serializeBlocks, type Block } from '../../blocks';
 import type { CanvasModule, Workspace } from '../../canvas/model';
 import { BlockListEditor } from '../blockEditor/BlockListEditor';
-import type { Asset, AssetMode } from '../standIns';
+import type { Asset, AssetMode } from '../../writing/assets/assets';
 import { AssetListBody } from './AssetListBody';
 import { imageHeightUpdate } from './fitImageHeight';
 import { ImageModuleBody } from './ImageModuleBody';

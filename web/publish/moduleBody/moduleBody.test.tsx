@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { parseBlocks, serializeBlocks } from '../../blocks';
 import { firstRunWorkspace, type CanvasModule, type Workspace } from '../../canvas/model';
-import type { Asset } from '../standIns';
+import type { Asset } from '../../writing/assets/assets';
 import { fittedImageHeight, imageHeightUpdate } from './fitImageHeight';
 import { ImageModuleBody } from './ImageModuleBody';
 import { ModuleBody, type ModuleBodyProps } from './ModuleBody';

@@ -10,6 +10,9 @@ export { builtinAssets, joinLines } from './builtinAssets';
 
 export type AssetKind = 'template' | 'style';
 
+/** Where an asset goes: over the document (writing) or after its blocks (canvas). */
+export type AssetMode = 'writing' | 'canvas';
+
 export interface Asset {
   id: string;
   name: string;

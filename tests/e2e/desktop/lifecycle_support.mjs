@@ -139,16 +139,6 @@ export async function editorSelection(app) {
   });
 }
 
-/** Writes the text to the named file in the folder, opens the program on it and waits until the editor shows it. */
-export async function openOnFile(openApp, dir, name, text) {
-  const file = join(dir, name);
-  writeFileSync(file, text);
-  const app = await openApp([file]);
-  const { pid } = await sessionWindow();
-  await waitFor('the file in the editor', async () => (await editorText(app)) === text);
-  return { app, pid, file };
-}
-
 /** Puts the editor's caret at the offset (the end when none is given) with the focus in it. */
 export async function placeCaret(app, offset) {
   const editor = await app.$(editorSelector);

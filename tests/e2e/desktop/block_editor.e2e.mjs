@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { closeForGood, freshStorage, sessionWindow, waitFor } from './lifecycle_support.mjs';
+import { closeForGood, editorText, freshStorage, sessionWindow, waitFor } from './lifecycle_support.mjs';
 
 // Touching blocks, a list item continued, a lazy quote line: the kinds of
 // text a careless round trip through the blocks would render differently.
@@ -53,7 +53,7 @@ export const tests = [
       const { pid } = await sessionWindow();
       try {
         // Opening the document shows it in the writing mode first.
-        await waitFor('the document', () => app.execute(() => document.querySelector('textarea')?.value ?? null).then((t) => t === original), 20_000);
+        await waitFor('the document', async () => (await editorText(app)) === original, 20_000);
         await app.keys(['Control', '3']);
         await waitFor('the block editor with the document', async () => (await fieldTexts(app)).includes(edited), 20_000);
         await caretAtEnd(app, edited);

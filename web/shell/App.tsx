@@ -74,7 +74,7 @@ export function App() {
   const canvasState = useCanvasPersistence();
   const { doc, setDoc, diskText, filePath, viewMode, sidebarOpen, focusMode, setFocusMode, paletteOpen, setPaletteOpen } = state;
   const history = useUndoHistory(state.initial.doc);
-  const { commitDoc, setDocState } = useDocumentEdits(setDoc, history);
+  const { commitDoc, setDocState, lastEdit } = useDocumentEdits(setDoc, history);
   const prefs = useEditorPrefs();
   // The slot the mounted editor puts its handle in.
   const editor = useRef<EditorHandle | null>(null);
@@ -83,7 +83,7 @@ export function App() {
   const { setStatus } = statusLine;
   const [toolbarConfig, setToolbarConfig] = useState(loadToolbarConfig);
 
-  const derived = useDerivedValues(doc, diskText, filePath, platformId, adapter, shellMode);
+  const derived = useDerivedValues(doc, diskText, filePath, platformId, adapter, shellMode, lastEdit.current);
   const { dirty } = derived;
   // Held for the whole run: a generation may end long after its dialog closed.
   const detail = useProductDetailLoader({
@@ -164,6 +164,7 @@ export function App() {
   const flow = useDocumentFlow({
     doc,
     diskText,
+    dirty,
     filePath,
     setDocState,
     setDiskText: state.setDiskText,

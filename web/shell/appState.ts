@@ -1,16 +1,18 @@
 // The state the root component owns, with its initial values. Kept in one
 // record so that the parts which arrive later (the document flow, dialogs,
 // find, the canvas) take their members from it instead of adding their own.
-import { useCallback, useEffect, useMemo, useRef, useState, type Dispatch, type SetStateAction } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type Dispatch, type MutableRefObject, type SetStateAction } from 'react';
 import { parseBlocks, type Block } from '../blocks';
 import { countImages, loadHighlightThemeId, type ImageCount, type PlatformAdapter, type WordCount } from '../convert';
 import { useConvertedDocument } from '../writing/previewRender';
 import { knownStartFile } from '../host/hostAdapter';
 import { loadLocalVersions, type LocalVersion } from '../writing/versions';
 import type { CanvasTarget } from './canvasRequests';
+import { useDirty, type RecordedEdit } from './dirtyState';
 import { initialDocumentState, startupChoice } from './drafts';
 import { defaultFileName, loadFavorites, loadRecentFiles, type FavoriteFile, type RecentFile } from './recentFiles';
 import { loadModeLayout, type ShellMode, type ViewMode } from './shellMode';
+import { checkedChange, type TextChange } from './textChange';
 import type { UndoHistory } from './undoHistory';
 import { welcomeDocument } from './welcome';
 
@@ -237,8 +239,9 @@ export function useDerivedValues(
   platformId: string,
   adapter: PlatformAdapter,
   shellMode: ShellMode,
+  lastEdit: RecordedEdit | null = null,
 ): DerivedValues {
-  const dirty = doc !== diskText;
+  const dirty = useDirty(doc, diskText, lastEdit);
   const fileName = useMemo(() => fileNameOf(filePath), [filePath]);
   const publishing = shellMode === 'publish';
   const blocks = useMemo(() => (publishing ? parseBlocks(doc) : noBlocks), [doc, publishing]);
@@ -259,24 +262,41 @@ export function useDerivedValues(
 }
 
 export interface DocumentEdits {
-  /** Every edit of the document comes back through here. */
-  commitDoc: (text: string) => void;
+  /**
+   * Every edit of the document comes back through here: the new text, and
+   * the change that made it when the caller knows it (without one the texts
+   * are compared to find it).
+   */
+  commitDoc: (text: string, change?: TextChange) => void;
   /** Replaces the text without recording it (undo, redo). */
   setDocState: (text: string) => void;
+  /** The last edit recorded, for what is kept up edit by edit (the dirty state). */
+  lastEdit: MutableRefObject<RecordedEdit | null>;
 }
 
 // Every edit is recorded in the undo history; undo and redo themselves are
 // not, or they would become steps of their own.
 export function useDocumentEdits(setDoc: Setter<string>, history: UndoHistory): DocumentEdits {
+  const lastEdit = useRef<RecordedEdit | null>(null);
   const commitDoc = useCallback(
-    (text: string) => {
+    (text: string, change?: TextChange) => {
+      const before = history.text();
+      const found = checkedChange(before, text, change);
+      if (found === null) return;
+      lastEdit.current = { before, after: text, change: found };
       setDoc(text);
-      history.commit(text);
+      history.commit(text, found);
     },
     [setDoc, history],
   );
-  const setDocState = useCallback((text: string) => setDoc(text), [setDoc]);
-  return { commitDoc, setDocState };
+  const setDocState = useCallback(
+    (text: string) => {
+      lastEdit.current = null;
+      setDoc(text);
+    },
+    [setDoc],
+  );
+  return { commitDoc, setDocState, lastEdit };
 }
 
 /** Reloads the local versions whenever the open file's path changes. */

@@ -72,6 +72,8 @@ export type DocumentHost = Pick<HostAdapter, 'openFile' | 'readPath' | 'readFile
 export interface DocumentFlowOptions {
   doc: string;
   diskText: string;
+  /** `doc` differs from `diskText`, when the caller already knows (the texts are compared otherwise). */
+  dirty?: boolean;
   filePath: string | null;
   /** Sets the text without recording an undo step. */
   setDocState: (text: string) => void;
@@ -122,7 +124,7 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
   const host = o.host ?? hostAdapter;
   const confirm = o.confirm ?? confirmDialog;
   const { doc, diskText, filePath } = o;
-  const dirty = doc !== diskText;
+  const dirty = o.dirty ?? doc !== diskText;
   const fileName = documentFileName(filePath);
 
   const dirtyRef = useRef(dirty);

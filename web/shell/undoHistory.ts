@@ -1,25 +1,61 @@
-// One undo history of whole document texts. Edits that follow one another
-// within the merge window form a single step, however long the burst lasts.
+// One undo history of the document. A step keeps what its edits removed and
+// inserted, never the whole text, so the history of a large document costs
+// what was typed. Edits that follow one another within the merge window form
+// a single step, however long the burst lasts.
 import { useReducer, useRef } from 'react';
+import { checkedChange, ownSlice, type TextChange } from './textChange';
 
 export const undoMergeWindowMs = 700;
 export const undoLimit = 200;
 export const redoLimit = 200;
 
 export interface UndoHistory {
-  /** Records that the document now holds the text. */
-  commit(text: string): void;
+  /** Records that the document now holds the text; the change, when known, spares comparing the texts. */
+  commit(text: string, change?: TextChange): void;
   /** The text to show, or null when there is nothing to undo. */
   undo(): string | null;
   redo(): string | null;
   /** Forgets everything and starts again from the text. */
   reset(text: string): void;
+  /** The text the history stands at: the document's text. */
+  text(): string;
+}
+
+// One edit: at `from`, `removed` gave way to `inserted`.
+interface Edit {
+  from: number;
+  removed: string;
+  inserted: string;
+}
+
+// The edits of one step, oldest first, each in the text its predecessor left.
+type Step = Edit[];
+
+function redoEdit(text: string, e: Edit): string {
+  return text.slice(0, e.from) + e.inserted + text.slice(e.from + e.removed.length);
+}
+
+function undoEdit(text: string, e: Edit): string {
+  return text.slice(0, e.from) + e.removed + text.slice(e.from + e.inserted.length);
+}
+
+// Two edits in a row whose ranges touch become one (typing, deleting back);
+// others stay apart in the step. Every part comes from the two edits.
+function joined(a: Edit, b: Edit): Edit | null {
+  const aEnd = a.from + a.inserted.length;
+  const bEnd = b.from + b.removed.length;
+  if (b.from > aEnd || bEnd < a.from) return null;
+  const removed =
+    (b.from < a.from ? b.removed.slice(0, a.from - b.from) : '') + a.removed + (bEnd > aEnd ? b.removed.slice(aEnd - b.from) : '');
+  const inserted =
+    (b.from > a.from ? a.inserted.slice(0, b.from - a.from) : '') + b.inserted + (bEnd < aEnd ? a.inserted.slice(bEnd - a.from) : '');
+  return { from: Math.min(a.from, b.from), removed, inserted };
 }
 
 export class UndoStacks implements UndoHistory {
-  private undoStack: string[] = [];
+  private undoStack: Step[] = [];
   // Most recently undone first.
-  private redoStack: string[] = [];
+  private redoStack: Step[] = [];
   private current: string;
   // 0: no merge window is open.
   private lastCommitAt = 0;
@@ -32,12 +68,23 @@ export class UndoStacks implements UndoHistory {
     this.current = initial;
   }
 
-  commit(text: string): void {
-    if (text === this.current) return;
+  commit(text: string, change?: TextChange): void {
+    const found = checkedChange(this.current, text, change);
+    if (found === null) return;
+    const edit: Edit = {
+      from: found.from,
+      removed: ownSlice(this.current, found.from, found.to),
+      inserted: ownSlice(text, found.from, found.from + found.insert.length),
+    };
     const at = this.now();
     const merging = this.lastCommitAt !== 0 && at - this.lastCommitAt < undoMergeWindowMs && this.undoStack.length > 0;
-    if (!merging) {
-      this.undoStack.push(this.current);
+    if (merging) {
+      const step = this.undoStack[this.undoStack.length - 1];
+      const both = joined(step[step.length - 1], edit);
+      if (both) step[step.length - 1] = both;
+      else step.push(edit);
+    } else {
+      this.undoStack.push([edit]);
       if (this.undoStack.length > undoLimit) this.undoStack.splice(0, this.undoStack.length - undoLimit);
     }
     this.current = text;
@@ -47,25 +94,29 @@ export class UndoStacks implements UndoHistory {
   }
 
   undo(): string | null {
-    const entry = this.undoStack.pop();
-    if (entry === undefined) return null;
-    this.redoStack.unshift(this.current);
+    const step = this.undoStack.pop();
+    if (step === undefined) return null;
+    let text = this.current;
+    for (let i = step.length - 1; i >= 0; i--) text = undoEdit(text, step[i]);
+    this.redoStack.unshift(step);
     if (this.redoStack.length > redoLimit) this.redoStack.length = redoLimit;
-    this.current = entry;
+    this.current = text;
     this.lastCommitAt = 0;
     this.onChange();
-    return entry;
+    return text;
   }
 
   redo(): string | null {
-    if (this.redoStack.length === 0) return null;
-    const entry = this.redoStack.shift() as string;
-    this.undoStack.push(this.current);
+    const step = this.redoStack.shift();
+    if (step === undefined) return null;
+    let text = this.current;
+    for (const e of step) text = redoEdit(text, e);
+    this.undoStack.push(step);
     if (this.undoStack.length > undoLimit) this.undoStack.splice(0, this.undoStack.length - undoLimit);
-    this.current = entry;
+    this.current = text;
     this.lastCommitAt = 0;
     this.onChange();
-    return entry;
+    return text;
   }
 
   reset(text: string): void {
@@ -76,9 +127,20 @@ export class UndoStacks implements UndoHistory {
     this.onChange();
   }
 
+  text(): string {
+    return this.current;
+  }
+
   /** For inspection: the sizes of both stacks. */
   get depth(): { undo: number; redo: number } {
     return { undo: this.undoStack.length, redo: this.redoStack.length };
+  }
+
+  /** For inspection: the characters the stacks keep. */
+  get keptLength(): number {
+    let n = 0;
+    for (const step of [...this.undoStack, ...this.redoStack]) for (const e of step) n += e.removed.length + e.inserted.length;
+    return n;
   }
 }
 
@@ -92,10 +154,11 @@ export function useUndoHistory(initial: string, now: () => number = Date.now): U
   if (ref.current === null) {
     const stacks = new UndoStacks(initial, now, bump);
     ref.current = {
-      commit: (text) => stacks.commit(text),
+      commit: (text, change) => stacks.commit(text, change),
       undo: () => stacks.undo(),
       redo: () => stacks.redo(),
       reset: (text) => stacks.reset(text),
+      text: () => stacks.text(),
     };
   }
   return ref.current;

@@ -54,17 +54,44 @@ export function applyChanges(old: string, changes: ChangeSet): { text: string; c
   return { text, change };
 }
 
+// Texts are compared in pieces, each piece natively: a slice shares the
+// text's storage, so no piece is copied, and a megabyte compares in well
+// under a millisecond instead of a loop over its characters.
+const piece = 1 << 16;
+
+// The stretch of `length` code units that ends `done` units before the end
+// (fromEnd) or starts `done` units in.
+function part(s: string, done: number, length: number, fromEnd: boolean): string {
+  return fromEnd ? s.slice(s.length - done - length, s.length - done) : s.slice(done, done + length);
+}
+
+/** How many code units `a` and `b` share at their start (or end), up to `limit`. */
+function sharedLength(a: string, b: string, limit: number, fromEnd: boolean): number {
+  let done = 0;
+  while (done < limit) {
+    const n = Math.min(piece, limit - done);
+    if (part(a, done, n, fromEnd) === part(b, done, n, fromEnd)) {
+      done += n;
+      continue;
+    }
+    // The first difference lies in this piece: halve it until it is found.
+    let low = 0;
+    let high = n;
+    while (high - low > 1) {
+      const mid = (low + high) >>> 1;
+      if (part(a, done + low, mid - low, fromEnd) === part(b, done + low, mid - low, fromEnd)) low = mid;
+      else high = mid;
+    }
+    return part(a, done + low, 1, fromEnd) === part(b, done + low, 1, fromEnd) ? done + low + 1 : done + low;
+  }
+  return limit;
+}
+
 /** The smallest range of `old` whose replacement gives `next`, or none when they are equal. */
 export function differingRange(old: string, next: string): TextChange | null {
   if (old === next) return null;
-  const max = Math.min(old.length, next.length);
-  let start = 0;
-  while (start < max && old.charCodeAt(start) === next.charCodeAt(start)) start++;
-  let oldEnd = old.length;
-  let nextEnd = next.length;
-  while (oldEnd > start && nextEnd > start && old.charCodeAt(oldEnd - 1) === next.charCodeAt(nextEnd - 1)) {
-    oldEnd--;
-    nextEnd--;
-  }
-  return { from: start, to: oldEnd, insert: next.slice(start, nextEnd) };
+  const shorter = Math.min(old.length, next.length);
+  const start = sharedLength(old, next, shorter, false);
+  const tail = sharedLength(old, next, shorter - start, true);
+  return { from: start, to: old.length - tail, insert: next.slice(start, next.length - tail) };
 }

@@ -1,0 +1,41 @@
+import fc from 'fast-check';
+import { describe, expect, it } from 'vitest';
+import { differingRange, type TextChange } from './documentSync';
+
+const big = 'a'.repeat(70_000) + 'b'.repeat(70_000);
+const applyChange = (text: string, { from, to, insert }: TextChange) => text.slice(0, from) + insert + text.slice(to);
+
+describe('differingRange', () => {
+  it.each([
+    ['an insertion', 'hello world', 'hello, world', { from: 5, to: 5, insert: ',' }],
+    ['a deletion', 'hello, world', 'hello world', { from: 5, to: 6, insert: '' }],
+    ['a replacement', 'cat', 'cut', { from: 1, to: 2, insert: 'u' }],
+    ['at the start', 'abc', 'xabc', { from: 0, to: 0, insert: 'x' }],
+    ['at the end', 'abc', 'abcx', { from: 3, to: 3, insert: 'x' }],
+    ['everything', 'abc', 'xyz', { from: 0, to: 3, insert: 'xyz' }],
+    ['to nothing', 'abc', '', { from: 0, to: 3, insert: '' }],
+    // Repeated letters: the change is placed as late as the prefix allows.
+    ['within a run', 'aaaa', 'aaa', { from: 3, to: 4, insert: '' }],
+    ['past a piece boundary', big, big.slice(0, 65_537) + 'Z' + big.slice(65_537), { from: 65_537, to: 65_537, insert: 'Z' }],
+    ['near the far end of a long text', big, big.slice(0, 139_990) + 'Q' + big.slice(139_991), { from: 139_990, to: 139_991, insert: 'Q' }],
+  ])('%s', (_name, before, after, change) => {
+    expect(differingRange(before, after)).toEqual(change);
+  });
+
+  it('is null for equal texts', () => {
+    expect(differingRange('same', 'sa' + 'me')).toBeNull();
+  });
+
+  it('finds a change that applied to the first text gives the second, for any two texts', () => {
+    const text = fc.string({ unit: fc.constantFrom('a', 'b', '\n', '中', '\ud83d', '\ude00'), maxLength: 40 });
+    fc.assert(
+      fc.property(text, text, (before, after) => {
+        const change = differingRange(before, after);
+        expect(change === null ? before : applyChange(before, change)).toBe(after);
+        if (change) expect(change.to - change.from + change.insert.length).toBeGreaterThan(0);
+      }),
+      { numRuns: 2000 },
+    );
+  });
+});
+

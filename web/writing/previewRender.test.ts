@@ -84,4 +84,53 @@ describe('useConvertedDocument', () => {
     expect(done).toHaveBeenCalledWith(convertDocument(job));
     converter.dispose();
   });
+
+  it('lets a worker go once it has converted a long text and nothing waits, and starts a fresh one for the next', () => {
+    // Workers that answer when the test says so.
+    const made: Array<{ terminated: boolean; answer: (i: number) => void }> = [];
+    const start = () => {
+      const w = {
+        onmessage: null as ((e: MessageEvent) => void) | null,
+        onerror: null as (() => void) | null,
+        requests: [] as Array<{ id: number } & ConversionJob>,
+        postMessage(r: { id: number } & ConversionJob) {
+          this.requests.push(r);
+        },
+        terminate() {
+          record.terminated = true;
+        },
+      };
+      const record = {
+        terminated: false,
+        answer: (i: number) => {
+          const { id, ...job } = w.requests[i]!;
+          w.onmessage?.({ data: { id, ...convertDocument(job) } } as MessageEvent);
+        },
+      };
+      made.push(record);
+      return w as unknown as Worker;
+    };
+    const converter = createConverter(start);
+    const done = vi.fn();
+    const short = { doc: 'a', platformId: 'weixin', canvas: false };
+    const long = { doc: 'x '.repeat(40_000), platformId: 'weixin', canvas: false };
+    converter.convert(short, done);
+    made[0]!.answer(0);
+    expect(made[0]!.terminated).toBe(false);
+    converter.convert(long, done);
+    converter.convert(short, done);
+    made[0]!.answer(1);
+    // The short job still waits for this worker.
+    expect(made[0]!.terminated).toBe(false);
+    made[0]!.answer(2);
+    expect(made[0]!.terminated).toBe(true);
+    expect(done).toHaveBeenCalledTimes(3);
+    converter.convert(short, done);
+    expect(made).toHaveLength(2);
+    made[1]!.answer(0);
+    expect(done).toHaveBeenLastCalledWith(convertDocument(short));
+    expect(made[1]!.terminated).toBe(false);
+    converter.dispose();
+    expect(made[1]!.terminated).toBe(true);
+  });
 });

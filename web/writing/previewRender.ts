@@ -26,42 +26,69 @@ function startWorker(): Worker | null {
   }
 }
 
-/** The worker, or the page itself where none can start (a test, an engine without workers). */
-export function createConverter(): Converter {
-  let worker = startWorker();
+/**
+ * The worker, or the page itself where none can start (a test, an engine
+ * without workers). A worker that has converted a long text is let go once
+ * nothing waits for it, and the next conversion starts a fresh one: the
+ * conversion of a long text leaves hundreds of megabytes of garbage in the
+ * worker's heap, which an idle worker would keep, and a worker's start costs
+ * little beside such a conversion.
+ */
+export function createConverter(start: () => Worker | null = startWorker): Converter {
+  let worker: Worker | null = null;
+  // A worker failed once: everything runs on the page from then on.
+  let failed = false;
+  let disposed = false;
   let nextId = 1;
+  let retire = false;
   const waiting = new Map<number, { job: ConversionJob; done: (result: Conversion) => void }>();
   const onPage = (job: ConversionJob, done: (result: Conversion) => void) => setTimeout(() => done(convertDocument(job)), 0);
-  if (worker) {
-    worker.onmessage = (event: MessageEvent<ConversionAnswer>) => {
+  const stop = () => {
+    worker?.terminate();
+    worker = null;
+    retire = false;
+  };
+  const running = (): Worker | null => {
+    if (worker || failed || disposed) return worker;
+    const made = start();
+    if (!made) {
+      failed = true;
+      return null;
+    }
+    made.onmessage = (event: MessageEvent<ConversionAnswer>) => {
       const { id, ...result } = event.data;
       const entry = waiting.get(id);
       waiting.delete(id);
+      if (retire && waiting.size === 0) stop();
       entry?.done(result);
     };
-    worker.onerror = () => {
+    made.onerror = () => {
       // A worker that fails stays failed: what waited for it runs on the page.
-      const failed = [...waiting.values()];
+      const left = [...waiting.values()];
       waiting.clear();
-      worker?.terminate();
-      worker = null;
-      for (const { job, done } of failed) onPage(job, done);
+      stop();
+      failed = true;
+      for (const { job, done } of left) onPage(job, done);
     };
-  }
+    worker = made;
+    return made;
+  };
   return {
     convert(job, done) {
-      if (!worker) {
+      const w = running();
+      if (!w) {
         onPage(job, done);
         return;
       }
+      if (job.doc.length > shortDocument) retire = true;
       const id = nextId++;
       waiting.set(id, { job, done });
       const request: ConversionRequest = { id, ...job };
-      worker.postMessage(request);
+      w.postMessage(request);
     },
     dispose() {
-      worker?.terminate();
-      worker = null;
+      disposed = true;
+      stop();
       waiting.clear();
     },
   };

@@ -3,7 +3,7 @@ import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { countWords } from '../convert/renderer';
 import { convertDocument, type Conversion, type ConversionJob } from './previewConversion';
-import { createConverter, longPauseMs, shortPauseMs, useConvertedDocument, type Converter } from './previewRender';
+import { createConverter, longPauseMs, retiringDocument, shortPauseMs, useConvertedDocument, type Converter } from './previewRender';
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -85,7 +85,7 @@ describe('useConvertedDocument', () => {
     converter.dispose();
   });
 
-  it('lets a worker go once it has converted a long text and nothing waits, and starts a fresh one for the next', () => {
+  it('lets a worker go once it has converted a very long text and nothing waits, and starts a fresh one for the next', () => {
     // Workers that answer when the test says so.
     const made: Array<{ terminated: boolean; answer: (i: number) => void }> = [];
     const start = () => {
@@ -103,8 +103,8 @@ describe('useConvertedDocument', () => {
       const record = {
         terminated: false,
         answer: (i: number) => {
-          const { id, ...job } = w.requests[i]!;
-          w.onmessage?.({ data: { id, ...convertDocument(job) } } as MessageEvent);
+          const { id, doc } = w.requests[i]!;
+          w.onmessage?.({ data: { id, html: String(doc.length), words: { total: 0, cjk: 0 }, canvasHtml: null } } as MessageEvent);
         },
       };
       made.push(record);
@@ -113,8 +113,9 @@ describe('useConvertedDocument', () => {
     const converter = createConverter(start);
     const done = vi.fn();
     const short = { doc: 'a', platformId: 'weixin', canvas: false };
-    const long = { doc: 'x '.repeat(40_000), platformId: 'weixin', canvas: false };
-    converter.convert(short, done);
+    const long = { doc: 'x'.repeat(retiringDocument + 1), platformId: 'weixin', canvas: false };
+    const longish = { doc: 'x'.repeat(retiringDocument), platformId: 'weixin', canvas: false };
+    converter.convert(longish, done);
     made[0]!.answer(0);
     expect(made[0]!.terminated).toBe(false);
     converter.convert(long, done);
@@ -124,11 +125,11 @@ describe('useConvertedDocument', () => {
     expect(made[0]!.terminated).toBe(false);
     made[0]!.answer(2);
     expect(made[0]!.terminated).toBe(true);
-    expect(done).toHaveBeenCalledTimes(3);
+    expect(done.mock.calls.map(([r]) => r.html)).toEqual([String(retiringDocument), String(retiringDocument + 1), '1']);
     converter.convert(short, done);
     expect(made).toHaveLength(2);
     made[1]!.answer(0);
-    expect(done).toHaveBeenLastCalledWith(convertDocument(short));
+    expect(done).toHaveBeenLastCalledWith({ html: '1', words: { total: 0, cjk: 0 }, canvasHtml: null });
     expect(made[1]!.terminated).toBe(false);
     converter.dispose();
     expect(made[1]!.terminated).toBe(true);

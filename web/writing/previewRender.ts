@@ -10,6 +10,8 @@ import { convertDocument, type Conversion, type ConversionAnswer, type Conversio
 export const shortDocument = 50_000;
 export const shortPauseMs = 80;
 export const longPauseMs = 300;
+/** A worker that has converted a text longer than this is let go once idle. */
+export const retiringDocument = 1_000_000;
 
 export interface Converter {
   /** Starts one conversion; `done` is called once with its result. */
@@ -28,7 +30,7 @@ function startWorker(): Worker | null {
 
 /**
  * The worker, or the page itself where none can start (a test, an engine
- * without workers). A worker that has converted a long text is let go once
+ * without workers). A worker that has converted a very long text is let go once
  * nothing waits for it, and the next conversion starts a fresh one: the
  * conversion of a long text leaves hundreds of megabytes of garbage in the
  * worker's heap, which an idle worker would keep, and a worker's start costs
@@ -80,7 +82,7 @@ export function createConverter(start: () => Worker | null = startWorker): Conve
         onPage(job, done);
         return;
       }
-      if (job.doc.length > shortDocument) retire = true;
+      if (job.doc.length > retiringDocument) retire = true;
       const id = nextId++;
       waiting.set(id, { job, done });
       const request: ConversionRequest = { id, ...job };

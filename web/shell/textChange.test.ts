@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { checkedChange, ownSlice } from './textChange';
+import { checkedChange } from './textChange';
 
 describe('checkedChange', () => {
   const before = 'one two three';
@@ -18,13 +18,5 @@ describe('checkedChange', () => {
 
   it('a change that replaces text by the same text is no change', () => {
     expect(checkedChange('abc', 'abc', { from: 1, to: 2, insert: 'b' })).toBeNull();
-  });
-});
-
-describe('ownSlice', () => {
-  it('keeps every code unit, lone surrogates included', () => {
-    const source = 'head 中文\u0000\n"\\ x\ude00y \ud83d tail';
-    for (let from = 0; from < source.length; from++)
-      for (let to = from; to <= source.length; to++) expect(ownSlice(source, from, to)).toBe(source.slice(from, to));
   });
 });

@@ -36,17 +36,3 @@ export function checkedChange(before: string, after: string, change: TextChange 
   }
   return differingRange(before, after);
 }
-
-/**
- * `source.slice(from, to)` in storage of its own. A slice of a large text
- * keeps the whole text alive for as long as the slice lives; what the undo
- * history keeps must not. A slice of most of the text is kept as it is: the
- * text it holds alive is at most twice its size, and copying it would cost
- * as much as the text.
- */
-export function ownSlice(source: string, from: number, to: number): string {
-  const piece = source.slice(from, to);
-  if (piece.length < 2 || piece.length * 2 > source.length) return piece;
-  // The serialised form escapes lone surrogates, so nothing is lost on the way back.
-  return JSON.parse(JSON.stringify(piece)) as string;
-}

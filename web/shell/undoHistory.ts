@@ -3,7 +3,8 @@
 // what was typed. Edits that follow one another within the merge window form
 // a single step, however long the burst lasts.
 import { useReducer, useRef } from 'react';
-import { checkedChange, ownSlice, type TextChange } from './textChange';
+import { ownSlice } from '../writing/ownCopy';
+import { checkedChange, type TextChange } from './textChange';
 
 export const undoMergeWindowMs = 700;
 export const undoLimit = 200;

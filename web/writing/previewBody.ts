@@ -5,6 +5,7 @@
 // milliseconds long, so typing is never held up for long; a newer text
 // arriving meanwhile takes over from what is on the page by then.
 import { splitTopLevel } from './htmlBlocks';
+import { ownCopy } from './ownCopy';
 
 /** Milliseconds of work per slice before the page gets the thread back. */
 export const sliceBudgetMs = 8;
@@ -78,7 +79,9 @@ export class PreviewBody {
       template.innerHTML = this.prepare(next[i]!);
       const made = [...template.content.childNodes];
       this.body.insertBefore(template.content, before);
-      this.shown.splice(pos, 0, next[i]!);
+      // Kept for comparing with the next text: a slice would keep this whole
+      // HTML alive for as long as the piece stays unchanged on the page.
+      this.shown.splice(pos, 0, ownCopy(next[i]!));
       this.nodes.splice(pos, 0, made);
       i++;
       pos++;

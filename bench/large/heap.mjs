@@ -6,7 +6,7 @@
 // destroyed. (A plain text area takes minutes per 10 MB in this engine.)
 // After each cycle the collector runs twice and the JS heap in use is read.
 import { spawn } from 'node:child_process';
-import { rmSync } from 'node:fs';
+import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
@@ -120,10 +120,18 @@ async function heapAfterCycles(browser, cycle) {
 // Typing in the open document: steps of the undo history (each key after a
 // pause longer than the merge window) at the end of the first line, then the
 // JS heap after collection, each time once the preview shows the heading as
-// it stands (so one conversion's HTML is alive both times).
+// it stands and the whole document (so one conversion's HTML is alive both
+// times and no insertion is under way).
 const typedSteps = 40;
 const previewHeading = (page) =>
   page.evaluate(() => document.querySelector('[data-testid="preview-frame"]')?.contentDocument?.querySelector('h1')?.textContent ?? '');
+// The preview has the whole document once its last section's heading is there.
+const lastHeading = readFileSync(file, 'utf8').split('\n').filter((line) => line.startsWith('## ')).pop().slice(3);
+const previewComplete = (page) =>
+  page.evaluate((last) => {
+    const heads = document.querySelector('[data-testid="preview-frame"]')?.contentDocument?.querySelectorAll('h2');
+    return heads !== undefined && heads.length > 0 && heads[heads.length - 1].textContent === last;
+  }, lastHeading);
 
 async function typingHeap(browser) {
   const page = await freshPage(browser);
@@ -131,7 +139,7 @@ async function typingHeap(browser) {
   await openLarge(page);
   const waitHeading = async (text) => {
     const end = Date.now() + 15 * 60_000;
-    while (!(await previewHeading(page)).endsWith(text)) {
+    while (!(await previewHeading(page)).endsWith(text) || !(await previewComplete(page))) {
       if (Date.now() > end) throw new Error(`the preview never showed the heading ending in ${text}`);
       await sleep(500);
     }
@@ -166,7 +174,7 @@ try {
     try {
       if ((await fetch(base)).ok) break;
     } catch {
-      if (i > 600) throw new Error('the preview server did not start');
+      if (i > 3600) throw new Error('the preview server did not start');
     }
     await sleep(50);
   }

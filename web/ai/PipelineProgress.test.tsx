@@ -71,7 +71,8 @@ describe('PipelineProgress', () => {
       log.push('$ python scripts/upscale.py a b');
     });
     await waitFor(() => expect(screen.getByTestId('pipeline-label').textContent).toBe('超分放大 · 进行中'));
-    expect(box.scrollTop).toBe(500);
+    // The scroll follows in the effect after that frame's render, which a loaded machine may run a little later.
+    await waitFor(() => expect(box.scrollTop).toBe(500));
     expect(screen.getByTestId('pipeline-log').children).toHaveLength(40);
   });
 });

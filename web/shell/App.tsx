@@ -3,7 +3,7 @@
 // the order of their effects), derives what the parts share from the
 // document, and draws the page through AppFrame.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { AiConnectionDialog, AiImagePanel, TaskBar, useAiTasks } from '../ai';
+import { AiConnectionDialog, AiImagePanel, AiWorkbench, DetailDialog, TaskBar, readLlmConfig, useAiTasks, useDetailGenerator } from '../ai';
 import { useCanvasPersistence } from '../canvas/persistence';
 import { saveHighlightThemeId } from '../convert';
 import '../host/automation';
@@ -20,7 +20,6 @@ import { ClosePrompt, useClosePrompt } from './ClosePrompt';
 import { installCrashReporter } from '../services/diagnostics/crashReport';
 import { useDirtyReporting, useDocumentFlow, useOpenFileRequests } from './documentFlow';
 import { acknowledgeRestoredDraft, draftIsSafe, draftKey, migratedDraftLine, useAutosave, useWaitingDrafts } from './drafts';
-import { InterimDialog } from './InterimDialog';
 import { useOverlayFlags } from './modal';
 import { overlayOpenOf } from './overlayState';
 import { publishDocumentSnapshot } from './recoveryDraft';
@@ -63,6 +62,9 @@ import { WritingSidebar } from './WritingSidebar';
 import { ImportDialog } from '../writing/import/ImportDialog';
 import { EditorModuleBody } from '../publish/moduleBody/ModuleBody';
 
+const reuseNote = '来自生成历史：没有重新调 AI，价格与描述可能已经过时';
+const backFromAiSettings = 'AI 配置页已关闭。回去点「生成并载入」就行，句子给你留着了。';
+
 export function App() {
   const { platformId, setPlatformId, adapter } = usePlatformTarget();
   const { shellMode, setShellMode } = useStoredShellMode();
@@ -96,6 +98,13 @@ export function App() {
     setAiPanelOpen: overlays.setAiPanelOpen,
     setCanvasSelectedId: state.setCanvasSelectedId,
     setStatus,
+  });
+  // One generator for the whole run, on the one task list.
+  const generator = useDetailGenerator({
+    tasks,
+    onReady: detail.handleDetailReady,
+    onRecord: detail.recordDetail,
+    onDone: () => detail.setDetailOpen(false),
   });
   const activeViewMode = activeViewModeOf(viewMode);
   const overlayOpen = overlayOpenOf({
@@ -301,7 +310,18 @@ export function App() {
       onOpenDetail={() => detail.setDetailOpen(true)}
       llmPanelOpen={overlays.llmPanelOpen}
       onOpenLlm={() => overlays.setLlmPanelOpen(true)}
-      onOpenAiPanel={() => overlays.setAiPanelOpen(true)}
+      assistant={
+        <AiWorkbench
+          recent={state.recent}
+          detailReady={readLlmConfig().apiKey.trim() !== ''}
+          onOpenDoc={() => setShellMode('writing')}
+          onOpenPublish={() => setShellMode('publish')}
+          onOpenAiPanel={() => overlays.setAiPanelOpen(true)}
+          onOpenDetail={() => detail.setDetailOpen(true)}
+          onOpenOutput={content.appendOutputImage}
+          onOpenRecent={(path) => void flow.openRecentFile(path)}
+        />
+      }
       draftRestored={state.draftRestored}
       onDismissDraft={() =>
         acknowledgeRestoredDraft({ filePath, setDraftRestored: state.setDraftRestored, handleNew: flow.handleNew, autosave })
@@ -322,7 +342,7 @@ export function App() {
       taskBar={
         <TaskBar
           tasks={tasks.list}
-          onCancel={(id) => tasks.finish(id, 'canceled', '已取消')}
+          onCancel={(id) => (id === generator.task?.id ? generator.cancel() : tasks.finish(id, 'canceled', '已取消'))}
           onRemove={tasks.remove}
           onClearFinished={tasks.clearFinished}
         />
@@ -446,8 +466,27 @@ export function App() {
               onAccountChange={setAccount}
             />
           )}
-          {/* Until the detail dialog exists, its button opens this. */}
-          {detail.detailOpen && <InterimDialog title="一句话生成" onClose={() => detail.setDetailOpen(false)} />}
+          {detail.detailOpen && (
+            <DetailDialog
+              onClose={() => detail.setDetailOpen(false)}
+              task={generator.task}
+              onRun={generator.run}
+              onCancel={generator.cancel}
+              draft={detail.detailDraft}
+              onDraftChange={detail.setDetailDraft}
+              onConfigureAi={() => {
+                detail.setDetailOpen(false);
+                detail.setLlmFromDetail(true);
+                overlays.setLlmPanelOpen(true);
+              }}
+              history={detail.detailHistory}
+              onUseHistory={(entry) => {
+                detail.setDetailOpen(false);
+                detail.recordDetail(entry.sentence, entry.detail);
+                detail.handleDetailReady(entry.detail, reuseNote);
+              }}
+            />
+          )}
           {overlays.aiPanelOpen && (
             <AiImagePanel
               onClose={() => {
@@ -467,7 +506,19 @@ export function App() {
               onTaskFinish={tasks.finish}
             />
           )}
-          {overlays.llmPanelOpen && <AiConnectionDialog onClose={() => overlays.setLlmPanelOpen(false)} />}
+          {overlays.llmPanelOpen && (
+            <AiConnectionDialog
+              onClose={() => {
+                overlays.setLlmPanelOpen(false);
+                // Opened from the detail dialog: back there, the sentence kept.
+                if (detail.llmFromDetail) {
+                  detail.setLlmFromDetail(false);
+                  detail.setDetailOpen(true);
+                  setStatus(backFromAiSettings);
+                }
+              }}
+            />
+          )}
           {delivery.dialogs}
           <AssetPickerMount picker={state.assetPicker} setPicker={state.setAssetPicker} assets={assets} doc={doc} content={content} />
           {overlays.importOpen && (

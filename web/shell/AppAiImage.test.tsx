@@ -43,7 +43,7 @@ const storedImages = () =>
 
 async function openPanelOnOutputs() {
   render(<App />);
-  fireEvent.click(within(screen.getByTestId('assistant-area')).getByText('AI 出图'));
+  fireEvent.click(within(screen.getByTestId('assistant-area')).getByText('打开发图流水线'));
   const panel = await screen.findByTestId('ai-image-panel', {}, loaded);
   fireEvent.click(within(panel).getByRole('tab', { name: '产物' }));
   await within(panel).findByText('1 个产物', {}, loaded);

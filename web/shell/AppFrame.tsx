@@ -23,8 +23,8 @@ export interface AppFrameProps {
   onOpenDetail: () => void;
   llmPanelOpen: boolean;
   onOpenLlm: () => void;
-  /** Opens the AI image panel; the assistant page offers it until the workbench comes. */
-  onOpenAiPanel?: () => void;
+  /** The assistant mode's page (the AI workbench). */
+  assistant?: ReactNode;
 
   draftRestored: boolean;
   onDismissDraft: () => void;
@@ -83,7 +83,7 @@ export function AppFrame(props: AppFrameProps) {
       {shellMode === 'writing' && !focusMode && props.toolbar}
       {props.draftRestored && <DraftBanner onDismiss={props.onDismissDraft} onDiscard={props.onDiscardDraft} />}
       {props.waitingDrafts && <WaitingDraftsBanner {...props.waitingDrafts} />}
-      {shellMode === 'assistant' && <AssistantArea onOpenAiPanel={props.onOpenAiPanel} />}
+      {shellMode === 'assistant' && <AssistantArea>{props.assistant}</AssistantArea>}
       {shellMode === 'publish' && props.publishBar}
       {shellMode === 'publish' && <PublishArea {...props.publish} />}
       {shellMode === 'writing' && <WritingArea {...props.writing} focusMode={focusMode} />}
@@ -113,20 +113,11 @@ function FocusExit({ onLeave }: { onLeave: () => void }) {
   );
 }
 
-// The AI workbench's page; until it comes, only its way into the image panel.
-function AssistantArea({ onOpenAiPanel }: { onOpenAiPanel?: () => void }) {
+// The assistant mode's main area; the workbench fills it.
+function AssistantArea({ children }: { children?: ReactNode }) {
   return (
-    <main className="min-h-0 flex-1 overflow-auto p-6" data-testid="assistant-area">
-      {onOpenAiPanel && (
-        <button
-          type="button"
-          className="rounded-md border border-border px-3 py-1.5 text-sm hover:bg-surface-muted"
-          title="用本机流水线出图：一句话出图、长图渲染、产物"
-          onClick={onOpenAiPanel}
-        >
-          AI 出图
-        </button>
-      )}
+    <main className="flex min-h-0 flex-1 flex-col" data-testid="assistant-area">
+      {children}
     </main>
   );
 }

@@ -83,7 +83,9 @@ async function typeInto(app, label, value) {
 async function openPanel(app) {
   await (await app.$('[data-testid="app-root"]')).waitForExist({ timeout: 10000 });
   await clickButton(app, '工作台', '[data-testid="mode-switcher"]');
-  await clickButton(app, 'AI 出图', '[data-testid="assistant-area"]');
+  // The workbench's image card is one button.
+  await (await app.$('[data-workbench-card="配图与长图"]')).waitForExist({ timeout: 10000 });
+  await app.execute(() => document.querySelector('[data-workbench-card="配图与长图"]').click());
   await (await app.$(panelSelector)).waitForExist({ timeout: 5000 });
 }
 

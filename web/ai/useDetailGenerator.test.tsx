@@ -2,8 +2,8 @@
 // The generator against a real chat endpoint and a real share-link service on
 // loopback: what it loads, records and reports, and how a cancel reaches the
 // request of the stage it comes in.
-import { act, renderHook, waitFor } from '@testing-library/react';
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deltaEvent, sseData, startChatServer, streamedReply, type ChatServer } from '../../tests/servers/chatServer.mjs';
 import { startLinkServer, type LinkServer } from '../../tests/servers/linkServer.mjs';
 import { saveLinkServiceConfig } from '../publish/share/linkConfig';
@@ -37,6 +37,7 @@ function useKey(apiKey = chat.key) {
   saveLlmConfig({ baseUrl: chat.url, apiKey, model: 'test-model', temperature: 0.7, maxTokens: 512 });
 }
 
+afterEach(cleanup);
 beforeEach(async () => {
   localStorage.clear();
   chat.requests.length = 0;

@@ -5,7 +5,7 @@
 // way to the AI settings and back, and a cancel from the task strip reaching
 // the generator's request.
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { afterAll, beforeAll, beforeEach, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
 import { deltaEvent, sseData, startChatServer, streamedReply, type ChatServer } from '../../tests/servers/chatServer.mjs';
 import { saveLlmConfig } from '../ai';
 import { productDetailMarkdown } from '../publish/detail';
@@ -21,8 +21,9 @@ beforeAll(async () => {
   chat = await startChatServer({ key: 'sk-app-detail' });
 });
 afterAll(() => chat.close());
+// The page's timers (task strip clock, autosave) go with it.
+afterEach(cleanup);
 beforeEach(() => {
-  cleanup();
   localStorage.clear();
   chat.requests.length = 0;
   saveLlmConfig({ baseUrl: chat.url, apiKey: chat.key, model: 'test-model', temperature: 0.7, maxTokens: 512 });

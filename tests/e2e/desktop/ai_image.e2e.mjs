@@ -103,6 +103,23 @@ async function invokeWithKeys(app, cmd, args) {
   );
 }
 
+/**
+ * The assistant page checks the pipeline each time it is shown, with a host
+ * command answered on the main thread: the timing below starts once that
+ * check has been answered.
+ */
+async function workbenchChecked(app) {
+  await app.waitUntil(
+    () =>
+      app.execute(() => {
+        if (!document.querySelector('[data-testid="app-root"]')) return false;
+        const readiness = document.querySelector('[data-testid="workbench-readiness"]');
+        return !readiness || readiness.textContent !== '未体检';
+      }),
+    { timeout: 30000, interval: 100, timeoutMsg: 'the workbench check did not end' },
+  );
+}
+
 export const tests = [
   {
     name: 'the check finds the stand-in project; status and upscale run with their lines as events before the answer',
@@ -192,6 +209,7 @@ export const tests = [
       writeFileSync(join(root, 'pipeline.py'), 'import time\nprint("start", flush=True)\ntime.sleep(3)\nprint("end")\n');
       const app = await openApp();
       try {
+        await workbenchChecked(app);
         const r = await app.executeAsync(async (root, done) => {
           const ipc = window.__VELMORA_IPC__;
           const events = [];

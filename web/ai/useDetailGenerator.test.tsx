@@ -91,7 +91,7 @@ describe('before a task', () => {
 describe('a run', () => {
   it('without an admin key: loaded with the remark, recorded, the task done; the snippet is the newest piece', async () => {
     // A pause after the second piece, while the snippet is looked at.
-    const [role, ...rest] = streamedReply([pieces[2]]).chunks;
+    const [role, ...rest] = streamedReply([pieces[2]]).chunks ?? [];
     chat.script({ chunks: [role, deltaEvent(pieces[0]), deltaEvent(pieces[1]), { delayMs: 1500 }, ...rest] });
     const view = mount();
     const answer = start(view, '  景德镇白瓷马克杯，卖 59  ');

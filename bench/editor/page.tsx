@@ -120,23 +120,26 @@ function focusEnd() {
 
 /**
  * Resolves once start-up work has settled: for the product, the preview shows
- * the document and has not changed for half a second (at most 60 s).
+ * the converted document and has not changed for `quietMs` (at most `limitMs`).
  */
-async function settled(): Promise<number> {
+async function settled(quietMs = 1500, limitMs = 240_000): Promise<number> {
   const started = performance.now();
   const frame = host.querySelector<HTMLIFrameElement>('iframe[title="预览"]');
   if (!frame) return 0;
   let last = performance.now();
   let observed: Document | null = null;
   const observer = new MutationObserver(() => (last = performance.now()));
-  while (performance.now() - started < 60_000) {
+  while (performance.now() - started < limitMs) {
     const body = frame.contentDocument?.body;
     if (body && observed !== frame.contentDocument) {
       observer.disconnect();
       observer.observe(body, { childList: true, subtree: true, characterData: true });
       observed = frame.contentDocument;
     }
-    if (body && body.childElementCount > 0 && performance.now() - last > 500) break;
+    // The highlight rules' style element comes before any converted piece.
+    const filled = !!body?.querySelector(':scope > :not(style)');
+    // The preview fills in slices; a slice may wait behind other work.
+    if (filled && performance.now() - last > quietMs) break;
     await new Promise((r) => setTimeout(r, 100));
   }
   observer.disconnect();

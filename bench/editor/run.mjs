@@ -31,13 +31,13 @@ const browser = await chromium.launch({
 
 async function measure(page, bytes) {
   const chars = await page.evaluate((b) => window.__bench.prepare(b), bytes);
-  const figures = { product: { open: [], typing: [], handling: [] }, bare: { open: [], typing: [], handling: [] } };
+  const figures = { product: { open: [], typing: [], handling: [], settle: [] }, bare: { open: [], typing: [], handling: [], settle: [] } };
   for (let round = 0; round < rounds; round++) {
     const order = round % 2 === 0 ? ['product', 'bare'] : ['bare', 'product'];
     for (const subject of order) {
       const open = await page.evaluate((s) => window.__bench.mount(s), subject);
       // Let the start-up work (the preview's first conversion and fill) settle.
-      await page.evaluate(() => window.__bench.settled());
+      const settle = await page.evaluate(() => window.__bench.settled());
       await sleep(500);
       await page.evaluate(() => window.__bench.focusEnd());
       await sleep(300);
@@ -52,6 +52,7 @@ async function measure(page, bytes) {
       f.open.push(open);
       f.typing.push(latencies);
       f.handling.push(handling);
+      f.settle.push(settle);
     }
   }
   await page.evaluate(() => window.__bench.unmount());
@@ -69,6 +70,7 @@ try {
   const { product: p, bare: b } = big.figures;
   console.log(`document: ${big.chars} code units (about 1 MB of UTF-8); ${rounds} rounds of ${keysPerRound} keys per subject, a key every 100 ms`);
   console.log(`open, mount to first paint: product median ${ms(percentile(p.open, 50))}, bare ${ms(percentile(b.open, 50))}; ratio ${ratioText(p.open, b.open)} (goal ≤ 1.5×)`);
+  console.log(`start-up work settled (the preview converted and filled): product median ${ms(median(p.settle))}`);
   console.log(
     `typing, keydown to next paint, p95: product ${ms(percentile(p.typing.flat(), 95))}, bare ${ms(percentile(b.typing.flat(), 95))} over ${p.typing.flat().length} keys each (medians ${ms(median(p.typing.flat()))}, ${ms(median(b.typing.flat()))}); per-round ratio of p95 ${ratioText(p95(p.typing), p95(b.typing))} (goal ≤ 1.5×)`,
   );

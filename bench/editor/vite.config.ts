@@ -14,5 +14,7 @@ export default defineConfig({
     emptyOutDir: true,
     target: 'es2022',
     chunkSizeWarningLimit: 8192,
+    // The profiling tool builds it unminified, for the source's names.
+    minify: process.env.BENCH_MINIFY !== '0',
   },
 });

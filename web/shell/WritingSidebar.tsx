@@ -1,6 +1,6 @@
 // The writing sidebar wired to the root component's state and operations.
 // Mounted only while the sidebar shows, so the outline is worked out only then.
-import { useCallback, useRef, type Dispatch, type SetStateAction } from 'react';
+import { useMemo, useRef, type Dispatch, type SetStateAction } from 'react';
 import type { Asset } from '../writing/assets/assets';
 import { useOutline } from '../writing/outline/useOutline';
 import { Sidebar } from '../writing/sidebar/Sidebar';
@@ -30,32 +30,45 @@ export interface WritingSidebarProps {
 
 export function WritingSidebar(p: WritingSidebarProps) {
   const outline = useOutline(p.doc);
-  // One callback for the whole run, so the outline's rows need not be drawn again for it.
-  const jump = useRef(p.content.jumpToOffset);
-  jump.current = p.content.jumpToOffset;
-  const onJumpTo = useCallback((offset: number) => jump.current(offset), []);
-  return (
-    <Sidebar
-      activePath={p.filePath}
-      recent={p.recent}
-      favorites={p.favorites}
-      favoritePaths={new Set(p.favorites.map((f) => f.path))}
-      templates={p.assets.filter((a) => a.kind === 'template')}
-      outline={outline}
-      versions={p.versions}
-      snippets={p.snippets}
-      onOpen={(path) => void p.flow.openRecentFile(path)}
-      onRemoveRecent={(path) => p.setRecent(removeRecentFile(path))}
-      onClearRecent={() => p.setRecent(clearRecentFiles())}
-      onToggleFavorite={(path) => p.setFavorites(toggleFavorite(path))}
-      onPickTemplate={(asset) => void p.content.applyAsset(asset, 'writing')}
-      onOpenAssets={() => p.setAssetPicker({ mode: 'writing', kind: 'template' })}
-      onJumpTo={onJumpTo}
-      onRestoreVersion={p.flow.restoreLocalVersion}
-      onDropVersion={(at) => p.setVersions(deleteLocalVersion(p.filePath, at))}
-      onInsertSnippet={p.content.insertSnippet}
-      onSaveSelectionAsSnippet={p.content.saveSelectionAsSnippet}
-      onRemoveSnippet={(id) => p.setSnippets(removeSnippet(id))}
-    />
+  // The actions read the latest props when they run, so they keep their
+  // identity for the whole run and the sidebar is drawn again only when one
+  // of its lists changes, not on every keystroke.
+  const latest = useRef(p);
+  latest.current = p;
+  const actions = useMemo(() => {
+    const now = () => latest.current;
+    return {
+      onOpen: (path: string) => void now().flow.openRecentFile(path),
+      onRemoveRecent: (path: string) => now().setRecent(removeRecentFile(path)),
+      onClearRecent: () => now().setRecent(clearRecentFiles()),
+      onToggleFavorite: (path: string) => now().setFavorites(toggleFavorite(path)),
+      onPickTemplate: (asset: Asset) => void now().content.applyAsset(asset, 'writing'),
+      onOpenAssets: () => now().setAssetPicker({ mode: 'writing', kind: 'template' }),
+      onJumpTo: (offset: number) => now().content.jumpToOffset(offset),
+      onRestoreVersion: (version: LocalVersion) => now().flow.restoreLocalVersion(version),
+      onDropVersion: (at: number) => now().setVersions(deleteLocalVersion(now().filePath, at)),
+      onInsertSnippet: (snippet: CodeSnippet) => now().content.insertSnippet(snippet),
+      onSaveSelectionAsSnippet: () => now().content.saveSelectionAsSnippet(),
+      onRemoveSnippet: (id: string) => now().setSnippets(removeSnippet(id)),
+    };
+  }, []);
+  const { filePath, recent, favorites, assets, versions, snippets } = p;
+  const favoritePaths = useMemo(() => new Set(favorites.map((f) => f.path)), [favorites]);
+  const templates = useMemo(() => assets.filter((a) => a.kind === 'template'), [assets]);
+  return useMemo(
+    () => (
+      <Sidebar
+        activePath={filePath}
+        recent={recent}
+        favorites={favorites}
+        favoritePaths={favoritePaths}
+        templates={templates}
+        outline={outline}
+        versions={versions}
+        snippets={snippets}
+        {...actions}
+      />
+    ),
+    [filePath, recent, favorites, favoritePaths, templates, outline, versions, snippets, actions],
   );
 }

@@ -3,8 +3,7 @@
 // what was typed. Edits that follow one another within the merge window form
 // a single step, however long the burst lasts.
 import { useReducer, useRef } from 'react';
-import { ownSlice } from '../writing/ownCopy';
-import { checkedChange, type TextChange } from './textChange';
+import { changedParts, checkedChange, type TextChange } from './textChange';
 
 export const undoMergeWindowMs = 700;
 export const undoLimit = 200;
@@ -72,11 +71,7 @@ export class UndoStacks implements UndoHistory {
   commit(text: string, change?: TextChange): void {
     const found = checkedChange(this.current, text, change);
     if (found === null) return;
-    const edit: Edit = {
-      from: found.from,
-      removed: ownSlice(this.current, found.from, found.to),
-      inserted: ownSlice(text, found.from, found.from + found.insert.length),
-    };
+    const edit: Edit = { from: found.from, ...changedParts(this.current, text, found) };
     const at = this.now();
     const merging = this.lastCommitAt !== 0 && at - this.lastCommitAt < undoMergeWindowMs && this.undoStack.length > 0;
     if (merging) {

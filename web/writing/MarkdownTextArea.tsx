@@ -5,7 +5,7 @@
 import { Compartment, EditorSelection, EditorState, Transaction } from '@codemirror/state';
 import { EditorView, type ViewUpdate } from '@codemirror/view';
 import { useLayoutEffect, useRef } from 'react';
-import { applyChanges, differingRange, type TextChange } from './documentSync';
+import { applyChanges, differingRange, EditedText, exactChange, type TextChange } from './documentSync';
 import { createEditorElement, type EditorHandle, type EditorSlot } from './editorHandle';
 import { editorExtensions, fontLook } from './editorSetup';
 import { setMountedEditor } from './mountedEditor';
@@ -32,26 +32,38 @@ export function MarkdownTextArea({ value, onChange, fontFamily, fontSize, maxWid
   const live = useRef({ value, onChange, fontSize, handleRef });
   live.current = { value, onChange, fontSize, handleRef };
   // The text the view shows, as one string: kept by applying each change to it.
-  const text = useRef(value);
+  const text = useRef<EditedText | null>(null);
+  text.current ??= new EditedText(value);
   const pending = useRef<TextSelection | null>(null);
   const font = useRef(new Compartment());
 
   useLayoutEffect(() => {
-    text.current = live.current.value;
+    const edited = text.current!;
+    edited.reset(live.current.value);
     pending.current = null;
     const onUpdate = (update: ViewUpdate) => {
       if (!update.docChanged || update.transactions.some((tr) => tr.isUserEvent('velmora.shell'))) return;
-      const next = applyChanges(text.current, update.changes);
-      text.current = next.text;
       // A selection requested for the shell's next text does not apply to
       // one the writer has typed since.
       pending.current = null;
+      const before = edited.value;
+      const ranges: { from: number; to: number; insert: string }[] = [];
+      update.changes.iterChanges((from, to, _fromB, _toB, insert) => void ranges.push({ from, to, insert: insert.toString() }));
+      if (ranges.length === 1 && update.changes.length === before.length) {
+        // A keystroke: the new text is derived without reading the old one.
+        const { from, to, insert } = ranges[0]!;
+        const removed = edited.replace(from, to, insert);
+        live.current.onChange(edited.value, exactChange(before, from, to, insert, removed));
+        return;
+      }
+      const next = applyChanges(before, update.changes);
+      edited.reset(next.text);
       if (next.change) live.current.onChange(next.text, next.change);
     };
     const created = new EditorView({
       parent: host.current!,
       state: EditorState.create({
-        doc: text.current,
+        doc: edited.value,
         extensions: [editorExtensions({ onUpdate }), font.current.of(fontLook(fontFamily, fontSize))],
       }),
     });
@@ -60,7 +72,7 @@ export function MarkdownTextArea({ value, onChange, fontFamily, fontSize, maxWid
     created.focus();
     const handle: EditorHandle = {
       focus: () => created.focus(),
-      el: createEditorElement(created, () => text.current, () => live.current.fontSize),
+      el: createEditorElement(created, () => edited.value, () => live.current.fontSize),
       setSelection(start, end) {
         pending.current = { start: Math.min(start, end), end: Math.max(start, end) };
       },
@@ -83,10 +95,11 @@ export function MarkdownTextArea({ value, onChange, fontFamily, fontSize, maxWid
   // requested selection lands, in the text it was requested for.
   useLayoutEffect(() => {
     const current = view.current;
-    if (!current) return;
-    if (value !== text.current) {
-      const range = differingRange(text.current, value);
-      text.current = value;
+    const edited = text.current;
+    if (!current || !edited) return;
+    if (value !== edited.value) {
+      const range = differingRange(edited.value, value);
+      edited.reset(value);
       if (range) current.dispatch({ changes: range, annotations: fromShell });
     }
     const selection = pending.current;

@@ -1,6 +1,6 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { differingRange, type TextChange } from './documentSync';
+import { differingRange, EditedText, type TextChange } from './documentSync';
 
 const big = 'a'.repeat(70_000) + 'b'.repeat(70_000);
 const applyChange = (text: string, { from, to, insert }: TextChange) => text.slice(0, from) + insert + text.slice(to);
@@ -39,3 +39,32 @@ describe('differingRange', () => {
   });
 });
 
+
+describe('EditedText', () => {
+  it('gives the texts and removed pieces that plain slicing gives, for any run of edits near and far', () => {
+    // A small stretch limit, so edits far apart, stretches growing past it and folds all happen.
+    const edit = fc.record({ at: fc.nat(), length: fc.nat({ max: 12 }), insert: fc.string({ unit: fc.constantFrom('x', '\n', '中', '\ud83d'), maxLength: 10 }) });
+    fc.assert(
+      fc.property(fc.string({ maxLength: 120 }), fc.array(edit, { maxLength: 40 }), (start, edits) => {
+        const kept = new EditedText(start, 16);
+        let plain = start;
+        for (const { at, length, insert } of edits) {
+          const from = at % (plain.length + 1);
+          const to = Math.min(plain.length, from + length);
+          expect(kept.replace(from, to, insert)).toBe(plain.slice(from, to));
+          plain = plain.slice(0, from) + insert + plain.slice(to);
+          expect(kept.value).toBe(plain);
+        }
+      }),
+      { numRuns: 1000 },
+    );
+  });
+
+  it('starts again from a text it is given', () => {
+    const kept = new EditedText('abc');
+    kept.replace(1, 2, 'X');
+    kept.reset('hello');
+    kept.replace(5, 5, '!');
+    expect(kept.value).toBe('hello!');
+  });
+});

@@ -11,6 +11,93 @@ export interface TextChange {
   insert: string;
 }
 
+// What the editor knows of the changes it reports: the exact text each one
+// was made on and the text it replaced. A change it reports needs no check
+// against the texts, and checking would read them: reading one character of
+// a text joined from pieces makes the engine copy the whole text first (about
+// 15 ms for 1 MB on a loaded machine), which a keystroke must not cost.
+const exact = new WeakMap<TextChange, { before: string; removed: string }>();
+
+/** A change that turned `before` into a new text by replacing `removed`. */
+export function exactChange(before: string, from: number, to: number, insert: string, removed: string): TextChange {
+  const change = { from, to, insert };
+  exact.set(change, { before, removed });
+  return change;
+}
+
+/** The text `change` replaced, when it is known to have been made on exactly `before`. */
+export function removedBy(change: TextChange, before: string): string | undefined {
+  const known = exact.get(change);
+  return known !== undefined && known.before === before ? known.removed : undefined;
+}
+
+/** Edits that lie further apart than this, or add up to more, fold the text into one flat string again. */
+export const editedStretchLimit = 1 << 15;
+
+/**
+ * The editor's text kept through its edits without copying it per edit: the
+ * text is a flat base, with the stretch edited since replaced by a short
+ * string of its own. A keystroke joins three pieces (which engines keep as a
+ * rope) and reads none of the long ones; only an edit far from the stretch,
+ * or a stretch grown long, reads the whole text once.
+ */
+export class EditedText {
+  private base = '';
+  // The text is base[0, lo) + middle + base[hi, end).
+  private lo = 0;
+  private hi = 0;
+  private middle = '';
+  private current = '';
+
+  constructor(
+    text: string,
+    private readonly limit = editedStretchLimit,
+  ) {
+    this.reset(text);
+  }
+
+  get value(): string {
+    return this.current;
+  }
+
+  reset(text: string): void {
+    this.base = text;
+    this.lo = 0;
+    this.hi = 0;
+    this.middle = '';
+    this.current = text;
+  }
+
+  /** Replaces [from, to) of the text (offsets of the text as it stands) and returns what stood there. */
+  replace(from: number, to: number, insert: string): string {
+    const limit = this.limit;
+    let midEnd = this.lo + this.middle.length;
+    if (from < this.lo - limit || to > midEnd + limit || this.middle.length + insert.length > limit) {
+      // Start again from the text as it stands: read whole, once.
+      this.base = this.current;
+      this.lo = from;
+      this.hi = from;
+      this.middle = '';
+      midEnd = from;
+    }
+    if (from < this.lo) {
+      this.middle = this.base.slice(from, this.lo) + this.middle;
+      this.lo = from;
+    }
+    if (to > midEnd) {
+      const more = to - midEnd;
+      this.middle += this.base.slice(this.hi, this.hi + more);
+      this.hi += more;
+    }
+    const start = from - this.lo;
+    const end = to - this.lo;
+    const removed = this.middle.slice(start, end);
+    this.middle = this.middle.slice(0, start) + insert + this.middle.slice(end);
+    this.current = this.base.slice(0, this.lo) + this.middle + this.base.slice(this.hi);
+    return removed;
+  }
+}
+
 /** The text after the changes; the pieces that did not change are sliced, not copied line by line. */
 export function applyChanges(old: string, changes: ChangeSet): { text: string; change: TextChange | null } {
   // One change (a keystroke) joins three pieces with "+", which engines keep

@@ -1,10 +1,21 @@
-// The outline as a low-priority value: worked out from a deferred copy of the
-// text, so fast typing never waits for it; an entry's offset may trail the
-// text for a moment and is used as it stands.
-import { useDeferredValue, useMemo } from 'react';
+// The outline as a value that may trail the text: fast typing never waits
+// for it, and an entry's offset may trail the text for a moment and is used as
+// it stands. A short text's outline is worked out from a deferred copy of the
+// text; a long one's only after a pause in typing, since working it out reads
+// the whole text, and its rows' offsets change with every keystroke above them.
+import { useDeferredValue, useEffect, useMemo, useState } from 'react';
+import { longPauseMs, shortDocument } from '../previewRender';
 import { extractOutline, type OutlineEntry } from './outline';
 
 export function useOutline(text: string): OutlineEntry[] {
   const deferred = useDeferredValue(text);
-  return useMemo(() => extractOutline(deferred), [deferred]);
+  const [paused, setPaused] = useState(text);
+  const long = text.length > shortDocument;
+  useEffect(() => {
+    if (!long) return;
+    const timer = setTimeout(() => setPaused(text), longPauseMs);
+    return () => clearTimeout(timer);
+  }, [text, long]);
+  const source = long ? paused : deferred;
+  return useMemo(() => extractOutline(source), [source]);
 }

@@ -1,0 +1,114 @@
+// Where a keystroke's time goes: a CPU profile of the benchmark page while
+// keys are typed into one subject (PROFILE_SUBJECT, default product), with
+// self and inclusive time per function ("(program)" is the engine's own
+// work: style, layout, paint). The page is built unminified so the
+// names are the source's. Not a benchmark: a tool for finding the work.
+import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { chromium } from 'playwright-core';
+import { serve } from './serve.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = join(here, '..', '..');
+const out = join(resolve(root, process.env.BUILD ?? 'build'), 'bench-editor-profile');
+const subject = process.env.PROFILE_SUBJECT ?? 'product';
+const bytes = Number(process.env.BYTES ?? 1_000_000);
+// The writing layout: split, write or preview.
+const tri = process.env.TRI ?? 'split';
+const keys = Number(process.env.KEYS ?? 40);
+const top = Number(process.env.TOP ?? 40);
+
+execFileSync('npx', ['vite', 'build', '--config', join(here, 'vite.config.ts')], {
+  cwd: root,
+  stdio: 'inherit',
+  env: { ...process.env, BENCH_OUT: out, BENCH_MINIFY: '0' },
+});
+const server = await serve(out);
+const browser = await chromium.launch({
+  executablePath: '/usr/bin/chromium',
+  headless: false,
+  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--window-size=1400,900'],
+});
+
+function summarise(profile) {
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const parent = new Map();
+  for (const n of profile.nodes) for (const c of n.children ?? []) parent.set(c, n.id);
+  const key = (n) => {
+    const f = n.callFrame;
+    const file = f.url.split('/').pop();
+    return `${f.functionName || '(anonymous)'} ${file}:${f.lineNumber + 1}`;
+  };
+  const self = new Map();
+  const incl = new Map();
+  let total = 0;
+  profile.samples.forEach((id, i) => {
+    const dt = (profile.timeDeltas[i] ?? 0) / 1000;
+    const node = byId.get(id);
+    const k = key(node);
+    if (node.callFrame.functionName === '(idle)') return;
+    total += dt;
+    self.set(k, (self.get(k) ?? 0) + dt);
+    const seen = new Set();
+    for (let cur = id; cur !== undefined; cur = parent.get(cur)) {
+      const kk = key(byId.get(cur));
+      if (seen.has(kk)) continue;
+      seen.add(kk);
+      incl.set(kk, (incl.get(kk) ?? 0) + dt);
+    }
+  });
+  const rows = (m) => [...m.entries()].sort((a, b) => b[1] - a[1]).slice(0, top);
+  const perKey = (x) => (x / keys).toFixed(2).padStart(8);
+  console.log(`busy (not idle) ${total.toFixed(0)} ms over ${keys} keys = ${(total / keys).toFixed(1)} ms per key`);
+  console.log('-- self ms per key');
+  for (const [k, v] of rows(self)) console.log(perKey(v), k);
+  console.log('-- inclusive ms per key');
+  for (const [k, v] of rows(incl)) console.log(perKey(v), k);
+}
+
+try {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 860 } });
+  await page.goto(server.url);
+  await page.waitForFunction(() => !!window.__bench);
+  await page.evaluate(([b, tri]) => window.__bench.prepare(b, tri), [bytes, tri]);
+  await page.evaluate((s) => window.__bench.mount(s), subject);
+  console.log(`settled after ${(await page.evaluate(() => window.__bench.settled())).toFixed(0)} ms`);
+  await sleep(1000);
+  await page.evaluate(() => window.__bench.focusEnd());
+  await sleep(300);
+  await page.evaluate(() => window.__bench.take());
+  // How much of the preview's top level changes while typing: the keys should change nothing there.
+  await page.evaluate(() => {
+    const body = document.querySelector('iframe[title="预览"]')?.contentDocument?.body;
+    const seen = { shownPieces: body?.childElementCount ?? 0, added: 0, removed: 0 };
+    window.__previewChanges = seen;
+    new MutationObserver((list) => {
+      for (const m of list) {
+        seen.added += m.addedNodes.length;
+        seen.removed += m.removedNodes.length;
+      }
+    }).observe(body ?? document.createElement('div'), { childList: true });
+  });
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+  await cdp.send('Profiler.start');
+  for (let k = 0; k < keys; k++) {
+    await page.keyboard.press(k % 10 === 9 ? 'Enter' : 'abcdefghi'[k % 10]);
+    await sleep(100);
+  }
+  await sleep(400);
+  const { profile } = await cdp.send('Profiler.stop');
+  const { latencies, handling } = await page.evaluate(() => window.__bench.take());
+  const med = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
+  console.log(`${subject}: ${bytes} bytes; paint median ${med(latencies).toFixed(1)} ms, script median ${med(handling).toFixed(1)} ms`);
+  console.log('preview top-level changes while typing', JSON.stringify(await page.evaluate(() => window.__previewChanges)));
+  writeFileSync(join(out, `${subject}.cpuprofile`), JSON.stringify(profile));
+  summarise(profile);
+} finally {
+  await browser.close();
+  server.close();
+}

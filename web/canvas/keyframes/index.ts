@@ -6,10 +6,12 @@ export {
   clampKeyframePosition,
   clampKeyframeSize,
   createKeyframe,
+  keyframesFromFrames,
   keyframeMaxSize,
   keyframeTitle,
   keyframeTitleLimit,
   maxKeyframes,
   nextKeyframeId,
+  sameBoxWithin2,
 } from './keyframes';
 export { readKeyframes } from './reader';

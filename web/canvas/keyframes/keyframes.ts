@@ -2,7 +2,7 @@
 // derives them from the frames when none are stored; a stored list is only
 // ever read.
 
-import { limitTitle, nextNumberedId, roundHalfUp, worldLimit, type CanvasBox } from '../model/index';
+import { limitTitle, nextNumberedId, roundHalfUp, worldLimit, type CanvasBox, type CanvasFrame } from '../model/index';
 
 /** A world box: x, y within the world limit, w, h from 1 to 3200. */
 export interface CanvasKeyframe extends CanvasBox {
@@ -48,4 +48,26 @@ export function createKeyframe(list: readonly CanvasKeyframe[], box: CanvasBox, 
     w: clampKeyframeSize(box.w),
     h: clampKeyframeSize(box.h),
   };
+}
+
+/** Each side within 2 px: the same screen for a slide show. */
+export function sameBoxWithin2(a: CanvasBox, b: CanvasBox): boolean {
+  return Math.abs(a.x - b.x) <= 2 && Math.abs(a.y - b.y) <= 2 && Math.abs(a.w - b.w) <= 2 && Math.abs(a.h - b.h) <= 2;
+}
+
+/**
+ * One keyframe per open frame, in frame order, after the given ones: collapsed
+ * frames and frames showing a box already listed are skipped, and the list
+ * stops at 24. The given list is not changed.
+ */
+export function keyframesFromFrames(list: readonly CanvasKeyframe[], frames: readonly CanvasFrame[]): CanvasKeyframe[] {
+  const out = list.slice();
+  for (const frame of frames) {
+    if (out.length >= maxKeyframes) break;
+    if (frame.collapsed === true) continue;
+    const box = { x: frame.x, y: frame.y, w: frame.w, h: frame.h };
+    if (out.some((keyframe) => sameBoxWithin2(keyframe, box))) continue;
+    out.push(createKeyframe(out, box, frame.title));
+  }
+  return out;
 }

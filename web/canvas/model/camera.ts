@@ -2,7 +2,7 @@
 // centre on a box. screen = world × scale + (camera x, camera y).
 
 import { boxBounds, boxCenter, unionBox } from './geometry';
-import { clampCamera, clampScale, type CanvasBox, type CanvasCamera, type CanvasModule, type CanvasPoint } from './records';
+import { clampCamera, clampScale, maxCanvasScale, type CanvasBox, type CanvasCamera, type CanvasModule, type CanvasPoint } from './records';
 
 /** The canvas element's size in screen px. */
 export interface Viewport {
@@ -63,4 +63,22 @@ export function centerCameraOnBox(box: CanvasBox, viewport: Viewport, scale: num
 export function capScaleAtOne(scale: number): number {
   if (typeof scale !== 'number' || !Number.isFinite(scale) || scale <= 0) return 1;
   return Math.min(scale, 1);
+}
+
+/** The smallest scale that a box is ever shown at; the largest is the canvas's own. */
+export const boxCameraMinScale = 0.1;
+
+/**
+ * The camera that shows the whole box in the viewport, centred, with a margin
+ * on every side (at least 80 px of room is kept). The scale may go below the
+ * zoom floor, down to 0.1; a box without area puts its corner in the middle.
+ */
+export function cameraForBox(box: CanvasBox, viewport: Viewport, margin = 48): CanvasCamera {
+  const bw = Math.abs(box.w);
+  const bh = Math.abs(box.h);
+  if (!(bw > 0) || !(bh > 0)) return { x: viewport.w / 2 - box.x, y: viewport.h / 2 - box.y, scale: 1 };
+  const aw = Math.max(80, viewport.w - 2 * margin);
+  const ah = Math.max(80, viewport.h - 2 * margin);
+  const s = Math.min(maxCanvasScale, Math.max(boxCameraMinScale, Math.min(aw / bw, ah / bh)));
+  return { x: viewport.w / 2 - (box.x + bw / 2) * s, y: viewport.h / 2 - (box.y + bh / 2) * s, scale: s };
 }

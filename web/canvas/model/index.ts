@@ -93,6 +93,8 @@ export {
 } from './snap';
 export {
   type Viewport,
+  boxCameraMinScale,
+  cameraForBox,
   capScaleAtOne,
   centerCameraOnBox,
   fitAllCamera,

@@ -1,0 +1,141 @@
+// The board's pointer interactions as data, and what one pointer step and the
+// release do to the workspace. Pure: the board feeds in the latest workspace
+// and sends out what comes back.
+
+import {
+  clampModule,
+  moveFrame,
+  moveModuleWithSnap,
+  reassignModuleFrame,
+  resizeFrame,
+  resizeModule,
+  type CanvasPoint,
+  type CanvasModule,
+  type DisplayToggles,
+  type SnapGuides,
+  type Workspace,
+} from '../model/index';
+
+interface Size {
+  w: number;
+  h: number;
+}
+
+/** One at a time; `start` is the press's canvas point, `origin` what it grabbed as it was then. */
+export type CanvasInteraction =
+  | { kind: 'none' }
+  | { kind: 'pan'; start: CanvasPoint; origin: CanvasPoint }
+  | { kind: 'move'; id: string; start: CanvasPoint; origin: CanvasPoint }
+  | { kind: 'resize'; id: string; start: CanvasPoint; origin: Size }
+  | { kind: 'frame-move'; id: string; start: CanvasPoint; origin: CanvasPoint }
+  | { kind: 'frame-resize'; id: string; start: CanvasPoint; origin: Size };
+
+export type InteractionKind = CanvasInteraction['kind'];
+
+export const noInteraction: CanvasInteraction = Object.freeze({ kind: 'none' });
+
+/** A pointer position relative to the board root's top-left corner. */
+export function canvasPoint(event: { clientX: number; clientY: number }, rect: { left: number; top: number }): CanvasPoint {
+  return { x: event.clientX - rect.left, y: event.clientY - rect.top };
+}
+
+export interface StepResult {
+  /** The same workspace when the step changes nothing. */
+  workspace: Workspace;
+  /** Set by module moves only. */
+  guides?: SnapGuides;
+}
+
+/** The records of a move: the dragged module at its snapped place, repeats of its id at the same place. */
+function placeMoved(modules: CanvasModule[], id: string, moved: CanvasModule): CanvasModule[] {
+  let first = true;
+  return modules.map((module) => {
+    if (module.id !== id) return module;
+    if (first) {
+      first = false;
+      return moved;
+    }
+    return clampModule({ ...module, x: moved.x, y: moved.y });
+  });
+}
+
+/**
+ * One pointer move during an interaction. Pans go by screen distance; every
+ * other kind by world distance (screen distance over the editing scale).
+ */
+export function interactionStep(
+  workspace: Workspace,
+  interaction: CanvasInteraction,
+  point: CanvasPoint,
+  toggles: Pick<DisplayToggles, 'snap' | 'guides'>,
+): StepResult {
+  if (interaction.kind === 'none') return { workspace };
+  const sx = point.x - interaction.start.x;
+  const sy = point.y - interaction.start.y;
+  if (interaction.kind === 'pan') {
+    const { view } = workspace;
+    const x = interaction.origin.x + sx;
+    const y = interaction.origin.y + sy;
+    if (x === view.x && y === view.y) return { workspace };
+    return { workspace: { ...workspace, view: { x, y, scale: view.scale } } };
+  }
+  const s = workspace.view.scale;
+  const dx = sx / s;
+  const dy = sy / s;
+  switch (interaction.kind) {
+    case 'resize': {
+      const modules = resizeModule(workspace.modules, interaction.id, { w: interaction.origin.w + dx, h: interaction.origin.h + dy });
+      return { workspace: sameOr(workspace, 'modules', modules) };
+    }
+    case 'frame-move': {
+      const moved = moveFrame(workspace.frames, workspace.modules, interaction.id, interaction.origin.x + dx, interaction.origin.y + dy);
+      return { workspace: { ...workspace, frames: moved.frames, modules: moved.modules } };
+    }
+    case 'frame-resize': {
+      const frames = resizeFrame(workspace.frames, interaction.id, { w: interaction.origin.w + dx, h: interaction.origin.h + dy });
+      return { workspace: { ...workspace, frames } };
+    }
+    case 'move': {
+      const target = { x: interaction.origin.x + dx, y: interaction.origin.y + dy };
+      const step = moveModuleWithSnap(workspace.modules, interaction.id, target, toggles.snap, toggles.guides);
+      const guides = step.guides;
+      const current = workspace.modules.find((module) => module.id === interaction.id);
+      if (!step.module || !current) return { workspace, guides };
+      if (step.module.x === current.x && step.module.y === current.y) return { workspace, guides };
+      return { workspace: { ...workspace, modules: placeMoved(workspace.modules, interaction.id, step.module) }, guides };
+    }
+  }
+}
+
+function sameOr<K extends 'modules'>(workspace: Workspace, key: K, value: Workspace[K]): Workspace {
+  return value === workspace[key] ? workspace : { ...workspace, [key]: value };
+}
+
+/** The end of an interaction: a dropped module joins the frame under its centre, or leaves its frame. */
+export function releaseStep(workspace: Workspace, interaction: CanvasInteraction): Workspace {
+  if (interaction.kind !== 'move') return workspace;
+  return sameOr(workspace, 'modules', reassignModuleFrame(workspace.modules, workspace.frames, interaction.id));
+}
+
+/** What a press asks for; the board fills in the press point and what the item looks like now. */
+export type InteractionRequest =
+  | { kind: 'pan' }
+  | { kind: 'move' | 'resize' | 'frame-move' | 'frame-resize'; id: string };
+
+/** The interaction a press starts; none when the item it names is gone. */
+export function beginInteraction(workspace: Workspace, request: InteractionRequest, start: CanvasPoint): CanvasInteraction {
+  if (request.kind === 'pan') return { kind: 'pan', start, origin: { x: workspace.view.x, y: workspace.view.y } };
+  const { id } = request;
+  if (request.kind === 'move' || request.kind === 'resize') {
+    const module = workspace.modules.find((m) => m.id === id);
+    if (!module) return noInteraction;
+    return request.kind === 'move'
+      ? { kind: 'move', id, start, origin: { x: module.x, y: module.y } }
+      : { kind: 'resize', id, start, origin: { w: module.w, h: module.h } };
+  }
+  const frame = workspace.frames.find((f) => f.id === id);
+  if (!frame) return noInteraction;
+  return request.kind === 'frame-move'
+    ? { kind: 'frame-move', id, start, origin: { x: frame.x, y: frame.y } }
+    : { kind: 'frame-resize', id, start, origin: { w: frame.w, h: frame.h } };
+}

@@ -60,7 +60,7 @@ import { useSnippetList } from '../writing/snippets/snippetList';
 import { AssetPickerMount } from './AssetPickerMount';
 import { WritingSidebar } from './WritingSidebar';
 import { ImportDialog } from '../writing/import/ImportDialog';
-import { EditorModuleBody } from '../publish/moduleBody/ModuleBody';
+import { usePublishCanvas } from './publishCanvas';
 
 const reuseNote = '来自生成历史：没有重新调 AI，价格与描述可能已经过时';
 const backFromAiSettings = 'AI 配置页已关闭。回去点「生成并载入」就行，句子给你留着了。';
@@ -290,6 +290,18 @@ export function App() {
     insertLink: content.insertLink,
   });
 
+  const publishCanvas = usePublishCanvas({
+    persistence: canvasState,
+    doc,
+    requests: canvas,
+    panels: canvasPanels,
+    overlayOpen,
+    setStatus,
+    openDetail: () => detail.setDetailOpen(true),
+    openImport: () => overlays.setImportOpen(true),
+    onEnhanceImage: (module) => void canvasOperations.enhanceCanvasImage(module),
+  });
+
   const { setSplitRatio } = state;
   const { update: updatePrefs } = prefs;
   const onSidebarDrag = useCallback(
@@ -430,19 +442,7 @@ export function App() {
         splitRatio: state.splitRatio,
         onSplitDrag,
       }}
-      publish={{
-        canvas,
-        panels: canvasPanels,
-        editorBody: (
-          <EditorModuleBody
-            blocks={derived.blocks}
-            canvasSelectedId={state.canvasSelectedId}
-            setCanvasSelectedId={state.setCanvasSelectedId}
-            commitDoc={commitDoc}
-            openAssetPicker={() => state.setAssetPicker({ mode: 'canvas', kind: 'all' })}
-          />
-        ),
-      }}
+      publish={{ canvas, panels: canvasPanels, board: publishCanvas.board }}
       extras={
         <>
           <RenderFaultProbe />

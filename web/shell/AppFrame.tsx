@@ -125,16 +125,31 @@ function AssistantArea({ children }: { children?: ReactNode }) {
 export interface PublishAreaProps {
   canvas: CanvasRequests;
   panels: CanvasPanels;
-  /** The block editor, shown alone until the board carries it in its editor module. */
-  editorBody?: ReactNode;
+  /** The canvas rail, left of the board; hidden in zen. */
+  rail?: ReactNode;
+  /** The board, in the flexible middle column. */
+  board?: ReactNode;
+  /** The inspector, 268 px at the right while it is open and zen is off. */
+  inspector?: ReactNode;
 }
+
+export const inspectorWidth = 268;
 
 // The rail (unless zen), the board and the inspector (while open and not
 // zen) in one row; the board takes the requests with their nonces.
-function PublishArea({ editorBody }: PublishAreaProps) {
+function PublishArea({ panels, rail, board, inspector }: PublishAreaProps) {
+  const { zen, inspectorOpen } = panels;
   return (
     <main className="flex min-h-0 flex-1" data-testid="publish-area">
-      {editorBody !== undefined && <div className="min-w-0 flex-1">{editorBody}</div>}
+      {!zen && rail}
+      <div className="relative flex min-h-0 min-w-0 flex-1" data-testid="publish-board">
+        {board}
+      </div>
+      {inspectorOpen && !zen && inspector !== undefined && (
+        <aside className="min-h-0 shrink-0 border-l border-border bg-surface" style={{ width: inspectorWidth }} data-testid="publish-inspector">
+          {inspector}
+        </aside>
+      )}
     </main>
   );
 }

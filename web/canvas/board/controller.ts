@@ -302,9 +302,9 @@ export class BoardController {
     this.update({ selection: { type: 'module', id }, insideId: id });
   }
 
-  exitInside(): void {
+  exitInside = (): void => {
     this.update({ insideId: null });
-  }
+  };
 
   /** The float bar's link toggle: start from this module, or stop when it is the source already. */
   toggleLink(id: string): void {

@@ -1,0 +1,248 @@
+// The board in the real window, driven by WebDriver pointer, wheel and key
+// actions: the first-run layout, drags at a zoom, snapping with its guide,
+// frame membership on drop, pans, the wheel, Space-drag, a locked module,
+// Delete, the layout after a restart, and what a pan touches in the page.
+import { closeForGood, endSession, freshStorage, processGone, sessionWindow, waitFor } from './lifecycle_support.mjs';
+
+const note = (x, y, extra = {}) => ({ kind: 'notes', title: extra.id ?? 'n', w: 200, h: 150, z: 1, x, y, ...extra });
+/** JSON with the members of every object in sorted order: the page's objects come back in another order. */
+const canon = (value) => JSON.stringify(value, (_k, v) => (v && typeof v === 'object' && !Array.isArray(v) ? Object.fromEntries(Object.entries(v).sort(([a], [b]) => (a < b ? -1 : 1))) : v));
+const layout = (parts) => ({ modules: [], frames: [], edges: [], view: { x: 0, y: 0, scale: 1 }, notes: '', ...parts });
+
+const stored = (app) => app.execute(() => JSON.parse(localStorage.getItem('velmora-workspace') ?? 'null'));
+const moduleOf = async (app, id) => (await stored(app)).modules.find((m) => m.id === id);
+// The page marks itself before it reloads, so the board of the page going away never counts.
+const boardShown = (app) =>
+  waitFor('the board of the new page', () => app.execute(() => !window.__velmoraLeaving && !!document.querySelector('[data-canvas-root]')), 15000);
+
+/** The root's top-left corner in the page: canvas points are measured from it. */
+const rootOrigin = (app) =>
+  app.execute(() => {
+    const r = document.querySelector('[data-canvas-root]').getBoundingClientRect();
+    return { x: r.left, y: r.top };
+  });
+
+/** Opens the program in publish mode, with the given workspace stored first (none: what storage holds). */
+async function openBoard(openApp, workspace) {
+  const app = await openApp();
+  const { pid } = await sessionWindow();
+  // The start writes the canvas it read; ours must come after that.
+  await waitFor('the start-up write', () => app.execute(() => localStorage.getItem('velmora-workspace') !== null));
+  await app.execute((ws) => {
+    if (ws) localStorage.setItem('velmora-workspace', JSON.stringify(ws));
+    localStorage.setItem('velmora-app-mode', 'publish');
+    window.__velmoraLeaving = true;
+    location.reload();
+  }, workspace ?? null);
+  await boardShown(app);
+  return { app, pid };
+}
+
+/** Replaces the stored workspace and starts the page again on it. */
+async function reloadWith(app, workspace) {
+  await app.execute((ws) => {
+    localStorage.setItem('velmora-workspace', JSON.stringify(ws));
+    window.__velmoraLeaving = true;
+    location.reload();
+  }, workspace);
+  await boardShown(app);
+}
+
+/** A press at a canvas point, moves by (dx, dy) in steps, and (unless asked not to) the release. */
+async function dragAt(app, at, dx, dy, { release = true } = {}) {
+  const o = await rootOrigin(app);
+  const x = Math.round(o.x + at.x);
+  const y = Math.round(o.y + at.y);
+  const chain = app
+    .action('pointer')
+    .move({ origin: 'viewport', x, y })
+    .down()
+    .move({ origin: 'viewport', x: x + Math.round(dx / 2), y: y + Math.round(dy / 2), duration: 60 })
+    .move({ origin: 'viewport', x: x + dx, y: y + dy, duration: 60 });
+  if (release) await chain.up().perform();
+  else await chain.perform(true);
+}
+
+const release = (app) => app.action('pointer').up().perform();
+
+/** Leaves the program without clearing its storage, as a user quitting would. */
+async function quit(app, pid) {
+  await app.execute(() => void window.__VELMORA_IPC__.invoke('confirm_close_cmd', {})).catch(() => {});
+  await waitFor('the program to end', () => processGone(pid));
+  await endSession(app);
+}
+
+export const tests = [
+  {
+    name: 'first run shows the frame and its module; a drag of 100 px at 200 % moves 50 world px; the layout is back after a restart',
+    async run({ openApp, assert, assertEqual }) {
+      // Whatever earlier tests left on the canvas goes: this is a first run.
+      await freshStorage(openApp);
+      let { app, pid } = await openBoard(openApp);
+      try {
+        const shown = await app.execute(() => ({
+          frame: !!document.querySelector('[data-frame-id="frame-first"]'),
+          module: document.querySelector('[data-module-id="m-first"]')?.getAttribute('data-module-mode'),
+        }));
+        assertEqual(canon(shown), canon({ frame: true, module: 'arrange' }), 'the first-run frame and module');
+        const first = await stored(app);
+        assertEqual(first.modules.map((m) => m.id), ['m-first'], 'the first-run layout is stored');
+        await reloadWith(app, { ...first, view: { x: 0, y: 0, scale: 2 } });
+        // A point inside the module's box at scale 2: world (200, 300).
+        await dragAt(app, { x: 400, y: 600 }, 100, 0);
+        const moved = await moduleOf(app, 'm-first');
+        assertEqual([moved.x, moved.y], [70, 50], 'world position after the drag');
+        assertEqual(moved.frameId, 'frame-first', 'still in its frame');
+        const before = await stored(app);
+        await quit(app, pid);
+        ({ app, pid } = await openBoard(openApp));
+        assertEqual(canon(await stored(app)), canon(before), 'the stored workspace after a restart');
+        const left = await app.execute(() => document.querySelector('[data-module-id="m-first"]').style.left);
+        assertEqual(left, '70px', 'the module is drawn where it was left');
+        assert(true);
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'a drag that ends within 8 px of a left edge snaps and shows the guide; drops join the later of two frames, or leave every frame',
+    async run({ openApp, assert, assertEqual }) {
+      const ws = layout({
+        frames: [
+          { id: 'f1', title: '一', x: 0, y: 0, w: 600, h: 600 },
+          { id: 'f2', title: '二', x: 300, y: 300, w: 600, h: 600 },
+        ],
+        modules: [note(1000, 0, { id: 'a' }), note(0, 650, { id: 'b', w: 300 })],
+        view: { x: 40, y: 40, scale: 1 },
+      });
+      const { app, pid } = await openBoard(openApp, ws);
+      try {
+        // Press on a at world (1100, 75); its left edge goes to 6, next to b's left edge at 0.
+        await dragAt(app, { x: 1140, y: 115 }, -994, 0, { release: false });
+        const during = await app.execute(() => {
+          const g = document.querySelector('[data-guide="x"]');
+          return g && g.style.left;
+        });
+        assertEqual(during, '0px', 'the vertical guide at x 0 while dragging');
+        await release(app);
+        const snapped = await moduleOf(app, 'a');
+        assertEqual(snapped.x, 0, 'snapped to the left edge');
+        assertEqual(await app.execute(() => document.querySelector('[data-guide]')), null, 'guide gone after the release');
+        assertEqual(snapped.frameId, 'f1', 'its centre (100, 75) lies in the first frame only');
+        // Centre to (450, 450): inside both frames.
+        await dragAt(app, { x: 140, y: 115 }, 350, 375);
+        assertEqual((await moduleOf(app, 'a')).frameId, 'f2', 'the later of two overlapping frames');
+        // Out to the right of both.
+        await dragAt(app, { x: 490, y: 490 }, 700, -300);
+        const outside = await moduleOf(app, 'a');
+        assert(!('frameId' in outside), `frameId removed: ${JSON.stringify(outside)}`);
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'a pan of 100 px moves the camera 100 px at any scale; one wheel step zooms about the pointer; Space-drag over a module pans and selects nothing',
+    async run({ openApp, assert, assertEqual }) {
+      const ws = layout({ modules: [note(100, 100, { id: 'a' })] });
+      const { app, pid } = await openBoard(openApp, ws);
+      try {
+        for (const scale of [0.5, 2]) {
+          await reloadWith(app, { ...ws, view: { x: 10, y: 20, scale } });
+          await dragAt(app, { x: 900, y: 650 }, 100, -40);
+          assertEqual(canon((await stored(app)).view), canon({ x: 110, y: -20, scale }), `camera after the pan at ${scale}`);
+        }
+        await reloadWith(app, { ...ws, view: { x: 0, y: 0, scale: 1 } });
+        const o = await rootOrigin(app);
+        const p = { x: 700, y: 400 };
+        await app
+          .action('wheel')
+          .scroll({ origin: 'viewport', x: Math.round(o.x + p.x), y: Math.round(o.y + p.y), deltaY: -120 })
+          .perform();
+        const view = await waitFor('the zoom', async () => {
+          const v = (await stored(app)).view;
+          return v.scale !== 1 ? v : null;
+        });
+        assert(Math.abs(view.scale - 1.15) < 1e-9, `one step of 1.15: ${view.scale}`);
+        assert(Math.abs((p.x - view.x) / view.scale - p.x) < 1e-6 && Math.abs((p.y - view.y) / view.scale - p.y) < 1e-6, 'the world point under the pointer stays');
+        // Space held: a drag that starts on the module pans.
+        await reloadWith(app, { ...ws, view: { x: 0, y: 0, scale: 1 } });
+        await app.action('key').down(' ').perform(true);
+        await dragAt(app, { x: 200, y: 175 }, 60, 30);
+        await app.action('key').up(' ').perform();
+        const after = await stored(app);
+        assertEqual([after.modules[0].x, after.modules[0].y], [100, 100], 'the module stays');
+        assertEqual(canon(after.view), canon({ x: 60, y: 30, scale: 1 }), 'the camera panned');
+        const ring = await app.execute(() => document.querySelector('[data-module-id="a"]').className.includes('ring-accent/30'));
+        assertEqual(ring, false, 'nothing selected');
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'a locked module gives the notice and stays; Delete removes it',
+    async run({ openApp, assert, assertEqual }) {
+      const ws = layout({ modules: [note(100, 100, { id: 'a', title: '封面', locked: true }), note(500, 100, { id: 'b' })] });
+      const { app, pid } = await openBoard(openApp, ws);
+      try {
+        await dragAt(app, { x: 200, y: 175 }, 120, 80);
+        const notice = '「封面」已锁定：拖动与改大小都停用，浮条上点「解锁」恢复';
+        await waitFor('the lock notice', () => app.execute((t) => document.body.textContent.includes(t), notice));
+        const a = await moduleOf(app, 'a');
+        assertEqual([a.x, a.y], [100, 100], 'the locked module stays');
+        await app.action('key').down('\uE017').up('\uE017').perform();
+        const left = (await stored(app)).modules.map((m) => m.id);
+        assertEqual(left, ['b'], 'Delete removed the selected locked module');
+        assert(true);
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'during a pan only the world layer’s transform and the root’s background change',
+    async run({ openApp, assert }) {
+      const frames = [{ id: 'f1', title: '一', x: 0, y: 0, w: 415, h: 737 }];
+      const modules = [note(20, 50, { id: 'a', frameId: 'f1' }), note(600, 0, { id: 'b' }), note(600, 300, { id: 'c' })];
+      const { app, pid } = await openBoard(openApp, layout({ frames, modules, edges: [{ from: 'b', to: 'c', label: '关联' }] }));
+      try {
+        await app.execute(() => {
+          const root = document.querySelector('[data-canvas-root]');
+          const world = document.querySelector('[data-canvas-world]');
+          window.__panMutations = [];
+          window.__panObserver = new MutationObserver((records) => {
+            for (const r of records) {
+              const el = r.target.nodeType === 1 ? r.target : r.target.parentElement;
+              const who = el === root ? 'root' : el === world ? 'world' : el.closest('[data-module-id]') ? 'module' : el.closest('[data-frame-id]') ? 'frame' : el.tagName;
+              const before = r.oldValue ?? '';
+              const now = r.type === 'attributes' ? el.getAttribute(r.attributeName) ?? '' : '';
+              window.__panMutations.push({ who, type: r.type, name: r.attributeName, before, now });
+            }
+          });
+          window.__panObserver.observe(root, { subtree: true, attributes: true, attributeOldValue: true, childList: true, characterData: true });
+        });
+        await dragAt(app, { x: 1000, y: 600 }, 150, 90);
+        const seen = await app.execute(() => {
+          window.__panObserver.disconnect();
+          return window.__panMutations;
+        });
+        const stored = (await app.execute(() => JSON.parse(localStorage.getItem('velmora-workspace')))).view;
+        assert(stored.x === 150 && stored.y === 90, `the pan happened: ${JSON.stringify(stored)}`);
+        assert(seen.some((m) => m.who === 'world'), 'the world layer moved');
+        const elsewhere = seen.filter((m) => !((m.who === 'world' || m.who === 'root') && m.type === 'attributes' && m.name === 'style'));
+        assert(elsewhere.length === 0, `changes outside the world's and root's style: ${JSON.stringify(elsewhere.slice(0, 5))}`);
+        // On the root only the background moved.
+        const strip = (s) => s.replace(/background-(size|position):[^;]*;?/g, '').trim();
+        const rootOther = seen.filter((m) => m.who === 'root' && strip(m.before) !== strip(m.now));
+        assert(rootOther.length === 0, `the root changed more than its background: ${JSON.stringify(rootOther.slice(0, 3))}`);
+        const stripWorld = (s) => s.replace(/transform:[^;]*;?/g, '').replace(/will-change:[^;]*;?/g, '').trim();
+        const worldOther = seen.filter((m) => m.who === 'world' && stripWorld(m.before) !== stripWorld(m.now));
+        assert(worldOther.length === 0, `the world layer changed more than its transform: ${JSON.stringify(worldOther.slice(0, 3))}`);
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+];

@@ -1,0 +1,199 @@
+// The board of the publish mode: frames, links and modules drawn through the
+// camera over the dot grid. It owns no lasting data: every edit and camera
+// move leaves through onChange as a whole new workspace. Its own state
+// (selection, interaction, inside-editing, panels) lives in the controller and
+// starts afresh at every mount.
+//
+// Panning and zooming change one transform on the world layer and the root's
+// background; the views get the same props as before, so none of them renders
+// or touches the page again.
+
+import { useEffect, useLayoutEffect, useReducer, useRef, useState, type ReactNode } from 'react';
+import { modulesHiddenByCollapse, type CanvasModule } from '../model/index';
+import { useBoardKeys } from '../interaction/useBoardKeys';
+import { wheelOutcome } from '../interaction/wheel';
+import { canvasPoint } from '../interaction/interaction';
+import { EdgesLayer } from '../views/EdgesLayer';
+import { FrameView } from '../views/FrameView';
+import { GuideLines } from '../views/GuideLines';
+import { InsideBreadcrumb } from '../views/InsideBreadcrumb';
+import { ModuleView, type ModuleMode } from '../views/ModuleView';
+import { BoardController } from './controller';
+import { considerRequests } from './requests';
+import { pageRequestLedger } from './requestLedger';
+import { sameSelection } from './boardState';
+import type { CanvasSelection, WorkspaceCanvasProps } from './types';
+
+export const gridCell = 24;
+const presentTransition = 'transform 420ms cubic-bezier(0.22, 1, 0.36, 1)';
+
+interface Keyed<T> {
+  key: string;
+  item: T;
+}
+
+/**
+ * Each record with a React key that stays unique when a stored layout repeats
+ * an id (the reader keeps repeats): the first keeps the id, later ones add
+ * their count.
+ */
+export function keyedById<T extends { id: string }>(list: readonly T[]): Keyed<T>[] {
+  const seen = new Map<string, number>();
+  return list.map((item) => {
+    const count = seen.get(item.id) ?? 0;
+    seen.set(item.id, count + 1);
+    return { key: count === 0 ? item.id : `${item.id}\u0000${count}`, item };
+  });
+}
+
+/** The visible modules in ascending z; equal z keep their list order. */
+export function drawnModules(modules: readonly CanvasModule[], hidden: ReadonlySet<string>): Keyed<CanvasModule>[] {
+  return keyedById(modules)
+    .filter(({ item }) => !hidden.has(item.id))
+    .sort((a, b) => a.item.z - b.item.z);
+}
+
+function useControllerFor(props: WorkspaceCanvasProps) {
+  const [board] = useState(() => new BoardController());
+  const [, rerender] = useReducer((n: number) => n + 1, 0);
+  const root = useRef<HTMLDivElement | null>(null);
+  board.sync(props, root, rerender);
+  useEffect(() => () => board.dispose(), [board]);
+  return { board, root };
+}
+
+export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
+  const { board, root } = useControllerFor(props);
+  const { workspace } = props;
+  const state = board.state;
+  const editing = board.editing;
+  const insideModule = board.insideModule();
+  const insideId = insideModule ? insideModule.id : null;
+  const camera = board.displayCamera();
+  const selection = board.effectiveSelection();
+  const selectedModuleId = selection?.type === 'module' ? selection.id : null;
+  const selectedFrameId = selection?.type === 'frame' ? selection.id : null;
+  const hotkeysEnabled = props.hotkeysEnabled !== false;
+
+  useBoardKeys(board, { editing, inside: insideId !== null, hotkeysEnabled });
+
+  // At mount and after every change, the App hears the selection.
+  const reported = useRef<{ value: CanvasSelection | null } | null>(null);
+  useEffect(() => {
+    if (reported.current && sameSelection(reported.current.value, selection)) return;
+    reported.current = { value: selection };
+    props.onSelectionChange?.(selection);
+  });
+
+  // The inside module went away: the editing ends with it.
+  useEffect(() => {
+    if (state.insideId !== null && insideId === null) board.exitInside();
+  });
+
+  useEffect(() => {
+    considerRequests(board, props.requestLedger ?? pageRequestLedger, {
+      command: props.command,
+      focus: props.focusRequest,
+      preview: props.previewRequest,
+    });
+  }, [board, props.requestLedger, props.command, props.focusRequest, props.previewRequest]);
+
+  useEffect(() => board.noteDisplayCamera(camera), [board, camera.x, camera.y, camera.scale]);
+  useEffect(() => board.noteEditingScale(workspace.view.scale), [board, workspace.view.scale]);
+
+  // React's own wheel listener is passive; the board must be able to keep the page from scrolling.
+  useLayoutEffect(() => {
+    const el = root.current;
+    if (!el) return;
+    const onWheel = (event: WheelEvent) => {
+      if (board.presenting) return;
+      const rect = el.getBoundingClientRect();
+      const outcome = wheelOutcome(event.target as Element | null, event, board.workspace.view, canvasPoint(event, rect));
+      if (outcome.kind === 'scroll') return;
+      event.preventDefault();
+      board.setCamera(outcome.camera);
+    };
+    el.addEventListener('wheel', onWheel, { passive: false });
+    return () => el.removeEventListener('wheel', onWheel);
+  }, [board, root]);
+
+  const hidden = modulesHiddenByCollapse(workspace.frames, workspace.modules);
+  const drawn = drawnModules(workspace.modules, hidden);
+  const bodies: ReactNode[] = [];
+  const keys = new Set<string>();
+  for (const { key, item } of drawn) {
+    keys.add(key);
+    bodies.push(board.bodyFor(key, item));
+  }
+  board.pruneBodies(keys);
+
+  const grabbing = editing && (state.tool === 'hand' || state.spaceHeld);
+  const cursor = !editing ? 'default' : grabbing ? (state.interaction === 'pan' ? 'grabbing' : 'grab') : undefined;
+  const grid = state.toggles.grid;
+  const moduleMode = (id: string): ModuleMode => (!editing ? 'frozen' : insideId === null ? 'arrange' : id === insideId ? 'inside' : 'frozen');
+  const insideFrame = insideModule?.frameId !== undefined ? workspace.frames.find((f) => f.id === insideModule.frameId) : undefined;
+
+  return (
+    <div
+      ref={root}
+      data-canvas-root=""
+      data-board-editing={editing ? 'true' : 'false'}
+      className={`relative h-full min-h-0 w-full min-w-0 flex-1 overflow-hidden bg-surface-muted${grid ? ' canvas-grid' : ''}${
+        editing && state.dropHighlight ? ' ring-2 ring-inset ring-accent' : ''
+      }`}
+      style={{
+        cursor,
+        backgroundSize: grid ? `${gridCell * camera.scale}px ${gridCell * camera.scale}px` : undefined,
+        backgroundPosition: grid ? `${camera.x}px ${camera.y}px` : undefined,
+      }}
+      onMouseDown={(event) => board.pressEmptyCanvas(event)}
+    >
+      <div
+        data-canvas-world=""
+        className={`absolute left-0 top-0${editing ? '' : ' pointer-events-none select-none'}`}
+        style={{
+          transformOrigin: '0 0',
+          transform: `translate(${camera.x}px, ${camera.y}px) scale(${camera.scale})`,
+          transition: editing ? undefined : presentTransition,
+          willChange: state.cameraMotion || state.interaction !== 'none' ? 'transform' : undefined,
+        }}
+      >
+        {keyedById(workspace.frames).map(({ key, item: frame }) => {
+          const handlers = board.frameHandlers(frame.id);
+          return (
+            <FrameView
+              key={key}
+              frame={frame}
+              modules={workspace.modules}
+              selected={selectedFrameId === frame.id}
+              editing={editing}
+              {...handlers}
+            />
+          );
+        })}
+        <GuideLines guides={state.guides} />
+        <EdgesLayer edges={workspace.edges} modules={workspace.modules} />
+        {drawn.map(({ key, item: module }, index) => {
+          const handlers = board.moduleHandlers(module.id);
+          return (
+            <ModuleView
+              key={key}
+              module={module}
+              frames={workspace.frames}
+              linking={state.linking}
+              focusModuleId={state.focusModuleId}
+              selectedId={selectedModuleId}
+              mode={moduleMode(module.id)}
+              {...handlers}
+            >
+              {bodies[index]}
+            </ModuleView>
+          );
+        })}
+      </div>
+      {insideModule && (
+        <InsideBreadcrumb frameTitle={insideFrame?.title} moduleTitle={insideModule.title} onExit={board.exitInside} />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,18 @@
+// The board of the publish mode and what its neighbours use of it.
+
+export { WorkspaceCanvas, drawnModules, gridCell, keyedById } from './WorkspaceCanvas';
+export { BoardController, cameraMotionMs, fallbackViewport, focusFlashMs, previewFitDelayMs, previewFlashMs } from './controller';
+export type { FrameHandlers, ModuleHandlers } from './controller';
+export { initialBoardState, type BoardState, type ContextMenuState, type PresentationState } from './boardState';
+export { createRequestLedger, pageRequestLedger, type RequestKind, type RequestLedger } from './requestLedger';
+export { considerRequests, runCommand, runFocus, runPreview } from './requests';
+export { deleteCanvasVersion, renameCanvasVersion, restoreCanvasVersion, saveCanvasVersion } from './versionActions';
+export type {
+  CanvasCommandRequest,
+  CanvasFocusRequest,
+  CanvasPreviewRequest,
+  CanvasSelection,
+  FrameExportKind,
+  StarterActions,
+  WorkspaceCanvasProps,
+} from './types';

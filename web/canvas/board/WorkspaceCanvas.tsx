@@ -8,8 +8,8 @@
 // background; the views get the same props as before, so none of them renders
 // or touches the page again.
 
-import { useEffect, useLayoutEffect, useReducer, useRef, useState, type ReactNode } from 'react';
-import { modulesHiddenByCollapse, type CanvasModule } from '../model/index';
+import { memo, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
+import { modulesHiddenByCollapse, type CanvasFrame, type CanvasModule } from '../model/index';
 import { useBoardKeys } from '../interaction/useBoardKeys';
 import { wheelOutcome } from '../interaction/wheel';
 import { canvasPoint } from '../interaction/interaction';
@@ -52,6 +52,49 @@ export function drawnModules(modules: readonly CanvasModule[], hidden: ReadonlyS
     .filter(({ item }) => !hidden.has(item.id))
     .sort((a, b) => a.item.z - b.item.z);
 }
+
+interface ModuleLayerProps {
+  board: BoardController;
+  modules: CanvasModule[];
+  frames: CanvasFrame[];
+  renderModule: WorkspaceCanvasProps['renderModule'];
+  linking: string | null;
+  focusModuleId: string | null;
+  selectedId: string | null;
+  editing: boolean;
+  insideId: string | null;
+}
+
+// The modules take none of the camera, so a pan or a zoom renders none of them
+// again; a drag renders this list and, of its views, only the moved one.
+const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking, focusModuleId, selectedId, editing, insideId }: ModuleLayerProps) {
+  const drawn = drawnModules(modules, modulesHiddenByCollapse(frames, modules));
+  const keys = new Set<string>();
+  const bodies = drawn.map(({ key, item }) => {
+    keys.add(key);
+    return board.bodyFor(key, item);
+  });
+  board.pruneBodies(keys);
+  const modeOf = (id: string): ModuleMode => (!editing ? 'frozen' : insideId === null ? 'arrange' : id === insideId ? 'inside' : 'frozen');
+  return (
+    <>
+      {drawn.map(({ key, item: module }, index) => (
+        <ModuleView
+          key={key}
+          module={module}
+          frames={frames}
+          linking={linking}
+          focusModuleId={focusModuleId}
+          selectedId={selectedId}
+          mode={modeOf(module.id)}
+          {...board.moduleHandlers(module.id)}
+        >
+          {bodies[index]}
+        </ModuleView>
+      ))}
+    </>
+  );
+});
 
 function useControllerFor(props: WorkspaceCanvasProps) {
   const [board] = useState(() => new BoardController());
@@ -117,20 +160,9 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
     return () => el.removeEventListener('wheel', onWheel);
   }, [board, root]);
 
-  const hidden = modulesHiddenByCollapse(workspace.frames, workspace.modules);
-  const drawn = drawnModules(workspace.modules, hidden);
-  const bodies: ReactNode[] = [];
-  const keys = new Set<string>();
-  for (const { key, item } of drawn) {
-    keys.add(key);
-    bodies.push(board.bodyFor(key, item));
-  }
-  board.pruneBodies(keys);
-
   const grabbing = editing && (state.tool === 'hand' || state.spaceHeld);
   const cursor = !editing ? 'default' : grabbing ? (state.interaction === 'pan' ? 'grabbing' : 'grab') : undefined;
   const grid = state.toggles.grid;
-  const moduleMode = (id: string): ModuleMode => (!editing ? 'frozen' : insideId === null ? 'arrange' : id === insideId ? 'inside' : 'frozen');
   const insideFrame = insideModule?.frameId !== undefined ? workspace.frames.find((f) => f.id === insideModule.frameId) : undefined;
 
   return (
@@ -173,23 +205,17 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
         })}
         <GuideLines guides={state.guides} />
         <EdgesLayer edges={workspace.edges} modules={workspace.modules} />
-        {drawn.map(({ key, item: module }, index) => {
-          const handlers = board.moduleHandlers(module.id);
-          return (
-            <ModuleView
-              key={key}
-              module={module}
-              frames={workspace.frames}
-              linking={state.linking}
-              focusModuleId={state.focusModuleId}
-              selectedId={selectedModuleId}
-              mode={moduleMode(module.id)}
-              {...handlers}
-            >
-              {bodies[index]}
-            </ModuleView>
-          );
-        })}
+        <ModuleLayer
+          board={board}
+          modules={workspace.modules}
+          frames={workspace.frames}
+          renderModule={props.renderModule}
+          linking={state.linking}
+          focusModuleId={state.focusModuleId}
+          selectedId={selectedModuleId}
+          editing={editing}
+          insideId={insideId}
+        />
       </div>
       {insideModule && (
         <InsideBreadcrumb frameTitle={insideFrame?.title} moduleTitle={insideModule.title} onExit={board.exitInside} />

@@ -300,6 +300,18 @@ export function App() {
     openDetail: () => detail.setDetailOpen(true),
     openImport: () => overlays.setImportOpen(true),
     onEnhanceImage: (module) => void canvasOperations.enhanceCanvasImage(module),
+    bodies: {
+      blocks: derived.blocks,
+      canvasSelectedId: state.canvasSelectedId,
+      setCanvasSelectedId: state.setCanvasSelectedId,
+      commitDoc,
+      openAssetPicker: () => state.setAssetPicker({ mode: 'canvas', kind: 'all' }),
+      setAiPanelOpen: overlays.setAiPanelOpen,
+      assets,
+      applyAsset: (asset, mode) => void content.applyAsset(asset, mode),
+    },
+    highlightThemeId: state.highlightThemeId,
+    platformId,
   });
 
   const { setSplitRatio } = state;

@@ -4,17 +4,28 @@
 // App calls this on every render and places the board in the publish row.
 
 import { useCallback, useMemo, useRef, useState, type ReactNode } from 'react';
-import { createRequestLedger, WorkspaceCanvas, type CanvasSelection, type StarterActions } from '../canvas/board/index';
+import { createRequestLedger, WorkspaceCanvas, type CanvasSelection, type ModuleBodyView, type StarterActions } from '../canvas/board/index';
 import { useCanvasTemplateCommands, type CanvasTemplateCommands } from '../canvas/commands/index';
-import { isFirstRunWorkspace, type CanvasModule, type CanvasVersion } from '../canvas/model/index';
+import { isFirstRunWorkspace, type CanvasModule, type CanvasVersion, type Workspace } from '../canvas/model/index';
 import type { CanvasPersistence } from '../canvas/persistence/index';
-import { ModuleBody } from '../canvas/standins/ModuleBody';
-import { useCanvasExport, type CanvasExport } from '../canvas/standins/canvasExport';
+import { useCanvasExport, type CanvasExport } from '../publish/canvasExport';
+import { ModuleBody, type ModuleBodyProps } from '../publish/moduleBody/ModuleBody';
+import type { Asset, AssetMode } from '../writing/assets/assets';
+import { readLocalImageAsDataUrl } from '../writing/displayHelpers';
 import type { CanvasPanels, CanvasRequests } from './canvasRequests';
 import { isWelcomeDocument } from './welcome';
 
 export const blankStarterStatus = '空白稿：双击画布上那一屏的正文模块就能开始写';
 export const boardTemplateName = '我的版式';
+
+/** What the module bodies draw with and call, besides the workspace. */
+export type ModuleBodyInputs = Pick<
+  ModuleBodyProps,
+  'blocks' | 'canvasSelectedId' | 'setCanvasSelectedId' | 'commitDoc' | 'openAssetPicker' | 'handlePickImageForBlock' | 'setAiPanelOpen' | 'assets' | 'applyAsset'
+> & {
+  /** Lets the writer pick a new picture for an image module; also the board's `onPickImageFor`. */
+  replaceCanvasImage?: (module: CanvasModule) => void;
+};
 
 export interface PublishCanvasArgs {
   /** The App's `useCanvasPersistence`. */
@@ -29,6 +40,10 @@ export interface PublishCanvasArgs {
   openImport: () => void;
   /** The App's `enhanceCanvasImage`. */
   onEnhanceImage?: (module: CanvasModule) => void;
+  bodies: ModuleBodyInputs;
+  /** The export's code theme and target platform. */
+  highlightThemeId: string;
+  platformId: string;
 }
 
 export interface PublishCanvas {
@@ -60,7 +75,13 @@ export function usePublishCanvas(args: PublishCanvasArgs): PublishCanvas {
     setCanvasFocus: requests.setCanvasFocus,
     canvasNonce: requests.canvasNonce,
   });
-  const canvasExport = useCanvasExport({ workspace, setStatus });
+  const canvasExport = useCanvasExport({
+    workspace,
+    highlightThemeId: args.highlightThemeId,
+    platformId: args.platformId,
+    setStatus,
+    readLocalImageAsDataUrl,
+  });
   const [canvasSelection, setCanvasSelection] = useState<CanvasSelection | null>(null);
   // Requests the board has acted on, kept here so that a remount never repeats one.
   const [requestLedger] = useState(createRequestLedger);
@@ -88,8 +109,7 @@ export function usePublishCanvas(args: PublishCanvasArgs): PublishCanvas {
   );
   const starters = startersShown(starterUsed, args.doc, workspace) ? starterActions : undefined;
 
-  // One identity while nothing it draws with changes, so unmoved modules keep their bodies during a drag.
-  const renderModule = useCallback((module: CanvasModule) => <ModuleBody module={module} />, []);
+  const renderModule = useModuleRenderer(args.bodies, workspace, persistence.setWorkspace);
   const onVersionsChange = useCallback((list: CanvasVersion[]) => setCanvasVersions(list.slice()), [setCanvasVersions]);
   const { saveTemplate } = templateCommands;
   const onSaveTemplate = useCallback(() => saveTemplate(boardTemplateName), [saveTemplate]);
@@ -98,8 +118,11 @@ export function usePublishCanvas(args: PublishCanvasArgs): PublishCanvas {
     setInspectorTab('templates');
     setInspectorOpen(true);
   }, [setInspectorTab, setInspectorOpen]);
-  const { exportFrame } = canvasExport;
-  const onExportFrame = useCallback((id: string, kind: 'html' | 'png') => void exportFrame(id, kind), [exportFrame]);
+  // The exporter is rebuilt with every workspace; the board's handler keeps one identity.
+  const exportFrame = useRef(canvasExport.exportFrame);
+  exportFrame.current = canvasExport.exportFrame;
+  const onExportFrame = useCallback((id: string, kind: 'html' | 'png') => void exportFrame.current(id, kind), []);
+  const onPickImageFor = useCallback((module: CanvasModule) => latest.current.bodies.replaceCanvasImage?.(module), []);
 
   const board = (
     <WorkspaceCanvas
@@ -113,6 +136,7 @@ export function usePublishCanvas(args: PublishCanvasArgs): PublishCanvas {
       onOpenTemplates={onOpenTemplates}
       onSaveTemplate={onSaveTemplate}
       onExportFrame={onExportFrame}
+      onPickImageFor={args.bodies.replaceCanvasImage ? onPickImageFor : undefined}
       onEnhanceImage={args.onEnhanceImage}
       previewRequest={requests.previewRequest}
       command={requests.canvasCommand}
@@ -127,4 +151,60 @@ export function usePublishCanvas(args: PublishCanvasArgs): PublishCanvas {
   );
 
   return { templateCommands, canvasExport, canvasSelection, starters, board };
+}
+
+/**
+ * The board's `renderModule`: a `ModuleBody` for each module. It keeps one
+ * identity while nothing the bodies draw changes (the document's blocks, the
+ * selected block, the assets, the notes), so a drag or a pan renders no body
+ * again; the callbacks reach the App's latest ones through a ref.
+ */
+function useModuleRenderer(
+  bodies: ModuleBodyInputs,
+  workspace: Workspace,
+  setWorkspace: CanvasPersistence['setWorkspace'],
+): (module: CanvasModule, view: ModuleBodyView) => ReactNode {
+  const latest = useRef(bodies);
+  latest.current = bodies;
+  const calls = useMemo(
+    () => ({
+      setCanvasSelectedId: (id: string | null) => latest.current.setCanvasSelectedId(id),
+      commitDoc: (text: string) => latest.current.commitDoc(text),
+      openAssetPicker: () => latest.current.openAssetPicker(),
+      handlePickImageForBlock: () => latest.current.handlePickImageForBlock?.(),
+      setAiPanelOpen: (open: boolean) => latest.current.setAiPanelOpen(open),
+      replaceCanvasImage: (module: CanvasModule) => latest.current.replaceCanvasImage?.(module),
+      applyAsset: (asset: Asset, mode: AssetMode) => latest.current.applyAsset(asset, mode),
+    }),
+    [],
+  );
+  const { blocks, canvasSelectedId, assets } = bodies;
+  const canPickForBlock = bodies.handlePickImageForBlock !== undefined;
+  // Of the workspace the bodies read only the notes (the notes module); the
+  // rest changes at every drag step and must not renew the renderer.
+  const latestWorkspace = useRef(workspace);
+  latestWorkspace.current = workspace;
+  const { notes } = workspace;
+  return useCallback(
+    (module: CanvasModule, view: ModuleBodyView) => (
+      <ModuleBody
+        module={module}
+        blocks={blocks}
+        canvasSelectedId={canvasSelectedId}
+        setCanvasSelectedId={calls.setCanvasSelectedId}
+        commitDoc={calls.commitDoc}
+        openAssetPicker={calls.openAssetPicker}
+        handlePickImageForBlock={canPickForBlock ? calls.handlePickImageForBlock : undefined}
+        workspace={latestWorkspace.current}
+        setWorkspace={setWorkspace}
+        setAiPanelOpen={calls.setAiPanelOpen}
+        replaceCanvasImage={calls.replaceCanvasImage}
+        assets={assets}
+        applyAsset={calls.applyAsset}
+        editingInside={view.inside}
+      />
+    ),
+    // `notes` renews the renderer so that the notes body shows the new text.
+    [blocks, canvasSelectedId, assets, notes, canPickForBlock, calls, setWorkspace],
+  );
 }

@@ -1,4 +1,5 @@
-// The publish mode's block editor in the real window: a paragraph typed into
+// The publish mode's block editor in the real window, in the board's editor
+// module edited inside: a paragraph typed into
 // (WebKit's own editing, whatever markup its Enter inserts) and saved changes
 // the file in that block only; Ctrl+Z with the caret still in the field takes
 // the edit back and the field shows it.
@@ -41,6 +42,21 @@ async function caretAtEnd(app, text) {
   if (!ok) throw new Error(`no focused field showing ${text}`);
 }
 
+/** A double click on the editor module's header, as a writer gives it; the module is then edited inside. */
+async function editInside(app) {
+  const at = await app.execute(() => {
+    const header = document.querySelector('[data-module-id="m-first"]')?.firstElementChild;
+    if (!header) return null;
+    const r = header.getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 3), y: Math.round(r.top + r.height / 2) };
+  });
+  if (!at) throw new Error('no editor module on the board');
+  await app.action('pointer').move({ origin: 'viewport', ...at }).down().up().pause(60).down().up().perform();
+  await waitFor('the editor module edited inside', () =>
+    app.execute(() => document.querySelector('[data-module-id="m-first"]')?.getAttribute('data-module-mode') === 'inside'),
+  );
+}
+
 export const tests = [
   {
     name: 'typing into a paragraph and pressing Enter changes the saved file in that block only; Ctrl+Z restores it',
@@ -56,6 +72,8 @@ export const tests = [
         await waitFor('the document', async () => (await editorText(app)) === original, 20_000);
         await app.keys(['Control', '3']);
         await waitFor('the block editor with the document', async () => (await fieldTexts(app)).includes(edited), 20_000);
+        // The editor sits in the board's first module: a double click on its header edits it inside.
+        await editInside(app);
         await caretAtEnd(app, edited);
         await app.keys([...'more']);
         await app.keys(['Enter']);

@@ -72,7 +72,7 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
   const keys = new Set<string>();
   const bodies = drawn.map(({ key, item }) => {
     keys.add(key);
-    return board.bodyFor(key, item);
+    return board.bodyFor(key, item, editing && item.id === insideId);
   });
   board.pruneBodies(keys);
   const modeOf = (id: string): ModuleMode => (!editing ? 'frozen' : insideId === null ? 'arrange' : id === insideId ? 'inside' : 'frozen');

@@ -2,9 +2,8 @@
 import { act, cleanup, fireEvent, render } from '@testing-library/react';
 import { StrictMode, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useCanvasPanels, useCanvasRequests, type CanvasCommandKind } from '../../shell/canvasRequests';
-import { usePublishCanvas } from '../../shell/publishCanvas';
-import { useCanvasPersistence } from '../persistence/index';
+import type { CanvasCommandKind } from '../../shell/canvasRequests';
+import { useTestPublishCanvas } from '../../shell/testing/publishInputs';
 import { firstRunWorkspace, maxVersions, type CanvasModule, type CanvasVersion, type Workspace } from '../model/index';
 import { BoardController } from './controller';
 import { createRequestLedger } from './requestLedger';
@@ -71,19 +70,7 @@ describe('requests across mounts', () => {
   let run: (kind: CanvasCommandKind) => void;
   let frames: () => number;
   function AppLike({ publish }: { publish: boolean }) {
-    const requests = useCanvasRequests();
-    const panels = useCanvasPanels();
-    const persistence = useCanvasPersistence();
-    const canvas = usePublishCanvas({
-      persistence,
-      doc: '',
-      requests,
-      panels,
-      overlayOpen: false,
-      setStatus: () => {},
-      openDetail: () => {},
-      openImport: () => {},
-    });
+    const { canvas, requests, persistence } = useTestPublishCanvas();
     run = requests.runCanvasCommand;
     frames = () => persistence.workspace.frames.length;
     return publish ? canvas.board : null;

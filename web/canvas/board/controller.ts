@@ -74,6 +74,7 @@ export interface FrameHandlers {
 interface CachedBody {
   module: CanvasModule;
   render: WorkspaceCanvasProps['renderModule'];
+  inside: boolean;
   node: ReactNode;
 }
 
@@ -489,13 +490,13 @@ export class BoardController {
 
   // ---- what the views get ------------------------------------------------
 
-  /** The module's body, rendered again only when the renderer or the record changed. */
-  bodyFor(key: string, module: CanvasModule): ReactNode {
+  /** The module's body, rendered again only when the renderer, the record or its inside editing changed. */
+  bodyFor(key: string, module: CanvasModule, inside: boolean): ReactNode {
     const render = this.props.renderModule;
     const cached = this.bodies.get(key);
-    if (cached && cached.module === module && cached.render === render) return cached.node;
-    const node = render(module);
-    this.bodies.set(key, { module, render, node });
+    if (cached && cached.module === module && cached.render === render && cached.inside === inside) return cached.node;
+    const node = render(module, { inside });
+    this.bodies.set(key, { module, render, inside, node });
     return node;
   }
 

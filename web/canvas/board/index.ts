@@ -13,6 +13,7 @@ export type {
   CanvasPreviewRequest,
   CanvasSelection,
   FrameExportKind,
+  ModuleBodyView,
   StarterActions,
   WorkspaceCanvasProps,
 } from './types';

@@ -24,6 +24,11 @@ export interface StarterActions {
   onBlank: () => void;
 }
 
+/** How the board shows the module whose body it asks for. */
+export interface ModuleBodyView {
+  inside: boolean;
+}
+
 export type FrameExportKind = 'html' | 'png';
 
 export interface WorkspaceCanvasProps {
@@ -34,9 +39,10 @@ export interface WorkspaceCanvasProps {
    * The body of a module view. The board calls it for each visible module and
    * reuses the element while both this function and the module record are the
    * same, so a renderer that keeps its identity across drag steps keeps the
-   * unmoved modules untouched.
+   * unmoved modules untouched. `view.inside` is true for the module being
+   * edited inside.
    */
-  renderModule: (module: CanvasModule) => ReactNode;
+  renderModule: (module: CanvasModule, view: ModuleBodyView) => ReactNode;
   onPickImageFor?: (module: CanvasModule) => void;
   onNotice?: (text: string) => void;
   /** Newest first. */

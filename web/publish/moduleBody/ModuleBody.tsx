@@ -18,7 +18,8 @@ export interface ModuleBodyProps {
   setCanvasSelectedId: (id: string | null) => void;
   commitDoc: (text: string) => void;
   openAssetPicker: () => void;
-  handlePickImageForBlock: () => void;
+  /** Absent: the editor offers no picture choice for a block. */
+  handlePickImageForBlock?: () => void;
   workspace: Workspace;
   setWorkspace: Dispatch<SetStateAction<Workspace>>;
   setAiPanelOpen: (open: boolean) => void;
@@ -50,8 +51,10 @@ export function ModuleBody(props: ModuleBodyProps) {
   }
 }
 
-export type EditorModuleBodyProps = Pick<ModuleBodyProps, 'blocks' | 'canvasSelectedId' | 'setCanvasSelectedId' | 'commitDoc' | 'openAssetPicker' | 'editingInside'> &
-  Partial<Pick<ModuleBodyProps, 'handlePickImageForBlock'>>;
+export type EditorModuleBodyProps = Pick<
+  ModuleBodyProps,
+  'blocks' | 'canvasSelectedId' | 'setCanvasSelectedId' | 'commitDoc' | 'openAssetPicker' | 'editingInside' | 'handlePickImageForBlock'
+>;
 
 /** The editor module's body: the block editor over the document. */
 export function EditorModuleBody({ blocks, canvasSelectedId, setCanvasSelectedId, commitDoc, openAssetPicker, handlePickImageForBlock, editingInside }: EditorModuleBodyProps) {

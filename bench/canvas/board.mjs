@@ -29,8 +29,10 @@ function quantile(sorted, q) {
 
 async function load(app, ws) {
   await app.execute((text) => {
-    localStorage.setItem('velmora-workspace', text);
-    localStorage.setItem('velmora-app-mode', 'publish');
+    // Through the storage layer: a workspace the page still holds must not be written over this one.
+    const storage = window.__velmoraAutomation.storage;
+    storage.storageSetString('velmora-workspace', text);
+    storage.storageSetString('velmora-app-mode', 'publish');
     window.__velmoraLeaving = true;
     location.reload();
   }, JSON.stringify(ws));

@@ -2,16 +2,54 @@
 // window title, and the subscriptions to close requests and handed-over files.
 import { invoke } from '../../framework/js/core';
 import { isDesktopShell } from './bridge';
+import { flushDeferredWrites, hasDeferredWrites, onDeferredWrites } from './deferredWrites';
 import { loadEventModule, loadWindowModule } from './hostModules';
+
+// The host holds a close back while the unsaved flag is set and asks the page.
+// The page's own flag (an unsaved document) brings the close prompt; a storage
+// write still held back sets the flag too, and such a close is answered here:
+// the writes are done and the window closes, with no question asked.
+let pageUnsaved = false;
+
+function sendUnsaved(): void {
+  invoke('set_unsaved_cmd', { unsaved: pageUnsaved || hasDeferredWrites() }).catch(() => {});
+}
 
 export function setUnsaved(flag: boolean): void {
   if (!isDesktopShell) return;
-  invoke('set_unsaved_cmd', { unsaved: flag }).catch(() => {});
+  pageUnsaved = flag;
+  sendUnsaved();
 }
 
+/** The page lets the window close: every write held back is done first. */
 export function confirmClose(): void {
+  flushDeferredWrites();
   if (!isDesktopShell) return;
   invoke('confirm_close_cmd').catch(() => {});
+}
+
+let answeringCloses = false;
+
+function answerClosesForHeldWrites(): void {
+  if (answeringCloses) return;
+  answeringCloses = true;
+  loadEventModule()
+    .then(({ listen }) =>
+      listen('velmora://close-requested', () => {
+        if (!pageUnsaved) confirmClose();
+      }),
+    )
+    .catch(() => {
+      answeringCloses = false;
+    });
+}
+
+if (isDesktopShell) {
+  onDeferredWrites((pending) => {
+    // From the first held write on, for the life of the page.
+    if (pending) answerClosesForHeldWrites();
+    sendUnsaved();
+  });
 }
 
 export function setWindowTitle(title: string): void {
@@ -51,7 +89,8 @@ export function onCloseRequested(handler: () => void): Unsubscribe {
   loadEventModule()
     .then(({ listen }) =>
       listen('velmora://close-requested', () => {
-        if (sub.live) handler();
+        // Only the page's own flag asks the page; held writes alone are answered above.
+        if (sub.live && pageUnsaved) handler();
       }),
     )
     .then((off) => sub.attach(off))

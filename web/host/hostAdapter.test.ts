@@ -399,8 +399,9 @@ describe('desktop subscriptions', () => {
   });
 
   it('onCloseRequested calls the handler with no arguments until unsubscribed; a failed subscription is ignored', async () => {
-    const bridge = installFakeBridge({});
+    const bridge = installFakeBridge({ set_unsaved_cmd: null });
     const a = await loadAdapter();
+    a.setUnsaved(true);
     const handler = vi.fn();
     const off = a.onCloseRequested(handler);
     await eventually(() => expect(bridge.listenerCount('velmora://close-requested')).toBe(1));
@@ -410,6 +411,39 @@ describe('desktop subscriptions', () => {
     off();
     bridge.fire('velmora://close-requested', null);
     expect(handler).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('storage writes held back and the close flow', () => {
+  afterEach(() => localStorage.clear());
+
+  it('a held write sets the unsaved flag; a close asked for then writes it and closes, and only an unsaved document asks the page', async () => {
+    const bridge = installFakeBridge({ set_unsaved_cmd: null, confirm_close_cmd: null });
+    const a = await loadAdapter();
+    const { deferWrite } = await import('./deferredWrites');
+    const prompt = vi.fn();
+    a.onCloseRequested(prompt);
+    a.setUnsaved(false);
+    deferWrite('velmora-workspace', () => localStorage.setItem('velmora-workspace', 'held'));
+    expect(bridge.argsOf('set_unsaved_cmd')).toEqual([{ unsaved: false }, { unsaved: true }]);
+    // The page's own listener and the one that answers for held writes.
+    await eventually(() => expect(bridge.listenerCount('velmora://close-requested')).toBe(2));
+    bridge.fire('velmora://close-requested', null);
+    expect(localStorage.getItem('velmora-workspace')).toBe('held');
+    expect(prompt).not.toHaveBeenCalled();
+    expect(bridge.argsOf('confirm_close_cmd')).toHaveLength(1);
+    expect(bridge.argsOf('set_unsaved_cmd').at(-1)).toEqual({ unsaved: false });
+
+    a.setUnsaved(true);
+    deferWrite('velmora-workspace', () => localStorage.setItem('velmora-workspace', 'held again'));
+    bridge.fire('velmora://close-requested', null);
+    expect(prompt).toHaveBeenCalledTimes(1);
+    expect(bridge.argsOf('confirm_close_cmd')).toHaveLength(1);
+    expect(localStorage.getItem('velmora-workspace')).toBe('held');
+    // Whatever the prompt's answer, the window closes only through confirmClose, which writes first.
+    a.confirmClose();
+    expect(localStorage.getItem('velmora-workspace')).toBe('held again');
+    expect(bridge.argsOf('confirm_close_cmd')).toHaveLength(2);
   });
 });
 

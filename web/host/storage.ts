@@ -3,6 +3,10 @@
 // be done answers false and is reported to the single registered listener.
 import { useCallback, useEffect, useState } from 'react';
 import { compactJsonText } from './compactJson';
+import { beforeStorageWrite, flushDeferredWrite, flushDeferredWrites } from './deferredWrites';
+
+// Writes held back by their owner until a burst of changes is over.
+export { deferWrite, flushDeferredWrite, flushDeferredWrites } from './deferredWrites';
 
 export type StorageFailureReason = 'unavailable' | 'write-failed';
 
@@ -144,6 +148,8 @@ export function isStorageAvailable(): boolean {
 }
 
 export function storageGet(key: string): string | null {
+  // A value held in memory is the key's value: it goes to storage before any reader looks.
+  flushDeferredWrite(key);
   const s = store();
   if (!s) return null;
   try {
@@ -172,6 +178,7 @@ export interface StorageWriteOptions {
 }
 
 export function storageSet(key: string, value: string, { report = true }: StorageWriteOptions = {}): boolean {
+  beforeStorageWrite(key);
   const s = store();
   if (!s) {
     if (report) reportStorageFailure({ key, reason: 'unavailable' });
@@ -188,6 +195,7 @@ export function storageSet(key: string, value: string, { report = true }: Storag
 
 /** The stored keys that start with the prefix, in no particular order; none when storage cannot be read. */
 export function storageKeysWithPrefix(prefix: string): string[] {
+  flushDeferredWrites();
   const s = store();
   if (!s) return [];
   const keys: string[] = [];
@@ -203,6 +211,7 @@ export function storageKeysWithPrefix(prefix: string): string[] {
 }
 
 export function storageRemove(key: string): void {
+  beforeStorageWrite(key);
   const s = store();
   if (!s) return;
   try {

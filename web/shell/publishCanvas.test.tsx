@@ -4,7 +4,8 @@ import type { ReactElement } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { parseBlocks } from '../blocks';
 import type { WorkspaceCanvasProps } from '../canvas/board/index';
-import { firstRunWorkspace } from '../canvas/model/index';
+import { firstRunWorkspace, type Workspace } from '../canvas/model/index';
+import { storageGetJson, storageKeys } from '../host/storage';
 import { blankStarterStatus, startersShown } from './publishCanvas';
 import { useTestPublishCanvas, type PublishTestInputs } from './testing/publishInputs';
 import { welcomeDocument } from './welcome';
@@ -42,7 +43,8 @@ describe('the board as the App mounts it', () => {
 
   it('rests its editing keys while an overlay is open, and stores every change', () => {
     const view = render(<Board overlayOpen />);
-    const stored = () => JSON.parse(localStorage.getItem('velmora-workspace')!).view;
+    // Read as any reader of the key does: a held write goes first.
+    const stored = () => storageGetJson<Workspace | null>(storageKeys.velmoraWorkspace, null)!.view;
     const before = stored();
     act(() => {
       window.dispatchEvent(new KeyboardEvent('keydown', { key: '=', ctrlKey: true }));

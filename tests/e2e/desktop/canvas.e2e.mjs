@@ -1,7 +1,9 @@
 // The board in the real window, driven by WebDriver pointer, wheel and key
 // actions: the first-run layout, drags at a zoom, snapping with its guide,
 // frame membership on drop, pans, the wheel, Space-drag, a locked module,
-// Delete, the layout after a restart, and what a pan touches in the page.
+// Delete, the layout after a restart, what a pan touches in the page, and a
+// change the page still holds back kept by a reload and by a close.
+import { armedClose } from './harness.mjs';
 import { closeForGood, endSession, freshStorage, processGone, sessionWindow, waitFor } from './lifecycle_support.mjs';
 
 const note = (x, y, extra = {}) => ({ kind: 'notes', title: extra.id ?? 'n', w: 200, h: 150, z: 1, x, y, ...extra });
@@ -9,7 +11,11 @@ const note = (x, y, extra = {}) => ({ kind: 'notes', title: extra.id ?? 'n', w: 
 const canon = (value) => JSON.stringify(value, (_k, v) => (v && typeof v === 'object' && !Array.isArray(v) ? Object.fromEntries(Object.entries(v).sort(([a], [b]) => (a < b ? -1 : 1))) : v));
 const layout = (parts) => ({ modules: [], frames: [], edges: [], view: { x: 0, y: 0, scale: 1 }, notes: '', ...parts });
 
-const stored = (app) => app.execute(() => JSON.parse(localStorage.getItem('velmora-workspace') ?? 'null'));
+// Read through the storage layer, as any reader in the page reads: a workspace
+// held back during a gesture is written first.
+const stored = (app) => app.execute(() => window.__velmoraAutomation.storage.storageGetJson('velmora-workspace', null));
+// Storage as it stands, with nothing written first.
+const storedNow = (app) => app.execute(() => JSON.parse(localStorage.getItem('velmora-workspace') ?? 'null'));
 const moduleOf = async (app, id) => (await stored(app)).modules.find((m) => m.id === id);
 // The page marks itself before it reloads, so the board of the page going away never counts.
 const boardShown = (app) =>
@@ -25,23 +31,25 @@ const rootOrigin = (app) =>
 /** Opens the program in publish mode, with the given workspace stored first (none: what storage holds). */
 async function openBoard(openApp, workspace) {
   const app = await openApp();
-  const { pid } = await sessionWindow();
+  const { pid, win } = await sessionWindow();
   // The start writes the canvas it read; ours must come after that.
   await waitFor('the start-up write', () => app.execute(() => localStorage.getItem('velmora-workspace') !== null));
   await app.execute((ws) => {
-    if (ws) localStorage.setItem('velmora-workspace', JSON.stringify(ws));
-    localStorage.setItem('velmora-app-mode', 'publish');
+    // Through the storage layer, so that no workspace the page still holds is written over ours.
+    const storage = window.__velmoraAutomation.storage;
+    if (ws) storage.storageSetJson('velmora-workspace', ws);
+    storage.storageSetString('velmora-app-mode', 'publish');
     window.__velmoraLeaving = true;
     location.reload();
   }, workspace ?? null);
   await boardShown(app);
-  return { app, pid };
+  return { app, pid, win };
 }
 
 /** Replaces the stored workspace and starts the page again on it. */
 async function reloadWith(app, workspace) {
   await app.execute((ws) => {
-    localStorage.setItem('velmora-workspace', JSON.stringify(ws));
+    window.__velmoraAutomation.storage.storageSetJson('velmora-workspace', ws);
     window.__velmoraLeaving = true;
     location.reload();
   }, workspace);
@@ -228,7 +236,7 @@ export const tests = [
           window.__panObserver.disconnect();
           return window.__panMutations;
         });
-        const stored = (await app.execute(() => JSON.parse(localStorage.getItem('velmora-workspace')))).view;
+        const stored = (await storedNow(app)).view;
         assert(stored.x === 150 && stored.y === 90, `the pan happened: ${JSON.stringify(stored)}`);
         assert(seen.some((m) => m.who === 'world'), 'the world layer moved');
         const elsewhere = seen.filter((m) => !((m.who === 'world' || m.who === 'root') && m.type === 'attributes' && m.name === 'style'));
@@ -240,6 +248,49 @@ export const tests = [
         const stripWorld = (s) => s.replace(/transform:[^;]*;?/g, '').replace(/will-change:[^;]*;?/g, '').trim();
         const worldOther = seen.filter((m) => m.who === 'world' && stripWorld(m.before) !== stripWorld(m.now));
         assert(worldOther.length === 0, `the world layer changed more than its transform: ${JSON.stringify(worldOther.slice(0, 3))}`);
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'a wheel step the page still holds back is kept by a reload at once after it, and by a close at once after it',
+    async run({ openApp, assert, assertEqual }) {
+      const ws = layout({ modules: [note(100, 100, { id: 'a' })], view: { x: 0, y: 0, scale: 1 } });
+      let { app, pid, win } = await openBoard(openApp, ws);
+      // One horizontal wheel step pans by its delta. It comes from the page here, so that the
+      // reload or the close follows it within the same moment; it answers the stored camera's x.
+      const installWheelStep = () =>
+        app.execute(() => {
+          window.__wheelStep = (dx) => {
+            const root = document.querySelector('[data-canvas-root]');
+            const r = root.getBoundingClientRect();
+            root.dispatchEvent(new WheelEvent('wheel', { deltaX: dx, deltaY: 0, clientX: r.left + 500, clientY: r.top + 300, bubbles: true, cancelable: true }));
+            return JSON.parse(localStorage.getItem('velmora-workspace')).view.x;
+          };
+        });
+      try {
+        await installWheelStep();
+        const heldAtReload = await app.execute(() => {
+          const before = window.__wheelStep(80);
+          window.__velmoraLeaving = true;
+          location.reload();
+          return before;
+        });
+        assertEqual(heldAtReload, 0, 'the step was still held when the reload began');
+        await boardShown(app);
+        assertEqual((await storedNow(app)).view.x, -80, 'the step after the reload');
+
+        await installWheelStep();
+        const close = await armedClose(win);
+        const heldAtClose = await app.execute(() => window.__wheelStep(40));
+        await close.fire();
+        assertEqual(heldAtClose, -80, 'the second step was still held when the close was asked for');
+        await waitFor('the program to end', () => processGone(pid));
+        await endSession(app);
+        ({ app, pid, win } = await openBoard(openApp));
+        assertEqual((await storedNow(app)).view.x, -120, 'the second step after the close and a new start');
+        assert(true);
       } finally {
         await closeForGood(app, pid);
       }

@@ -175,6 +175,29 @@ export function askToClose(win) {
   execFileSync('python3', ['-c', deleteWindowScript, win]);
 }
 
+/**
+ * The same request, made ready ahead: the helper opens the display and waits;
+ * `fire()` sends the request at once (a few milliseconds, where starting the
+ * helper takes far longer on a loaded machine) and resolves once it is sent.
+ */
+export async function armedClose(win) {
+  const script = deleteWindowScript.replace('x.XSendEvent(', "print('ready', flush=True)\nsys.stdin.readline()\nx.XSendEvent(");
+  const helper = spawn('python3', ['-c', script, win], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const done = new Promise((resolve, reject) => {
+    helper.on('error', reject);
+    helper.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`the close helper ended with ${code}`))));
+  });
+  await new Promise((resolve, reject) => {
+    helper.stdout.once('data', resolve);
+    done.catch(reject);
+  });
+  return {
+    fire() {
+      helper.stdin.end('\n');
+      return done;
+    },
+  };
+}
 
 /** The program's web content processes. */
 export function webProcesses(pid) {

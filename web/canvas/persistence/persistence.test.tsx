@@ -1,9 +1,11 @@
 // @vitest-environment jsdom
-import { act, renderHook } from '@testing-library/react';
+import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { setStorageFailureListener, storageKeys, type StorageFailure } from '../../host/storage';
+import { confirmClose } from '../../host/events';
+import { setStorageFailureListener, storageGetJson, storageKeys, storageSetString, type StorageFailure } from '../../host/storage';
 import { copyLayout, defaultEdges, defaultModules, firstRunWorkspace, type CanvasVersion, type Workspace } from '../model/index';
 import { useCanvasPersistence } from './index';
+import { workspaceSettleMs } from './useCanvasPersistence';
 
 const keys = {
   workspace: storageKeys.velmoraWorkspace,
@@ -35,7 +37,11 @@ function liveWorkspace(): Workspace {
 
 beforeEach(() => localStorage.clear());
 afterEach(() => {
+  // Unmounted with storage as the test left it, so no held write reaches the next test.
+  cleanup();
   vi.restoreAllMocks();
+  vi.useRealTimers();
+  localStorage.clear();
   setStorageFailureListener(null);
 });
 
@@ -150,15 +156,67 @@ describe('setCanvasVersions', () => {
 });
 
 describe('writing', () => {
-  it('writes a workspace replaced several times in one event once, with the last value', () => {
+  it('holds the workspace during a gesture and writes it once, with the newest value, after the release', () => {
+    vi.useFakeTimers();
+    const { result } = mount();
+    const setItem = vi.spyOn(Storage.prototype, 'setItem');
+    for (let step = 1; step <= 30; step++) {
+      act(() => result.current.setWorkspace((w) => ({ ...w, view: { ...w.view, x: step } })));
+      act(() => vi.advanceTimersByTime(16));
+    }
+    expect(result.current.workspace.view.x).toBe(30);
+    expect(setItem).not.toHaveBeenCalled();
+    // The board's own release handler may still change it after the window's release.
+    act(() => {
+      window.dispatchEvent(new MouseEvent('mouseup'));
+      result.current.setWorkspace((w) => ({ ...w, notes: '放下' }));
+    });
+    act(() => vi.advanceTimersByTime(0));
+    expect(setItem.mock.calls.map(([key]) => key)).toEqual([keys.workspace]);
+    expect(stored(keys.workspace)).toEqual({ ...result.current.workspace });
+    expect(stored(keys.workspace).notes).toBe('放下');
+    act(() => vi.advanceTimersByTime(workspaceSettleMs * 4));
+    expect(setItem).toHaveBeenCalledTimes(1);
+  });
+
+  it('writes changes that no release ends once they have been quiet for the settle time', () => {
+    vi.useFakeTimers();
+    const { result } = mount();
+    const setItem = vi.spyOn(Storage.prototype, 'setItem');
+    for (const scale of [1.15, 1.3, 1.5]) {
+      act(() => result.current.setWorkspace((w) => ({ ...w, view: { ...w.view, scale } })));
+      act(() => vi.advanceTimersByTime(workspaceSettleMs - 50));
+    }
+    expect(setItem).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(50));
+    expect(setItem).toHaveBeenCalledTimes(1);
+    expect(stored(keys.workspace).view.scale).toBe(1.5);
+  });
+
+  it.each<[string, (hook: { current: ReturnType<typeof useCanvasPersistence> }, unmount: () => void) => void]>([
+    ['a reader of the key', () => expect(storageGetJson<Workspace | null>(keys.workspace, null)?.notes).toBe('新')],
+    ['a write of another key', () => storageSetString(storageKeys.markdownAppTheme, 'dark')],
+    ['the page going away', () => window.dispatchEvent(new Event('pagehide'))],
+    ['the close flow', () => confirmClose()],
+    ['the unmount', (_hook, unmount) => unmount()],
+  ])('writes the held workspace at once for %s', (_name, trigger) => {
+    vi.useFakeTimers();
+    const { result, unmount } = mount();
+    act(() => result.current.setWorkspace((w) => ({ ...w, notes: '新' })));
+    expect(stored(keys.workspace).notes).toBe('');
+    trigger(result, unmount);
+    expect(stored(keys.workspace).notes).toBe('新');
+  });
+
+  it('a board switch stores the workspace before the boards', () => {
     const { result } = mount();
     const setItem = vi.spyOn(Storage.prototype, 'setItem');
     act(() => {
-      result.current.setWorkspace((w) => ({ ...w, notes: 'a' }));
-      result.current.setWorkspace((w) => ({ ...w, notes: w.notes + 'b' }));
+      result.current.setWorkspace((w) => ({ ...w, notes: '另一块板' }));
+      result.current.setBoards((set) => ({ ...set }));
     });
-    expect(setItem.mock.calls.map(([key]) => key)).toEqual([keys.workspace]);
-    expect(stored(keys.workspace).notes).toBe('ab');
+    expect(setItem.mock.calls.map(([key]) => key)).toEqual([keys.workspace, keys.boards]);
+    expect(stored(keys.workspace).notes).toBe('另一块板');
   });
 
   it('writes an equal but new value, and nothing for the very same value', () => {
@@ -189,7 +247,8 @@ describe('writing', () => {
     expect(result.current.workspace.notes).toBe('还在');
   });
 
-  it('keeps the state through a refused write and writes the whole value at the next change', () => {
+  it('keeps the state through a refused write, reports it when the held write runs, and writes the whole value at the next change', () => {
+    vi.useFakeTimers();
     const { result } = mount();
     const failures: StorageFailure[] = [];
     setStorageFailureListener((failure) => void failures.push(failure));
@@ -197,10 +256,13 @@ describe('writing', () => {
       throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
     });
     act(() => result.current.setWorkspace((w) => ({ ...w, notes: '第一笔' })));
+    expect(failures).toEqual([]);
+    act(() => vi.advanceTimersByTime(workspaceSettleMs));
     expect(failures).toEqual([{ key: keys.workspace, reason: 'write-failed', detail: 'The quota has been exceeded.' }]);
     expect(result.current.workspace.notes).toBe('第一笔');
     expect(stored(keys.workspace).notes).toBe('');
     act(() => result.current.setWorkspace((w) => ({ ...w, notes: w.notes + '，第二笔' })));
+    act(() => vi.advanceTimersByTime(workspaceSettleMs));
     expect(setItem).toHaveBeenCalledTimes(2);
     expect(stored(keys.workspace)).toEqual(result.current.workspace);
     expect(stored(keys.workspace).notes).toBe('第一笔，第二笔');

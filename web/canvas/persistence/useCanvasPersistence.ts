@@ -1,11 +1,16 @@
-// The canvas's lasting state: read once on the App's first render, written
-// whole as JSON after every render that replaced a value, and at start unless
-// storage already holds exactly the value read (so a missing, damaged or
-// normalised value is replaced at once). No delay, no throttle. Keyframes and
-// the older version stores are read only.
+// The canvas's lasting state: read once on the App's first render and written
+// whole as JSON, at start unless storage already holds exactly the value read
+// (so a missing, damaged or normalised value is replaced at once). The
+// versions, templates and boards are written after every render that replaced
+// them. The workspace changes at every drag, pan and wheel step: its newest
+// value is held in memory at once and written when the gesture is over (the
+// button comes up, or `workspaceSettleMs` pass without a change); any read of
+// its key, any other write, the page going away and the close flow write it
+// first (web/host/deferredWrites.ts). Keyframes and the older version stores
+// are read only.
 
 import { useCallback, useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
-import { storageKeys, storageSetJson } from '../../host/storage';
+import { deferWrite, flushDeferredWrite, storageKeys, storageSetJson } from '../../host/storage';
 import type { CanvasBoardSet } from '../boards/index';
 import type { CanvasKeyframe } from '../keyframes/index';
 import type { CanvasVersion, CanvasVersionStore, Workspace } from '../model/index';
@@ -32,9 +37,14 @@ export interface CanvasPersistence {
 // workspace, written at every drag step and a small share, is written as it is.
 const compact = { compact: true } as const;
 
+/** The quiet time after the last change of the workspace that ends a gesture the button did not end (the wheel, keys). */
+export const workspaceSettleMs = 250;
+
+const workspaceKey = storageKeys.velmoraWorkspace;
+
 export function useCanvasPersistence(): CanvasPersistence {
   const [start] = useState(readCanvasStart);
-  const [workspace, setWorkspace] = useState(start.workspace);
+  const [workspace, setWorkspace] = useHeldWorkspace(start.workspace);
   const [versionStore, setVersionStore] = useState<CanvasVersionStore>(start.versionStore);
   const [canvasKeyframes] = useState(start.keyframes);
   const [customTemplates, setCustomTemplates] = useState(start.templates);
@@ -55,10 +65,11 @@ export function useCanvasPersistence(): CanvasPersistence {
     return skip;
   };
 
-  // Declared in this order, so writes due in one render go workspace, versions, templates, boards.
+  // The start's write of the workspace; its changes are written by `useHeldWorkspace`.
   useEffect(() => {
-    if (!startWriteDone('workspace')) storageSetJson(storageKeys.velmoraWorkspace, workspace);
-  }, [workspace]);
+    if (!startWriteDone('workspace')) storageSetJson(workspaceKey, start.workspace);
+  }, [start]);
+  // Declared in this order, so writes due in one render go versions, templates, boards (a held workspace goes first).
   useEffect(() => {
     if (!startWriteDone('versionStore')) storageSetJson(storageKeys.velmoraCanvasVersions, versionStore, compact);
   }, [versionStore]);
@@ -80,4 +91,58 @@ export function useCanvasPersistence(): CanvasPersistence {
     boards,
     setBoards,
   };
+}
+
+/**
+ * The workspace state whose setter applies each change to the newest value at
+ * once (so the held write and every reader see it) and holds the write until
+ * the gesture is over. The setter keeps its identity.
+ */
+function useHeldWorkspace(initial: Workspace): [Workspace, Dispatch<SetStateAction<Workspace>>] {
+  const [workspace, setState] = useState(initial);
+  const newest = useRef(initial);
+  const settle = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  const held = useRef<{ write: () => void; stopSettle: () => void } | null>(null);
+  if (held.current === null) {
+    const stopSettle = () => {
+      if (settle.current !== null) clearTimeout(settle.current);
+      settle.current = null;
+    };
+    held.current = {
+      stopSettle,
+      write: () => {
+        stopSettle();
+        storageSetJson(workspaceKey, newest.current);
+      },
+    };
+  }
+  const { write, stopSettle } = held.current;
+
+  const setWorkspace = useCallback(
+    (next: SetStateAction<Workspace>) => {
+      const value = typeof next === 'function' ? next(newest.current) : next;
+      if (Object.is(value, newest.current)) return;
+      newest.current = value;
+      setState(value);
+      deferWrite(workspaceKey, write);
+      stopSettle();
+      settle.current = setTimeout(() => flushDeferredWrite(workspaceKey), workspaceSettleMs);
+    },
+    [write, stopSettle],
+  );
+
+  useEffect(() => {
+    // A release ends a drag, a resize or a pan; the board's own release
+    // handler runs after this one and may change the workspace once more.
+    const onRelease = () => void setTimeout(() => flushDeferredWrite(workspaceKey), 0);
+    window.addEventListener('mouseup', onRelease, true);
+    return () => {
+      window.removeEventListener('mouseup', onRelease, true);
+      stopSettle();
+      flushDeferredWrite(workspaceKey);
+    };
+  }, [stopSettle]);
+
+  return [workspace, setWorkspace];
 }

@@ -42,7 +42,15 @@ async function load(app, ws) {
     if (ready) return;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  throw new Error('the board did not show');
+  const seen = await app
+    .execute(() => ({
+      leaving: !!window.__velmoraLeaving,
+      mode: document.querySelector('[data-testid="app-root"]')?.dataset.shellMode ?? null,
+      modules: document.querySelectorAll('[data-module-id]').length,
+      stored: (localStorage.getItem('velmora-workspace') ?? '').length,
+    }))
+    .catch((e) => String(e));
+  throw new Error(`the board did not show: ${JSON.stringify(seen)}`);
 }
 
 /**
@@ -107,6 +115,13 @@ await harness.startDriver();
 const app = await harness.openApp();
 await app.setTimeout({ script: 600_000 });
 try {
+  // The start writes the canvas it read; the boards loaded here must come after that.
+  for (const end = Date.now() + 60000; ; ) {
+    const written = await app.execute(() => localStorage.getItem('velmora-workspace') !== null).catch(() => false);
+    if (written) break;
+    if (Date.now() > end) throw new Error('the start-up write did not come');
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
   const large = board(1000);
   const small = board(1);
   // One warm-up of each.

@@ -8,7 +8,7 @@
 // background; the views get the same props as before, so none of them renders
 // or touches the page again.
 
-import { memo, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
+import { memo, useEffect, useLayoutEffect, useReducer, useRef, useState, type ReactElement, type ReactNode } from 'react';
 import { modulesHiddenByCollapse, type CanvasFrame, type CanvasModule } from '../model/index';
 import { useBoardKeys } from '../interaction/useBoardKeys';
 import { wheelOutcome } from '../interaction/wheel';
@@ -53,6 +53,13 @@ export function drawnModules(modules: readonly CanvasModule[], hidden: ReadonlyS
     .sort((a, b) => a.item.z - b.item.z);
 }
 
+/** Modules a frame holds, by frame id: one pass, where each frame counting for itself would be frames × modules. */
+export function frameMemberCounts(modules: readonly CanvasModule[]): Map<string, number> {
+  const counts = new Map<string, number>();
+  for (const module of modules) if (module.frameId !== undefined) counts.set(module.frameId, (counts.get(module.frameId) ?? 0) + 1);
+  return counts;
+}
+
 interface ModuleLayerProps {
   board: BoardController;
   modules: CanvasModule[];
@@ -65,35 +72,63 @@ interface ModuleLayerProps {
   insideId: string | null;
 }
 
+/** What a module's view was last drawn with: the same again gives the same element, which React skips outright. */
+interface DrawnView {
+  module: CanvasModule;
+  frames: CanvasFrame[];
+  linking: string | null;
+  focusModuleId: string | null;
+  selectedId: string | null;
+  mode: ModuleMode;
+  body: ReactNode;
+  element: ReactElement;
+}
+
 // The modules take none of the camera, so a pan or a zoom renders none of them
-// again; a drag renders this list and, of its views, only the moved one.
+// again. A drag renders this list, and of its views only the moved one: the
+// others keep their elements, so not even their props are compared.
 const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking, focusModuleId, selectedId, editing, insideId }: ModuleLayerProps) {
   const drawn = drawnModules(modules, modulesHiddenByCollapse(frames, modules));
+  const views = useRef(new Map<string, DrawnView>());
   const keys = new Set<string>();
-  const bodies = drawn.map(({ key, item }) => {
+  const modeOf = (id: string): ModuleMode => (!editing ? 'frozen' : insideId === null ? 'arrange' : id === insideId ? 'inside' : 'frozen');
+  const elements = drawn.map(({ key, item: module }) => {
     keys.add(key);
-    return board.bodyFor(key, item, editing && item.id === insideId);
+    const mode = modeOf(module.id);
+    const body = board.bodyFor(key, module, mode === 'inside');
+    const last = views.current.get(key);
+    if (
+      last &&
+      last.module === module &&
+      last.frames === frames &&
+      last.linking === linking &&
+      last.focusModuleId === focusModuleId &&
+      last.selectedId === selectedId &&
+      last.mode === mode &&
+      last.body === body
+    ) {
+      return last.element;
+    }
+    const element = (
+      <ModuleView
+        key={key}
+        module={module}
+        frames={frames}
+        linking={linking}
+        focusModuleId={focusModuleId}
+        selectedId={selectedId}
+        mode={mode}
+        {...board.moduleHandlers(module.id)}
+      >
+        {body}
+      </ModuleView>
+    );
+    views.current.set(key, { module, frames, linking, focusModuleId, selectedId, mode, body, element });
+    return element;
   });
   board.pruneBodies(keys);
-  const modeOf = (id: string): ModuleMode => (!editing ? 'frozen' : insideId === null ? 'arrange' : id === insideId ? 'inside' : 'frozen');
-  return (
-    <>
-      {drawn.map(({ key, item: module }, index) => (
-        <ModuleView
-          key={key}
-          module={module}
-          frames={frames}
-          linking={linking}
-          focusModuleId={focusModuleId}
-          selectedId={selectedId}
-          mode={modeOf(module.id)}
-          {...board.moduleHandlers(module.id)}
-        >
-          {bodies[index]}
-        </ModuleView>
-      ))}
-    </>
-  );
+  if (views.current.size > keys.size) for (const key of views.current.keys()) if (!keys.has(key)) views.current.delete(key);
+  return <>{elements}</>;
 });
 
 function useControllerFor(props: WorkspaceCanvasProps) {
@@ -117,6 +152,7 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
   const selectedModuleId = selection?.type === 'module' ? selection.id : null;
   const selectedFrameId = selection?.type === 'frame' ? selection.id : null;
   const hotkeysEnabled = props.hotkeysEnabled !== false;
+  const members = frameMemberCounts(workspace.modules);
 
   useBoardKeys(board, { editing, inside: insideId !== null, hotkeysEnabled });
 
@@ -196,7 +232,7 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
             <FrameView
               key={key}
               frame={frame}
-              modules={workspace.modules}
+              memberCount={members.get(frame.id) ?? 0}
               selected={selectedFrameId === frame.id}
               editing={editing}
               {...handlers}

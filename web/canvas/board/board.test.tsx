@@ -442,6 +442,34 @@ describe('views', () => {
   });
 });
 
+describe('module views kept between renders', () => {
+  const body = (module: CanvasModule) => <span data-body={module.id}>{module.title}</span>;
+  const selected = (id: string) => moduleEl(id).className.includes('ring-accent/30');
+
+  it('a drag changes only the moved module in the page, and the kept views still follow selection and mode', async () => {
+    render(<Harness initial={workspaceOf({ modules: [mod('a', 0, 0), mod('b', 400, 0), mod('c', 800, 0)] })} renderModule={body} />);
+    const changed = new Set<Element>();
+    const observer = new MutationObserver((records) => records.forEach((r) => changed.add(r.target as Element)));
+    fireEvent.mouseDown(moduleEl('a'), { button: 0, clientX: 10, clientY: 10 });
+    observer.observe(root(), { subtree: true, attributes: true, childList: true, characterData: true });
+    for (let i = 1; i < 10; i++) fireEvent.mouseMove(window, { buttons: 1, clientX: 10 + i * 7, clientY: 10 + i });
+    await Promise.resolve();
+    observer.disconnect();
+    fireEvent.mouseUp(window);
+    expect(byId('a').x).toBe(63);
+    const inModules = [...changed].map((el) => el.closest('[data-module-id]')).filter((el) => el !== null);
+    expect(inModules.length).toBeGreaterThan(0);
+    expect(inModules.filter((el) => el !== moduleEl('a'))).toEqual([]);
+    expect(selected('a')).toBe(true);
+
+    fireEvent.mouseDown(moduleEl('b'), { button: 0, clientX: 410, clientY: 10 });
+    fireEvent.mouseUp(window);
+    expect([selected('a'), selected('b'), selected('c')]).toEqual([false, true, false]);
+    fireEvent.doubleClick(moduleEl('c'));
+    expect(['a', 'b', 'c'].map((id) => moduleEl(id).getAttribute('data-module-mode'))).toEqual(['frozen', 'frozen', 'inside']);
+  });
+});
+
 describe('versions and frames from the board', () => {
   function controller(props: Partial<WorkspaceCanvasProps>, ws = workspaceOf({})) {
     const board = new BoardController();

@@ -3,11 +3,12 @@
 // empty canvas to the board.
 
 import { memo, type MouseEvent as ReactMouseEvent } from 'react';
-import { collapsedFrameHeight, frameSlotArea, frameSlotSizeLabel, modulesInFrame, type CanvasFrame, type CanvasModule } from '../model/index';
+import { collapsedFrameHeight, frameSlotArea, frameSlotSizeLabel, type CanvasFrame } from '../model/index';
 
 export interface FrameViewProps {
   frame: CanvasFrame;
-  modules: CanvasModule[];
+  /** How many modules belong to the frame. */
+  memberCount: number;
   selected: boolean;
   editing: boolean;
   isPanGesture: (event: ReactMouseEvent) => boolean;
@@ -34,7 +35,7 @@ export const FrameView = memo(function FrameView(props: FrameViewProps) {
   const collapsed = frame.collapsed === true;
   const colour = frame.color;
   const slot = frameSlotArea(frame);
-  const count = modulesInFrame(props.modules, frame.id).length;
+  const count = props.memberCount;
 
   const onHeaderDown = (event: ReactMouseEvent) => {
     if (props.isPanGesture(event)) props.onStartPan(event);

@@ -18,6 +18,8 @@ function sendUnsaved(): void {
 export function setUnsaved(flag: boolean): void {
   if (!isDesktopShell) return;
   pageUnsaved = flag;
+  // The page reports its flag from its first render on: answering is ready before any write is held.
+  answerClosesForHeldWrites();
   sendUnsaved();
 }
 
@@ -36,7 +38,7 @@ function answerClosesForHeldWrites(): void {
   loadEventModule()
     .then(({ listen }) =>
       listen('velmora://close-requested', () => {
-        if (!pageUnsaved) confirmClose();
+        if (!pageUnsaved && hasDeferredWrites()) confirmClose();
       }),
     )
     .catch(() => {

@@ -404,7 +404,8 @@ describe('desktop subscriptions', () => {
     a.setUnsaved(true);
     const handler = vi.fn();
     const off = a.onCloseRequested(handler);
-    await eventually(() => expect(bridge.listenerCount('velmora://close-requested')).toBe(1));
+    // The handler's and the one that answers for held writes.
+    await eventually(() => expect(bridge.listenerCount('velmora://close-requested')).toBe(2));
     bridge.fire('velmora://close-requested', null);
     expect(handler).toHaveBeenCalledTimes(1);
     expect(handler.mock.calls[0]).toEqual([]);

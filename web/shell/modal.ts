@@ -62,12 +62,16 @@ export interface OutsideClickOptions {
   ref?: RefObject<Element | null>;
   /** Also close on every wheel turn, inside or not. */
   wheel?: boolean;
+  /** Presses on these targets count as inside too (a panel's own toggle elsewhere on the page). */
+  ignore?: (target: EventTarget | null) => boolean;
 }
 
 export function useOutsideClick(handler: () => void, options: OutsideClickOptions = {}): void {
-  const { enabled = true, ref, wheel = false } = options;
+  const { enabled = true, ref, wheel = false, ignore } = options;
   const handlerRef = useRef(handler);
   handlerRef.current = handler;
+  const ignoreRef = useRef(ignore);
+  ignoreRef.current = ignore;
 
   useEffect(() => {
     if (!enabled) return;
@@ -77,6 +81,7 @@ export function useOutsideClick(handler: () => void, options: OutsideClickOption
       const inside = ref?.current;
       const target = event.target;
       if (inside && target instanceof Node && inside.contains(target)) return;
+      if (ignoreRef.current?.(target)) return;
       handlerRef.current();
     };
     const onWheel = () => handlerRef.current();

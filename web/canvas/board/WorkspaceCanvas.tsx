@@ -22,6 +22,7 @@ import { BoardController } from './controller';
 import { considerRequests } from './requests';
 import { pageRequestLedger } from './requestLedger';
 import { sameSelection } from './boardState';
+import { BoardIndexPanels, BoardMinimap } from './panels';
 import type { CanvasSelection, WorkspaceCanvasProps } from './types';
 
 export const gridCell = 24;
@@ -256,6 +257,8 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
       {insideModule && (
         <InsideBreadcrumb frameTitle={insideFrame?.title} moduleTitle={insideModule.title} onExit={board.exitInside} />
       )}
+      <BoardIndexPanels board={board} workspace={workspace} />
+      <BoardMinimap board={board} workspace={workspace} />
     </div>
   );
 }

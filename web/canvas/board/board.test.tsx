@@ -437,7 +437,8 @@ describe('views', () => {
     observer.disconnect();
     fireEvent.mouseUp(window);
     const world = document.querySelector('[data-canvas-world]');
-    expect([...changed].every((el) => el === world || el === root())).toBe(true);
+    // The minimap's view rectangle follows the pan; the world's elements stay.
+    expect([...changed].every((el) => el === world || el === root() || el.closest('[data-minimap]') !== null)).toBe(true);
     expect(changed.has(world!)).toBe(true);
   });
 });

@@ -1,0 +1,126 @@
+// The board's panels: the content index and the versions panel (they open at
+// one place below the corner bar, at most one at a time) and the minimap. The
+// board mounts them at their places; what they report goes through the
+// controller as the board's own edits do.
+
+import { useMemo } from 'react';
+import {
+  boxBounds,
+  frameBox,
+  framesBounds,
+  maxVersions,
+  modulesHiddenByCollapse,
+  renameFrame,
+  renameModule,
+  unionBox,
+  zoomPercentLabel,
+  type CanvasFrame,
+  type CanvasModule,
+  type CanvasPoint,
+  type Workspace,
+} from '../model/index';
+import { ContentIndex } from '../panels/ContentIndex';
+import { Minimap } from '../panels/Minimap';
+import { VersionsPanel } from '../panels/VersionsPanel';
+import { cameraCentredOn } from '../panels/minimapGeometry';
+import type { BoardController } from './controller';
+import { deleteCanvasVersion, renameCanvasVersion, restoreCanvasVersion, saveCanvasVersion } from './versionActions';
+
+/** The corner bar's toggles and the commands: opening one panel closes the other. */
+export function toggleIndexPanel(board: BoardController): void {
+  board.update({ versionsOpen: false, indexOpen: !board.state.indexOpen });
+}
+
+export function toggleVersionsPanel(board: BoardController): void {
+  board.update({ indexOpen: false, versionsOpen: !board.state.versionsOpen });
+}
+
+export function renameBoardModule(board: BoardController, id: string, text: string): void {
+  const ws = board.workspace;
+  const modules = renameModule(ws.modules, id, text);
+  if (modules !== ws.modules) board.send({ ...ws, modules });
+}
+
+export function renameBoardFrame(board: BoardController, id: string, text: string): void {
+  const ws = board.workspace;
+  const frames = renameFrame(ws.frames, id, text);
+  if (frames !== ws.frames) board.send({ ...ws, frames });
+}
+
+/** The minimap's jump: the point to the middle of the board, the zoom kept. */
+export function jumpBoardTo(board: BoardController, point: CanvasPoint): void {
+  const view = board.workspace.view;
+  board.setCamera(cameraCentredOn(view, board.viewport(), point));
+}
+
+export function BoardIndexPanels({ board, workspace }: { board: BoardController; workspace: Workspace }) {
+  const { indexOpen, versionsOpen } = board.state;
+  if (!board.editing) return null;
+  const props = board.props;
+  return (
+    <>
+      {indexOpen && (
+        <ContentIndex
+          modules={workspace.modules}
+          frames={workspace.frames}
+          onJumpModule={(module: CanvasModule) => board.focusBox(module, module.id)}
+          onJumpFrame={(frame: CanvasFrame) => board.focusBox(frameBox(frame), frame.id)}
+          onRenameModule={(id, text) => renameBoardModule(board, id, text)}
+          onRenameFrame={(id, text) => renameBoardFrame(board, id, text)}
+          onToggleCollapse={(id) => board.toggleFrameCollapsed(id)}
+          onClose={() => board.update({ indexOpen: false })}
+        />
+      )}
+      {versionsOpen && (
+        <VersionsPanel
+          versions={props.versions ?? []}
+          limit={maxVersions}
+          currentLabel={zoomPercentLabel(workspace.view)}
+          onCapture={(title) => saveCanvasVersion(board, title)}
+          onRestore={(version, mode) => restoreCanvasVersion(board, version, mode)}
+          onDelete={(id) => deleteCanvasVersion(board, id)}
+          onRename={(id, text) => renameCanvasVersion(board, id, text)}
+          onSaveTemplate={
+            props.onSaveTemplate
+              ? () => {
+                  board.props.onSaveTemplate?.();
+                  board.update({ versionsOpen: false });
+                }
+              : undefined
+          }
+          onOpenTemplates={
+            props.onOpenTemplates
+              ? () => {
+                  board.props.onOpenTemplates?.();
+                  board.update({ versionsOpen: false });
+                }
+              : undefined
+          }
+          onClose={() => board.update({ versionsOpen: false })}
+        />
+      )}
+    </>
+  );
+}
+
+/** Shown while editing with the minimap switch on. */
+export function BoardMinimap({ board, workspace }: { board: BoardController; workspace: Workspace }) {
+  const { modules, frames } = workspace;
+  const drawn = useMemo(() => {
+    const hidden = modulesHiddenByCollapse(frames, modules);
+    return modules.filter((m) => !hidden.has(m.id)).sort((a, b) => a.z - b.z);
+  }, [modules, frames]);
+  const bounds = useMemo(() => unionBox(boxBounds(modules), framesBounds(frames)) ?? null, [modules, frames]);
+  if (!board.editing || !board.state.toggles.minimap) return null;
+  const { w, h } = board.viewport();
+  return (
+    <Minimap
+      modules={drawn}
+      frames={frames}
+      view={workspace.view}
+      frame={{ x: 0, y: 0, w, h }}
+      bounds={bounds}
+      onJump={(point) => jumpBoardTo(board, point)}
+    />
+  );
+}

@@ -454,7 +454,7 @@ export function App() {
         splitRatio: state.splitRatio,
         onSplitDrag,
       }}
-      publish={{ canvas, panels: canvasPanels, board: publishCanvas.board }}
+      publish={{ canvas, panels: canvasPanels, board: publishCanvas.board, inspector: publishCanvas.inspector }}
       extras={
         <>
           <RenderFaultProbe />

@@ -11,6 +11,8 @@ import type { CanvasPersistence } from '../canvas/persistence/index';
 import { useCanvasExport, type CanvasExport } from '../publish/canvasExport';
 import { ModuleBody, type ModuleBodyProps } from '../publish/moduleBody/ModuleBody';
 import type { Asset, AssetMode } from '../writing/assets/assets';
+import { CanvasInspector } from '../canvas/inspector/index';
+import { useCanvasImageCheck, type CanvasImageCheck } from '../publish/export/useCanvasImageCheck';
 import { readLocalImageAsDataUrl } from '../writing/displayHelpers';
 import type { CanvasPanels, CanvasRequests } from './canvasRequests';
 import { isWelcomeDocument } from './welcome';
@@ -54,6 +56,9 @@ export interface PublishCanvas {
   /** Present while the first-run cards should show. */
   starters: StarterActions | undefined;
   board: ReactNode;
+  imageCheck: CanvasImageCheck;
+  /** The inspector beside the board; the publish row shows it while it is open. */
+  inspector: ReactNode;
 }
 
 /** The first-run cards show until one is used, while the welcome text and the first-run layout are untouched. */
@@ -150,7 +155,40 @@ export function usePublishCanvas(args: PublishCanvasArgs): PublishCanvas {
     />
   );
 
-  return { templateCommands, canvasExport, canvasSelection, starters, board };
+  const imageCheck = useCanvasImageCheck({ workspace, setWorkspace, setStatus, readLocalImageAsDataUrl });
+  const inspector = (
+    <CanvasInspector
+      workspace={workspace}
+      onChange={setWorkspace}
+      selection={canvasSelection}
+      tab={panels.inspectorTab}
+      onTab={setInspectorTab}
+      onFocus={requests.requestCanvasFocus}
+      onCommand={requests.runCanvasCommand}
+      onNotice={setStatus}
+      onClose={() => setInspectorOpen(false)}
+      onPickImage={onPickImageFor}
+      onEnhanceImage={(module) => args.onEnhanceImage?.(module)}
+      onExportFrame={onExportFrame}
+      onExportPanorama={(kind) => void canvasExport.exportPanorama(kind)}
+      onBatchPlaceholder={templateCommands.batchPlaceholder}
+      imageHealth={imageCheck.imageHealth}
+      onCheckImages={() => void imageCheck.checkCanvasImages()}
+      onRemoveMissing={imageCheck.removeMissingImages}
+      onClearEmptySlots={imageCheck.clearEmptySlots}
+      templates={templateCommands.allTemplates}
+      onApplyTemplate={(id) => void templateCommands.applyTemplate(id)}
+      onSaveTemplate={saveTemplate}
+      onDeleteTemplate={templateCommands.deleteTemplate}
+      boards={persistence.boards}
+      onSwitchBoard={templateCommands.switchCanvasBoard}
+      onAddBoard={templateCommands.addCanvasBoard}
+      onRenameBoard={templateCommands.renameCanvasBoard}
+      onRemoveBoard={(id) => void templateCommands.removeCanvasBoard(id)}
+    />
+  );
+
+  return { templateCommands, canvasExport, canvasSelection, starters, board, imageCheck, inspector };
 }
 
 /**

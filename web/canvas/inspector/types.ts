@@ -31,7 +31,7 @@ export interface CanvasInspectorProps {
   onCheckImages: () => void;
   onRemoveMissing: () => void;
   onClearEmptySlots: () => void;
-  templates: CanvasTemplate[];
+  templates: readonly CanvasTemplate[];
   onApplyTemplate: (id: string) => void;
   onSaveTemplate: (name: string) => void;
   onDeleteTemplate: (id: string) => void;

@@ -2,12 +2,12 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
-import { useCanvasPanels, useCanvasRequests, type InspectorTab } from '../../shell/canvasRequests';
-import { usePublishCanvas } from '../../shell/publishCanvas';
+import type { InspectorTab } from '../../shell/canvasRequests';
+import type { usePublishCanvas } from '../../shell/publishCanvas';
+import { useTestPublishCanvas } from '../../shell/testing/publishInputs';
 import { initialBoardSet } from '../boards/index';
 import type { CanvasSelection } from '../board/types';
 import { copyLayout, type CanvasFrame, type CanvasModule, type Workspace } from '../model/index';
-import { useCanvasPersistence } from '../persistence/index';
 import { builtinCanvasTemplates, layoutToTemplate } from '../templates/index';
 import { CanvasInspector, readPlaceholderCount, type CanvasInspectorProps } from './index';
 
@@ -303,10 +303,7 @@ describe('templates tab', () => {
 describe('boards tab through the App\'s wiring', () => {
   let canvas: ReturnType<typeof usePublishCanvas>;
   function AppLike({ open = true }: { open?: boolean }) {
-    const requests = useCanvasRequests();
-    const panels = useCanvasPanels();
-    const persistence = useCanvasPersistence();
-    canvas = usePublishCanvas({ persistence, doc: '', requests, panels, overlayOpen: false, setStatus: () => {}, openDetail: () => {}, openImport: () => {} });
+    canvas = useTestPublishCanvas().canvas;
     return <>{open && canvas.inspector}</>;
   }
   const names = () => [...document.querySelectorAll('[data-board-id]')].map((row) => row.querySelector('[data-board-name]')?.textContent ?? '');

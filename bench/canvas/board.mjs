@@ -3,13 +3,14 @@
 // real program. Each round times both boards (the one that goes first
 // alternates) and gives one ratio per gesture; the goal is that the large
 // board keeps the frame rate: at most 1.25 × the one-module time.
+import { pathToFileURL } from 'node:url';
 import * as harness from '../../tests/e2e/desktop/harness.mjs';
 
-const runs = Number(process.env.RUNS ?? 8);
+export const runs = Number(process.env.RUNS ?? 8);
 const steps = 120;
 
 const dragged = { id: 'drag-me', kind: 'notes', title: '拖我', x: 0, y: 0, w: 240, h: 160, z: 2000 };
-function board(count) {
+export function board(count) {
   const modules = [];
   // Spread over the whole world, overlapping: 32 columns 100 px apart.
   for (let i = 0; i < count - 1; i += 1) {
@@ -21,13 +22,13 @@ function board(count) {
   return { modules, frames, edges, view: { x: 500, y: 300, scale: 1 }, notes: '' };
 }
 
-function quantile(sorted, q) {
+export function quantile(sorted, q) {
   const at = (sorted.length - 1) * q;
   const lo = Math.floor(at);
   return sorted[lo] + (sorted[Math.ceil(at)] - sorted[lo]) * (at - lo);
 }
 
-async function load(app, ws) {
+export async function load(app, ws) {
   await app.execute((text) => {
     // Through the storage layer: a workspace the page still holds must not be written over this one.
     const storage = window.__velmoraAutomation.storage;
@@ -62,7 +63,7 @@ async function load(app, ws) {
  * then style and layout), and its time kept. Total: from the first step to the
  * end of the last step's work.
  */
-function gestures(app) {
+export function gestures(app) {
   return app.executeAsync((steps, done) => {
     const frameMs = 1000 / 60;
     const nextTask = () =>
@@ -111,50 +112,57 @@ function gestures(app) {
   }, steps);
 }
 
-await harness.startDriver();
-const app = await harness.openApp();
-await app.setTimeout({ script: 600_000 });
-try {
-  // The start writes the canvas it read; the boards loaded here must come after that.
+/** The start writes the canvas it read; the boards loaded here must come after that. */
+export async function startWritten(app) {
   for (const end = Date.now() + 60000; ; ) {
     const written = await app.execute(() => localStorage.getItem('velmora-workspace') !== null).catch(() => false);
-    if (written) break;
+    if (written) return;
     if (Date.now() > end) throw new Error('the start-up write did not come');
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  const large = board(1000);
-  const small = board(1);
-  // One warm-up of each.
-  for (const ws of [large, small]) {
-    await load(app, ws);
-    await gestures(app);
-  }
-  const rounds = [];
-  for (let i = 0; i < runs; i += 1) {
-    const order = i % 2 === 0 ? ['large', 'small'] : ['small', 'large'];
-    const round = {};
-    for (const which of order) {
-      await load(app, which === 'large' ? large : small);
-      const r = await gestures(app);
-      if (r.error) throw new Error(r.error);
-      round[which] = r;
+}
+
+// Run directly; the minimap benchmark takes the pieces above.
+if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
+  await harness.startDriver();
+  const app = await harness.openApp();
+  await app.setTimeout({ script: 600_000 });
+  try {
+    await startWritten(app);
+    const large = board(1000);
+    const small = board(1);
+    // One warm-up of each.
+    for (const ws of [large, small]) {
+      await load(app, ws);
+      await gestures(app);
     }
-    rounds.push(round);
+    const rounds = [];
+    for (let i = 0; i < runs; i += 1) {
+      const order = i % 2 === 0 ? ['large', 'small'] : ['small', 'large'];
+      const round = {};
+      for (const which of order) {
+        await load(app, which === 'large' ? large : small);
+        const r = await gestures(app);
+        if (r.error) throw new Error(r.error);
+        round[which] = r;
+      }
+      rounds.push(round);
+    }
+    const spread = (values) => {
+      const v = values.slice().sort((a, b) => a - b);
+      return `median ${quantile(v, 0.5).toFixed(2)}×, p25–p75 ${quantile(v, 0.25).toFixed(2)}–${quantile(v, 0.75).toFixed(2)}, min–max ${v[0].toFixed(2)}–${v.at(-1).toFixed(2)}`;
+    };
+    for (const gesture of ['drag', 'pan']) {
+      const med = (k, m) => quantile(rounds.map((r) => r[k][gesture][m]).sort((a, b) => a - b), 0.5);
+      console.log(
+        `board ${gesture}, ${steps} steps paced at 60 a second: 1,000 modules ${med('large', 'total').toFixed(0)} ms vs one module ${med('small', 'total').toFixed(0)} ms; ` +
+          `ratio ${spread(rounds.map((r) => r.large[gesture].total / r.small[gesture].total))} (${runs} pairs; goal ≤ 1.25×). ` +
+          `Work of one step (render, style, layout): ${med('large', 'step').toFixed(2)} ms vs ${med('small', 'step').toFixed(2)} ms, ` +
+          `ratio ${spread(rounds.map((r) => r.large[gesture].step / r.small[gesture].step))}`,
+      );
+    }
+  } finally {
+    await app.deleteSession().catch(() => {});
+    harness.stopDriver();
   }
-  const spread = (values) => {
-    const v = values.slice().sort((a, b) => a - b);
-    return `median ${quantile(v, 0.5).toFixed(2)}×, p25–p75 ${quantile(v, 0.25).toFixed(2)}–${quantile(v, 0.75).toFixed(2)}, min–max ${v[0].toFixed(2)}–${v.at(-1).toFixed(2)}`;
-  };
-  for (const gesture of ['drag', 'pan']) {
-    const med = (k, m) => quantile(rounds.map((r) => r[k][gesture][m]).sort((a, b) => a - b), 0.5);
-    console.log(
-      `board ${gesture}, ${steps} steps paced at 60 a second: 1,000 modules ${med('large', 'total').toFixed(0)} ms vs one module ${med('small', 'total').toFixed(0)} ms; ` +
-        `ratio ${spread(rounds.map((r) => r.large[gesture].total / r.small[gesture].total))} (${runs} pairs; goal ≤ 1.25×). ` +
-        `Work of one step (render, style, layout): ${med('large', 'step').toFixed(2)} ms vs ${med('small', 'step').toFixed(2)} ms, ` +
-        `ratio ${spread(rounds.map((r) => r.large[gesture].step / r.small[gesture].step))}`,
-    );
-  }
-} finally {
-  await app.deleteSession().catch(() => {});
-  harness.stopDriver();
 }

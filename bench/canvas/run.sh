@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The board in the real window: a paced drag and a paced pan on a board of
 # 1,000 modules against the same on a board of one module, alternating, in one
-# session of the program under Xvfb.
+# session of the program under Xvfb; then the same pan with the minimap shown
+# and switched off.
 set -euo pipefail
 build=${BUILD:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,3 +12,4 @@ mkdir -m 700 "$home/run"
 export HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
   XDG_CONFIG_HOME="$home/config" NO_AT_BRIDGE=1 VELMORA_BINARY=$(readlink -f "$build/korvelle") RUNS="${RUNS:-8}"
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node "$here/board.mjs"
+xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node "$here/minimap.mjs"

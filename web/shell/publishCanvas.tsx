@@ -3,7 +3,7 @@
 // starter actions, and the board element with everything it is handed. The
 // App calls this on every render and places the board in the publish row.
 
-import { useCallback, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { createRequestLedger, WorkspaceCanvas, type CanvasSelection, type ModuleBodyView, type StarterActions } from '../canvas/board/index';
 import { useCanvasTemplateCommands, type CanvasTemplateCommands } from '../canvas/commands/index';
 import { isFirstRunWorkspace, type CanvasModule, type CanvasVersion, type Workspace } from '../canvas/model/index';
@@ -11,6 +11,7 @@ import type { CanvasPersistence } from '../canvas/persistence/index';
 import { useCanvasExport, type CanvasExport } from '../publish/canvasExport';
 import { ModuleBody, type ModuleBodyProps } from '../publish/moduleBody/ModuleBody';
 import type { Asset, AssetMode } from '../writing/assets/assets';
+import { registerCanvasCommands } from '../canvas/board/automation';
 import { CanvasInspector } from '../canvas/inspector/index';
 import { useCanvasImageCheck, type CanvasImageCheck } from '../publish/export/useCanvasImageCheck';
 import { readLocalImageAsDataUrl } from '../writing/displayHelpers';
@@ -155,6 +156,7 @@ export function usePublishCanvas(args: PublishCanvasArgs): PublishCanvas {
     />
   );
 
+  useEffect(() => registerCanvasCommands(requests.runCanvasCommand), [requests.runCanvasCommand]);
   const imageCheck = useCanvasImageCheck({ workspace, setWorkspace, setStatus, readLocalImageAsDataUrl });
   const inspector = (
     <CanvasInspector

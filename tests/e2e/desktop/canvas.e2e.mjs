@@ -6,30 +6,30 @@
 import { armedClose } from './harness.mjs';
 import { closeForGood, endSession, freshStorage, processGone, sessionWindow, waitFor } from './lifecycle_support.mjs';
 
-const note = (x, y, extra = {}) => ({ kind: 'notes', title: extra.id ?? 'n', w: 200, h: 150, z: 1, x, y, ...extra });
+export const note = (x, y, extra = {}) => ({ kind: 'notes', title: extra.id ?? 'n', w: 200, h: 150, z: 1, x, y, ...extra });
 /** JSON with the members of every object in sorted order: the page's objects come back in another order. */
-const canon = (value) => JSON.stringify(value, (_k, v) => (v && typeof v === 'object' && !Array.isArray(v) ? Object.fromEntries(Object.entries(v).sort(([a], [b]) => (a < b ? -1 : 1))) : v));
-const layout = (parts) => ({ modules: [], frames: [], edges: [], view: { x: 0, y: 0, scale: 1 }, notes: '', ...parts });
+export const canon = (value) => JSON.stringify(value, (_k, v) => (v && typeof v === 'object' && !Array.isArray(v) ? Object.fromEntries(Object.entries(v).sort(([a], [b]) => (a < b ? -1 : 1))) : v));
+export const layout = (parts) => ({ modules: [], frames: [], edges: [], view: { x: 0, y: 0, scale: 1 }, notes: '', ...parts });
 
 // Read through the storage layer, as any reader in the page reads: a workspace
 // held back during a gesture is written first.
-const stored = (app) => app.execute(() => window.__velmoraAutomation.storage.storageGetJson('velmora-workspace', null));
+export const stored = (app) => app.execute(() => window.__velmoraAutomation.storage.storageGetJson('velmora-workspace', null));
 // Storage as it stands, with nothing written first.
 const storedNow = (app) => app.execute(() => JSON.parse(localStorage.getItem('velmora-workspace') ?? 'null'));
-const moduleOf = async (app, id) => (await stored(app)).modules.find((m) => m.id === id);
+export const moduleOf = async (app, id) => (await stored(app)).modules.find((m) => m.id === id);
 // The page marks itself before it reloads, so the board of the page going away never counts.
 const boardShown = (app) =>
   waitFor('the board of the new page', () => app.execute(() => !window.__velmoraLeaving && !!document.querySelector('[data-canvas-root]')), 15000);
 
 /** The root's top-left corner in the page: canvas points are measured from it. */
-const rootOrigin = (app) =>
+export const rootOrigin = (app) =>
   app.execute(() => {
     const r = document.querySelector('[data-canvas-root]').getBoundingClientRect();
     return { x: r.left, y: r.top };
   });
 
 /** Opens the program in publish mode, with the given workspace stored first (none: what storage holds). */
-async function openBoard(openApp, workspace) {
+export async function openBoard(openApp, workspace) {
   const app = await openApp();
   const { pid, win } = await sessionWindow();
   // The start writes the canvas it read; ours must come after that.
@@ -47,7 +47,7 @@ async function openBoard(openApp, workspace) {
 }
 
 /** Replaces the stored workspace and starts the page again on it. */
-async function reloadWith(app, workspace) {
+export async function reloadWith(app, workspace) {
   await app.execute((ws) => {
     window.__velmoraAutomation.storage.storageSetJson('velmora-workspace', ws);
     window.__velmoraLeaving = true;
@@ -57,7 +57,7 @@ async function reloadWith(app, workspace) {
 }
 
 /** A press at a canvas point, moves by (dx, dy) in steps, and (unless asked not to) the release. */
-async function dragAt(app, at, dx, dy, { release = true } = {}) {
+export async function dragAt(app, at, dx, dy, { release = true } = {}) {
   const o = await rootOrigin(app);
   const x = Math.round(o.x + at.x);
   const y = Math.round(o.y + at.y);
@@ -71,7 +71,7 @@ async function dragAt(app, at, dx, dy, { release = true } = {}) {
   else await chain.perform(true);
 }
 
-const release = (app) => app.action('pointer').up().perform();
+export const release = (app) => app.action('pointer').up().perform();
 
 /** Leaves the program without clearing its storage, as a user quitting would. */
 async function quit(app, pid) {
@@ -223,7 +223,8 @@ export const tests = [
           window.__panObserver = new MutationObserver((records) => {
             for (const r of records) {
               const el = r.target.nodeType === 1 ? r.target : r.target.parentElement;
-              const who = el === root ? 'root' : el === world ? 'world' : el.closest('[data-module-id]') ? 'module' : el.closest('[data-frame-id]') ? 'frame' : el.tagName;
+              const who =
+                el === root ? 'root' : el === world ? 'world' : el.closest('[data-minimap]') ? 'minimap' : el.closest('[data-module-id]') ? 'module' : el.closest('[data-frame-id]') ? 'frame' : el.tagName;
               const before = r.oldValue ?? '';
               const now = r.type === 'attributes' ? el.getAttribute(r.attributeName) ?? '' : '';
               window.__panMutations.push({ who, type: r.type, name: r.attributeName, before, now });
@@ -239,7 +240,8 @@ export const tests = [
         const stored = (await storedNow(app)).view;
         assert(stored.x === 150 && stored.y === 90, `the pan happened: ${JSON.stringify(stored)}`);
         assert(seen.some((m) => m.who === 'world'), 'the world layer moved');
-        const elsewhere = seen.filter((m) => !((m.who === 'world' || m.who === 'root') && m.type === 'attributes' && m.name === 'style'));
+        // The minimap's view rectangle follows the pan (its own test checks that nothing else there moves).
+        const elsewhere = seen.filter((m) => m.who !== 'minimap' && !((m.who === 'world' || m.who === 'root') && m.type === 'attributes' && m.name === 'style'));
         assert(elsewhere.length === 0, `changes outside the world's and root's style: ${JSON.stringify(elsewhere.slice(0, 5))}`);
         // On the root only the background moved.
         const strip = (s) => s.replace(/background-(size|position):[^;]*;?/g, '').trim();

@@ -3,7 +3,7 @@
 // board mounts them at their places; what they report goes through the
 // controller as the board's own edits do.
 
-import { useMemo } from 'react';
+import { useEffect, useMemo } from 'react';
 import {
   boxBounds,
   frameBox,
@@ -23,6 +23,7 @@ import { ContentIndex } from '../panels/ContentIndex';
 import { Minimap } from '../panels/Minimap';
 import { VersionsPanel } from '../panels/VersionsPanel';
 import { cameraCentredOn } from '../panels/minimapGeometry';
+import { registerBoard } from './automation';
 import type { BoardController } from './controller';
 import { deleteCanvasVersion, renameCanvasVersion, restoreCanvasVersion, saveCanvasVersion } from './versionActions';
 
@@ -54,6 +55,7 @@ export function jumpBoardTo(board: BoardController, point: CanvasPoint): void {
 }
 
 export function BoardIndexPanels({ board, workspace }: { board: BoardController; workspace: Workspace }) {
+  useEffect(() => registerBoard(board), [board]);
   const { indexOpen, versionsOpen } = board.state;
   if (!board.editing) return null;
   const props = board.props;

@@ -28,8 +28,18 @@ export const rootOrigin = (app) =>
     return { x: r.left, y: r.top };
   });
 
+/**
+ * The inspector opens with every page; these tests measure the board without
+ * it (its column would take 268 px of the board's width) unless they ask for it.
+ */
+async function inspectorAsAsked(app, inspector) {
+  if (inspector) return;
+  await app.execute(() => document.querySelector('[data-canvas-inspector] button[title="收起检查器"]')?.click());
+  await waitFor('the inspector closed', () => app.execute(() => !document.querySelector('[data-canvas-inspector]')));
+}
+
 /** Opens the program in publish mode, with the given workspace stored first (none: what storage holds). */
-export async function openBoard(openApp, workspace) {
+export async function openBoard(openApp, workspace, { inspector = false } = {}) {
   const app = await openApp();
   const { pid, win } = await sessionWindow();
   // The start writes the canvas it read; ours must come after that.
@@ -43,17 +53,19 @@ export async function openBoard(openApp, workspace) {
     location.reload();
   }, workspace ?? null);
   await boardShown(app);
+  await inspectorAsAsked(app, inspector);
   return { app, pid, win };
 }
 
 /** Replaces the stored workspace and starts the page again on it. */
-export async function reloadWith(app, workspace) {
+export async function reloadWith(app, workspace, { inspector = false } = {}) {
   await app.execute((ws) => {
     window.__velmoraAutomation.storage.storageSetJson('velmora-workspace', ws);
     window.__velmoraLeaving = true;
     location.reload();
   }, workspace);
   await boardShown(app);
+  await inspectorAsAsked(app, inspector);
 }
 
 /** A press at a canvas point, moves by (dx, dy) in steps, and (unless asked not to) the release. */

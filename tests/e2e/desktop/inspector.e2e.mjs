@@ -26,7 +26,7 @@ export const tests = [
   {
     name: 'a module selected by pointer is resized and renamed from the inspector; the board and the stored workspace follow',
     async run({ openApp, assertEqual }) {
-      const { app, pid } = await openBoard(openApp, layout({ modules: [note(100, 100, { id: 'a', title: '封面' })] }));
+      const { app, pid } = await openBoard(openApp, layout({ modules: [note(100, 100, { id: 'a', title: '封面' })] }), { inspector: true });
       try {
         await clickAt(app, { x: 200, y: 175 });
         const section = await app.$('[data-inspector-module="a"]');
@@ -55,7 +55,8 @@ export const tests = [
   {
     name: 'a saved version brings a moved module back with "布局 + 镜头"',
     async run({ openApp, assert, assertEqual }) {
-      const { app, pid } = await openBoard(openApp, layout({ modules: [note(100, 100, { id: 'a' })], view: { x: 20, y: 10, scale: 1 } }));
+      // Right of the panel, which opens over the board's top-left corner.
+      const { app, pid } = await openBoard(openApp, layout({ modules: [note(500, 100, { id: 'a' })], view: { x: 20, y: 10, scale: 1 } }));
       try {
         await canvasCommand(app, 'toggle-versions');
         await (await app.$('[data-version-save]')).click();
@@ -64,9 +65,9 @@ export const tests = [
         assert(kept && kept.includes('ver-1'), `the version is stored: ${kept && kept.slice(0, 120)}`);
 
         // The press on the module is outside the panel: the panel closes, the drag goes on.
-        await dragAt(app, { x: 220, y: 185 }, 300, 120);
+        await dragAt(app, { x: 620, y: 185 }, 200, 120);
         const moved = await moduleOf(app, 'a');
-        assert(moved.x > 300, `the module moved: ${JSON.stringify(moved)}`);
+        assert(moved.x > 600, `the module moved: ${JSON.stringify(moved)}`);
         assertEqual(await app.execute(() => document.querySelector('[data-version-panel]')), null, 'the panel closed');
 
         await canvasCommand(app, 'toggle-versions');
@@ -75,11 +76,11 @@ export const tests = [
         await (await app.$('[data-version-id="ver-1"] [data-version-restore]')).click();
         const back = await waitFor('the module back', async () => {
           const a = await moduleOf(app, 'a');
-          return a.x === 100 ? a : null;
+          return a.x === 500 ? a : null;
         });
-        assertEqual([back.x, back.y], [100, 100], 'the module is where it was saved');
+        assertEqual([back.x, back.y], [500, 100], 'the module is where it was saved');
         assertEqual(canon((await stored(app)).view), canon({ scale: 1, x: 20, y: 10 }), 'the camera too');
-        assertEqual((await drawnBox(app, 'a')).left, '100px', 'the board draws it there');
+        assertEqual((await drawnBox(app, 'a')).left, '500px', 'the board draws it there');
       } finally {
         await closeForGood(app, pid);
       }
@@ -90,7 +91,8 @@ export const tests = [
     async run({ openApp, assert }) {
       const modules = [note(0, 0, { id: 'a' }), note(2400, 1400, { id: 'b' }), note(-800, 900, { id: 'c', kind: 'image' })];
       const frames = [{ id: 'f1', title: '一', x: 1200, y: -200, w: 415, h: 737 }];
-      const { app, pid } = await openBoard(openApp, layout({ modules, frames, view: { x: 0, y: 0, scale: 0.5 } }));
+      // With the inspector kept, the board's size stays as it was drawn.
+      const { app, pid } = await openBoard(openApp, layout({ modules, frames, view: { x: 0, y: 0, scale: 0.5 } }), { inspector: true });
       try {
         const picture = await app.execute(() => {
           const r = document.querySelector('[data-minimap] svg').getBoundingClientRect();
@@ -128,7 +130,7 @@ export const tests = [
         assert(during !== before, `the view moved: ${before} → ${during}`);
         assert(seen.some((m) => m.who === 'view'), 'the view rectangle moved');
         // The picture's own marker says the drag began; nothing else in it changes.
-        const other = seen.filter((m) => m.who !== 'view' && !(m.who === 'picture' && m.name === 'data-minimap-dragging'));
+        const other = seen.filter((m) => m.who !== "view" && !(m.who === "picture" && m.name === "data-minimap-dragging"));
         assert(other.length === 0, `the picture changed more than the view rectangle: ${JSON.stringify(other.slice(0, 5))}`);
         const view = await waitFor('the stored camera', async () => {
           const v = (await stored(app)).view;

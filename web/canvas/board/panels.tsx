@@ -3,7 +3,7 @@
 // board mounts them at their places; what they report goes through the
 // controller as the board's own edits do.
 
-import { useEffect, useMemo } from 'react';
+import { useEffect, useMemo, useReducer } from 'react';
 import {
   boxBounds,
   frameBox,
@@ -113,6 +113,16 @@ export function BoardMinimap({ board, workspace }: { board: BoardController; wor
     return modules.filter((m) => !hidden.has(m.id)).sort((a, b) => a.z - b.z);
   }, [modules, frames]);
   const bounds = useMemo(() => unionBox(boxBounds(modules), framesBounds(frames)) ?? null, [modules, frames]);
+  // The board reads its size while it renders; when the row around it changes
+  // (the inspector opens or closes) nothing else renders it again.
+  const [, resized] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => {
+    const el = board.root.current;
+    if (!el || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => resized());
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [board]);
   if (!board.editing || !board.state.toggles.minimap) return null;
   const { w, h } = board.viewport();
   return (

@@ -16,6 +16,7 @@ async function clickAt(app, at) {
 }
 
 const canvasCommand = (app, kind) => app.execute((k) => window.__velmoraCanvas.command(k), kind);
+const panelShown = (app) => waitFor('the versions panel', () => app.execute(() => !!document.querySelector('[data-version-panel]')));
 const drawnBox = (app, id) =>
   app.execute((i) => {
     const el = document.querySelector(`[data-module-id="${i}"]`);
@@ -59,6 +60,7 @@ export const tests = [
       const { app, pid } = await openBoard(openApp, layout({ modules: [note(500, 100, { id: 'a' })], view: { x: 20, y: 10, scale: 1 } }));
       try {
         await canvasCommand(app, 'toggle-versions');
+        await panelShown(app);
         await (await app.$('[data-version-save]')).click();
         await waitFor('the saved version', () => app.execute(() => document.querySelectorAll('[data-version-id]').length === 1));
         const kept = await app.execute(() => localStorage.getItem('velmora-canvas-versions'));
@@ -71,6 +73,7 @@ export const tests = [
         assertEqual(await app.execute(() => document.querySelector('[data-version-panel]')), null, 'the panel closed');
 
         await canvasCommand(app, 'toggle-versions');
+        await panelShown(app);
         const mode = await app.execute(() => document.querySelector('[data-version-mode="all"]').getAttribute('aria-pressed'));
         assertEqual(mode, 'true', 'the panel opens on "布局 + 镜头"');
         await (await app.$('[data-version-id="ver-1"] [data-version-restore]')).click();

@@ -35,6 +35,7 @@ export function CanvasInspector(props: CanvasInspectorProps) {
   const tab: InspectorTab = props.tab === 'templates' || props.tab === 'boards' ? props.tab : 'props';
   const [count, setCount] = useState(initialPlaceholderCount);
   const [slotName, setSlotName] = useState(initialSlotName);
+  const [templateDraftName, setTemplateDraftName] = useState('');
   const placeholders: PlaceholderState = { count, setCount, slotName, setSlotName };
 
   return (
@@ -59,7 +60,7 @@ export function CanvasInspector(props: CanvasInspectorProps) {
       </div>
       <div className="min-h-0 flex-1 overflow-y-auto p-3">
         {tab === 'props' && <PropsTab props={props} placeholders={placeholders} />}
-        {tab === 'templates' && <TemplatesTab props={props} />}
+        {tab === 'templates' && <TemplatesTab props={props} draft={templateDraftName} setDraft={setTemplateDraftName} />}
         {tab === 'boards' && <BoardsTab props={props} />}
       </div>
     </div>

@@ -1,7 +1,6 @@
 // "版式": every template, applied or (the writer's own) deleted, and the
 // current layout saved as a new one. The commands confirm and report.
 
-import { useState } from 'react';
 import { LimitedInput } from '../views/LimitedInput';
 import { AccentButton, fieldClass } from './look';
 import type { CanvasInspectorProps } from './types';
@@ -9,9 +8,8 @@ import type { CanvasInspectorProps } from './types';
 export const templateNameLimit = 16;
 export const defaultTemplateName = '我的版式';
 
-export function TemplatesTab({ props }: { props: CanvasInspectorProps }) {
-  // templateDraftName: gone with the panel.
-  const [draft, setDraft] = useState('');
+/** templateDraftName is the inspector's: it outlives a tab change and goes with the panel. */
+export function TemplatesTab({ props, draft, setDraft }: { props: CanvasInspectorProps; draft: string; setDraft: (text: string) => void }) {
   const save = () => {
     props.onSaveTemplate(draft.trim() || defaultTemplateName);
     setDraft('');

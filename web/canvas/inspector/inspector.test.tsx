@@ -297,6 +297,10 @@ describe('templates tab', () => {
     expect(field.value).toBe('');
     fireEvent.change(field, { target: { value: '一二三四五六七八九十一二三四五六七' } });
     expect(field.value).toHaveLength(16);
+    // The draft is the inspector's: a tab change keeps it.
+    fireEvent.click(screen.getByText('画板'));
+    fireEvent.click(screen.getByText('版式'));
+    expect((document.querySelector('[data-template-name]') as HTMLInputElement).value).toHaveLength(16);
   });
 });
 

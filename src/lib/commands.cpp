@@ -98,13 +98,21 @@ const std::unordered_map<std::string_view, Body>& table() {
          if (!got(inv, name)) return;
          on_secret_thread([r = inv.responder, name = std::move(*name)] { answer(r, delete_secret_cmd(name)); });
        }},
+      // The check runs interpreters and probes ports, which takes seconds on a
+      // busy machine and as long as a hung interpreter takes: off the main
+      // loop, so the window and every other command keep answering meanwhile.
       {"ai_image_detect",
        [](fw::Invocation& inv) {
          auto root = fw::opt_string(inv, "root");
          if (!got(inv, root)) return;
          auto python = fw::opt_string(inv, "python");
          if (!got(inv, python)) return;
-         ai_image::respond_detect_result(inv.responder, ai_image::ai_image_detect(*root, *python));
+         fw::runtime().spawn_blocking<ai_image::DetectResult>(
+             [root = std::move(*root), python = std::move(*python)] { return ai_image::ai_image_detect(root, python); },
+             [r = inv.responder](std::expected<ai_image::DetectResult, fw::JoinError> done) {
+               if (!done) return r.reject("任务调度失败：" + done.error().description);
+               ai_image::respond_detect_result(r, *done);
+             });
        }},
       {"ai_image_list_jobs",
        [](fw::Invocation& inv) {

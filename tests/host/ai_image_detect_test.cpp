@@ -288,11 +288,12 @@ TEST(Detect, TheDispatcherReadsTwoOptionalTexts) {
                                "expected a string")
                           .dump());
   // An empty object is the same as both null.
-  test::Answer empty, nulls;
-  auto a = test::call("ai_image_detect", fw::json::object(), empty);
-  auto b = test::call("ai_image_detect", {{"root", nullptr}, {"python", nullptr}}, nulls);
+  test::AsyncAnswer empty, nulls;
+  auto a = test::async_call("ai_image_detect", fw::json::object(), empty, nullptr);
+  auto b = test::async_call("ai_image_detect", {{"root", nullptr}, {"python", nullptr}}, nulls, nullptr);
   velmora::command_handler(a);
   velmora::command_handler(b);
+  ASSERT_TRUE(empty.wait() && nulls.wait());
   ASSERT_TRUE(empty.ok && nulls.ok);
   EXPECT_EQ(empty.body, nulls.body);
   auto keys = nlohmann::ordered_json::parse(empty.body);
@@ -300,4 +301,20 @@ TEST(Detect, TheDispatcherReadsTwoOptionalTexts) {
   for (auto& [k, _] : keys.items()) order.push_back(k);
   EXPECT_EQ(order, (std::vector<std::string>{"python", "python_version", "root", "pipeline", "comfy", "ollama", "ready",
                                              "hint"}));
+}
+
+// The check waits for interpreters, which may take seconds: the command hands
+// it over and returns, so the main loop that called it keeps answering.
+TEST(Detect, TheDispatcherReturnsBeforeASlowInterpreterHasAnswered) {
+  TempDir dir{"velmora-detect"};
+  auto python = test::write_script(dir.path / "slow-python", "#!/bin/sh\nsleep 2\necho 'Python 3.11.9'\n");
+  test::AsyncAnswer answer;
+  auto inv = test::async_call("ai_image_detect", {{"root", dir.path.string()}, {"python", python}}, answer, nullptr);
+  auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(velmora::command_handler(inv));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+  ASSERT_TRUE(answer.wait(std::chrono::milliseconds(60'000)));
+  EXPECT_GE(answer.at - t0, std::chrono::milliseconds(2000));
+  ASSERT_TRUE(answer.ok) << answer.body;
+  EXPECT_EQ(fw::json::parse(answer.body).at("python_version"), "Python 3.11.9");
 }

@@ -14,7 +14,7 @@ mkdirSync(work, { recursive: true });
 // Noise does not compress: 577 × 577 RGB is about 1 MB as PNG. Each file differs.
 const pictures = Array.from({ length: 30 }, (_, i) => {
   const path = join(work, `picture-${i + 1}.png`);
-  execFileSync('convert', ['-seed', String(i + 1), '-size', '577x577', 'xc:', '+noise', 'Random', '-depth', '8', `PNG24:${path}`]);
+  execFileSync(harness.imageMagick, ['-seed', String(i + 1), '-size', '577x577', 'xc:', '+noise', 'Random', '-depth', '8', `PNG24:${path}`]);
   return path;
 });
 const megabytes = pictures.reduce((sum, p) => sum + statSync(p).size, 0) / 1e6;

@@ -6,20 +6,21 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { imageMagick } from './harness.mjs';
 import { dialogCalls, scriptDialogs, stopScriptingDialogs, waitFor } from './lifecycle_support.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'velmora-canvas-export-'));
 
 function picture(name, w, h, colour) {
   const path = join(work, name);
-  execFileSync('convert', ['-size', `${w}x${h}`, `xc:${colour}`, path]);
+  execFileSync(imageMagick, ['-size', `${w}x${h}`, `xc:${colour}`, path]);
   return path;
 }
 
 /** The share of the image's pixels within a few per cent of the colour. */
 function colourShare(path, colour) {
   const out = execFileSync(
-    'convert',
+    imageMagick,
     [path, '-alpha', 'off', '-fuzz', '6%', '-fill', 'black', '+opaque', colour, '-fill', 'white', '-opaque', colour, '-colorspace', 'Gray', '-format', '%[fx:mean]', 'info:'],
     { encoding: 'utf8' },
   );

@@ -13,6 +13,7 @@ import {
   runPipeline,
   type RunResult,
 } from '../ai';
+import { canvasImagesDesktopOnly } from '../canvas/board/boardActions';
 import { placementPoint, windowInnerSize, type WindowSize } from '../canvas/commands';
 import { bringToFront, placeImageModule, type CanvasModule, type Workspace } from '../canvas/model';
 import { hostAdapter } from '../host/hostAdapter';
@@ -38,7 +39,7 @@ export interface CanvasOperations {
   enhanceCanvasImage: (module: CanvasModule) => Promise<void>;
 }
 
-export const canvasImagesDesktopOnly = '画布图片模块仅桌面端可用（浏览器模式没有本地文件路径）';
+export { canvasImagesDesktopOnly };
 export const canvasAiDesktopOnly = '画布 AI 仅桌面端可用（浏览器模式没有本地文件路径）';
 
 /** The given title, else the path's last component (extension kept); the module turns an empty one into "图片". */

@@ -23,10 +23,13 @@ import { considerRequests } from './requests';
 import { pageRequestLedger } from './requestLedger';
 import { sameSelection } from './boardState';
 import { BoardIndexPanels, BoardMinimap } from './panels';
+import { BoardOverlays, FloatBars, boardPointerHandlers, usePresentationAutoplay } from './BoardOverlays';
+import { onPageDragLeave, onPageDragOver, onPageDrop, useDesktopDrops } from './drops';
+import { presentGlideEasing, presentGlideMs } from '../keyframes/index';
 import type { CanvasSelection, WorkspaceCanvasProps } from './types';
 
 export const gridCell = 24;
-const presentTransition = 'transform 420ms cubic-bezier(0.22, 1, 0.36, 1)';
+const presentTransition = `transform ${presentGlideMs}ms ${presentGlideEasing}`;
 
 interface Keyed<T> {
   key: string;
@@ -120,6 +123,7 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
         selectedId={selectedId}
         mode={mode}
         {...board.moduleHandlers(module.id)}
+        onContextMenu={boardPointerHandlers(board).moduleMenu(module.id)}
       >
         {body}
       </ModuleView>
@@ -156,6 +160,9 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
   const members = frameMemberCounts(workspace.modules);
 
   useBoardKeys(board, { editing, inside: insideId !== null, hotkeysEnabled });
+  useDesktopDrops(board);
+  usePresentationAutoplay(board, state.presentation?.playing === true, board.keyframes().length);
+  const pointer = boardPointerHandlers(board);
 
   // At mount and after every change, the App hears the selection.
   const reported = useRef<{ value: CanvasSelection | null } | null>(null);
@@ -216,6 +223,10 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
         backgroundPosition: grid ? `${camera.x}px ${camera.y}px` : undefined,
       }}
       onMouseDown={(event) => board.pressEmptyCanvas(event)}
+      onContextMenu={pointer.canvasMenu}
+      onDragOver={(event) => onPageDragOver(board, event)}
+      onDragLeave={() => onPageDragLeave(board)}
+      onDrop={(event) => onPageDrop(board, event)}
     >
       <div
         data-canvas-world=""
@@ -223,7 +234,7 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
         style={{
           transformOrigin: '0 0',
           transform: `translate(${camera.x}px, ${camera.y}px) scale(${camera.scale})`,
-          transition: editing ? undefined : presentTransition,
+          transition: !editing && state.gliding ? presentTransition : undefined,
           willChange: state.cameraMotion || state.interaction !== 'none' ? 'transform' : undefined,
         }}
       >
@@ -237,11 +248,18 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
               selected={selectedFrameId === frame.id}
               editing={editing}
               {...handlers}
+              onContextMenu={pointer.frameMenu(frame.id)}
             />
           );
         })}
         <GuideLines guides={state.guides} />
-        <EdgesLayer edges={workspace.edges} modules={workspace.modules} />
+        <EdgesLayer
+          edges={workspace.edges}
+          modules={workspace.modules}
+          onEdgePress={pointer.edgePress}
+          onEdgeClick={pointer.edgeClick}
+          onEdgeContextMenu={pointer.edgeContextMenu}
+        />
         <ModuleLayer
           board={board}
           modules={workspace.modules}
@@ -253,12 +271,14 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
           editing={editing}
           insideId={insideId}
         />
+        <FloatBars board={board} camera={camera} />
       </div>
       {insideModule && (
         <InsideBreadcrumb frameTitle={insideFrame?.title} moduleTitle={insideModule.title} onExit={board.exitInside} />
       )}
       <BoardIndexPanels board={board} workspace={workspace} />
       <BoardMinimap board={board} workspace={workspace} />
+      <BoardOverlays board={board} camera={camera} />
     </div>
   );
 }

@@ -296,7 +296,7 @@ describe('keys', () => {
     ['an arrow in a text field keeps the caret', 'field', { key: 'ArrowLeft' }, false, (ws: Workspace) => expect(ws.modules[0].x).toBe(100)],
     ['Shift+arrow nudges 10 px', 'window', { key: 'ArrowDown', shiftKey: true }, true, (ws: Workspace) => expect(ws.modules[0].y).toBe(110)],
     ['0 sets 100 %', 'window', { key: '0' }, true, (ws: Workspace) => expect(ws.view.scale).toBe(1)],
-    ['v does nothing', 'window', { key: 'v' }, false, (ws: Workspace, before: Workspace) => expect(ws).toBe(before)],
+    ['q does nothing', 'window', { key: 'q' }, false, (ws: Workspace, before: Workspace) => expect(ws).toBe(before)],
   ] as const)('%s', (_name, where, init, prevented, check) => {
     const { field } = setup();
     // The module is selected for the arrow cases.

@@ -4,19 +4,17 @@
 
 import { defaultDisplayToggles, type CanvasTool, type DisplayToggles, type SnapGuides } from '../model/index';
 import type { InteractionKind } from '../interaction/interaction';
+import type { ContextMenuItem } from '../views/CanvasContextMenu';
 import type { CanvasSelection } from './types';
 
-/** The current keyframe and whether autoplay runs; null on the board means editing. */
-export interface PresentationState {
-  index: number;
-  playing: boolean;
-}
+import type { PresentationState } from '../keyframes/presentation';
+export type { PresentationState };
 
-/** Filled by the context menus; the board only keeps the slot. */
+/** An open context menu: the canvas point of the right-click and its entries. */
 export interface ContextMenuState {
   x: number;
   y: number;
-  items: readonly unknown[];
+  items: readonly ContextMenuItem[];
 }
 
 export interface BoardState {
@@ -42,6 +40,8 @@ export interface BoardState {
   cameraMotion: boolean;
   /** The editing scale before its latest change. */
   lastScale: number | null;
+  /** The presentation's camera is gliding to a new keyframe (ends by the clock). */
+  gliding: boolean;
 }
 
 export function initialBoardState(): BoardState {
@@ -63,6 +63,7 @@ export function initialBoardState(): BoardState {
     spaceHeld: false,
     cameraMotion: false,
     lastScale: null,
+    gliding: false,
   };
 }
 

@@ -30,7 +30,17 @@ import {
   type Viewport,
   type Workspace,
 } from '../model/index';
-import { keyframesFromFrames, type CanvasKeyframe } from '../keyframes/index';
+import {
+  keyframesFromFrames,
+  presentationAt,
+  presentationStep,
+  presentationTick,
+  presentationTogglePlay,
+  presentGlideMs,
+  type CanvasKeyframe,
+  type PresentationState,
+} from '../keyframes/index';
+import type { ContextMenuItem } from '../views/CanvasContextMenu';
 import {
   beginInteraction,
   canvasPoint,
@@ -92,6 +102,7 @@ export class BoardController {
   private flashTimer: ReturnType<typeof setTimeout> | undefined;
   private previewTimer: ReturnType<typeof setTimeout> | undefined;
   private motionTimer: ReturnType<typeof setTimeout> | undefined;
+  private glideTimer: ReturnType<typeof setTimeout> | undefined;
   private shownCamera: CanvasCamera | undefined;
   private editingScale: number | undefined;
   private keyframeCache: { stored: CanvasKeyframe[] | undefined; frames: Workspace['frames']; list: CanvasKeyframe[] } | undefined;
@@ -325,7 +336,8 @@ export class BoardController {
   startInteraction(event: PointerLike, request: InteractionRequest): void {
     event.preventDefault();
     event.stopPropagation();
-    if (this.presenting) return;
+    // A right press only opens a menu (on WebKitGTK the menu comes with the press itself).
+    if (this.presenting || event.button === 2) return;
     const asked: InteractionRequest = request.kind !== 'pan' && this.isPanGesture(event) ? { kind: 'pan' } : request;
     const rect = this.rect();
     this.dragOrigin = rect ? { left: rect.left, top: rect.top } : { left: 0, top: 0 };
@@ -342,6 +354,7 @@ export class BoardController {
 
   /** A press on a module in arrange mode. */
   startModuleDrag(event: PointerLike, id: string): void {
+    if (event.button === 2) return;
     if (this.isPanGesture(event)) {
       this.clearSelection();
       this.startInteraction(event, { kind: 'pan' });
@@ -449,11 +462,11 @@ export class BoardController {
     this.notice(`已新建「${frame.title}」，把模块拖进框里即成组`);
   }
 
-  // ---- presentation (the presenter's controls come with the dock) --------
+  // ---- presentation -------------------------------------------------------
 
   startPresentation(index = 0): void {
-    const count = this.keyframes().length;
-    if (count === 0) {
+    const presentation = presentationAt(index, this.keyframes().length);
+    if (!presentation) {
       this.notice('还没有可放映的屏：先加一个画框（一屏一帧），再把内容摆进去');
       return;
     }
@@ -471,22 +484,70 @@ export class BoardController {
       spaceHeld: false,
       interaction: 'none',
       guides: {},
-      presentation: { index: Math.min(count - 1, Math.max(0, Math.trunc(index))), playing: false },
     });
+    this.setPresentation(presentation);
   }
 
   stepPresentation(direction: number): void {
     const presentation = this.state.presentation;
-    if (!presentation) return;
-    const count = this.keyframes().length;
-    const index = Math.min(count - 1, Math.max(0, presentation.index + direction));
-    if (index === presentation.index && !presentation.playing) return;
-    this.update({ presentation: { index, playing: false } });
+    if (presentation) this.setPresentation(presentationStep(presentation, this.keyframes().length, direction));
+  }
+
+  togglePlay(): void {
+    const presentation = this.state.presentation;
+    if (presentation) this.setPresentation(presentationTogglePlay(presentation));
+  }
+
+  /** One autoplay tick, on the state as it is when the timer fires. */
+  autoplayTick(): void {
+    const presentation = this.state.presentation;
+    if (presentation) this.setPresentation(presentationTick(presentation, this.keyframes().length));
   }
 
   exitPresentation(): void {
-    this.update({ presentation: null });
+    clearTimeout(this.glideTimer);
+    this.glideTimer = undefined;
+    this.update({ presentation: null, gliding: false });
   }
+
+  /**
+   * A new keyframe starts the camera's glide; the glide ends by the clock, not
+   * by the engine's frames, so a window that paints few frames still arrives.
+   */
+  private setPresentation(next: PresentationState): void {
+    const before = this.state.presentation;
+    if (before && before.index === next.index && before.playing === next.playing) return;
+    if (before && before.index === next.index) {
+      this.update({ presentation: next });
+      return;
+    }
+    clearTimeout(this.glideTimer);
+    this.update({ presentation: next, gliding: true });
+    this.glideTimer = setTimeout(() => {
+      this.glideTimer = undefined;
+      this.update({ gliding: false });
+    }, presentGlideMs);
+  }
+
+  // ---- context menu -------------------------------------------------------
+
+  /**
+   * Takes the right-click from the page and from everything beneath; only
+   * while editing does a menu open (replacing an open one).
+   */
+  openContextMenu(event: Pick<MouseEvent, 'clientX' | 'clientY' | 'preventDefault' | 'stopPropagation'>, items: readonly ContextMenuItem[]): void {
+    event.preventDefault();
+    event.stopPropagation();
+    if (!this.editing) return;
+    if (this.interaction.kind !== 'none') this.endInteraction();
+    const rect = this.rect();
+    const point = canvasPoint(event, rect ?? { left: 0, top: 0 });
+    this.update({ contextMenu: { x: point.x, y: point.y, items } });
+  }
+
+  closeContextMenu = (): void => {
+    this.update({ contextMenu: null });
+  };
 
   // ---- what the views get ------------------------------------------------
 
@@ -551,7 +612,8 @@ export class BoardController {
     clearTimeout(this.flashTimer);
     clearTimeout(this.previewTimer);
     clearTimeout(this.motionTimer);
-    this.flashTimer = this.previewTimer = this.motionTimer = undefined;
+    clearTimeout(this.glideTimer);
+    this.flashTimer = this.previewTimer = this.motionTimer = this.glideTimer = undefined;
     this.interaction = noInteraction;
     this.stopListening();
   }

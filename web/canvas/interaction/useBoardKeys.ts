@@ -6,6 +6,7 @@
 import { useEffect } from 'react';
 import { arrowNudge, isSpaceKey, isTextEntryTarget, nudgeSelection, singleKeyAction, zoomKeyAction } from '../model/index';
 import type { BoardController } from '../board/controller';
+import { toolKeyAction } from '../board/BoardOverlays';
 
 const hasCommandModifier = (event: KeyboardEvent) => event.ctrlKey || event.metaKey || event.altKey;
 
@@ -24,7 +25,11 @@ function editingKey(board: BoardController, event: KeyboardEvent): void {
     return;
   }
   const action = singleKeyAction(event.key);
-  if (!action || event.repeat || board.state.spaceHeld) return;
+  if (event.repeat || board.state.spaceHeld) return;
+  if (!action) {
+    if (toolKeyAction(board, event.key)) event.preventDefault();
+    return;
+  }
   event.preventDefault();
   if (action === 'fit') board.fit();
   else if (action === 'actual') board.zoomToScaleAtCentre(1);
@@ -77,6 +82,10 @@ function presentationKey(board: BoardController, event: KeyboardEvent): void {
     case 'PageUp':
       event.preventDefault();
       board.stepPresentation(-1);
+      return;
+    case ' ':
+      event.preventDefault();
+      board.togglePlay();
       return;
     default:
       return;

@@ -15,3 +15,15 @@ export {
   sameBoxWithin2,
 } from './keyframes';
 export { readKeyframes } from './reader';
+export {
+  keyframeMargin,
+  keyframeMinScale,
+  presentationAt,
+  presentationStep,
+  presentationTick,
+  presentationTogglePlay,
+  presentGlideEasing,
+  presentGlideMs,
+  presentIntervalMs,
+  type PresentationState,
+} from './presentation';

@@ -5,6 +5,7 @@ import { memo, type MouseEvent as ReactMouseEvent } from 'react';
 import { edgePath, worldLimit, type CanvasEdge, type CanvasModule } from '../model/index';
 
 export interface EdgeEvents {
+  onEdgePress?: (event: ReactMouseEvent) => void;
   onEdgeClick?: (index: number, event: ReactMouseEvent) => void;
   onEdgeContextMenu?: (index: number, event: ReactMouseEvent) => void;
 }
@@ -24,7 +25,7 @@ interface EdgeViewProps extends EdgeEvents {
   to: CanvasModule;
 }
 
-const EdgeView = memo(function EdgeView({ index, edge, from, to, onEdgeClick, onEdgeContextMenu }: EdgeViewProps) {
+const EdgeView = memo(function EdgeView({ index, edge, from, to, onEdgePress, onEdgeClick, onEdgeContextMenu }: EdgeViewProps) {
   const path = edgePath([from, to], edge);
   if (!path) return null;
   return (
@@ -35,6 +36,7 @@ const EdgeView = memo(function EdgeView({ index, edge, from, to, onEdgeClick, on
         stroke="transparent"
         strokeWidth={10}
         style={{ cursor: 'pointer' }}
+        onMouseDown={onEdgePress}
         onClick={onEdgeClick && ((event) => onEdgeClick(index, event))}
         onContextMenu={onEdgeContextMenu && ((event) => onEdgeContextMenu(index, event))}
       />
@@ -48,7 +50,7 @@ const EdgeView = memo(function EdgeView({ index, edge, from, to, onEdgeClick, on
   );
 });
 
-export const EdgesLayer = memo(function EdgesLayer({ edges, modules, onEdgeClick, onEdgeContextMenu }: EdgesLayerProps) {
+export const EdgesLayer = memo(function EdgesLayer({ edges, modules, onEdgePress, onEdgeClick, onEdgeContextMenu }: EdgesLayerProps) {
   // One look-up table per render instead of two list searches per edge.
   const byId = new Map<string, CanvasModule>();
   for (const module of modules) if (!byId.has(module.id)) byId.set(module.id, module);
@@ -76,6 +78,7 @@ export const EdgesLayer = memo(function EdgesLayer({ edges, modules, onEdgeClick
             edge={edge}
             from={from}
             to={to}
+            onEdgePress={onEdgePress}
             onEdgeClick={onEdgeClick}
             onEdgeContextMenu={onEdgeContextMenu}
           />

@@ -1,0 +1,170 @@
+// What the board's menus, bars and drops do to the workspace. Each action
+// looks its module or frame up when it runs, so it acts on the workspace as
+// it is then, and one whose item has gone changes nothing.
+
+import { lastPathComponent } from '../../ai/pipelineSteps';
+import { hostAdapter } from '../../host/hostAdapter';
+import {
+  bringToFront,
+  clampModule,
+  defaultWorkspace,
+  frameBox,
+  placeImageModule,
+  removeFrame,
+  removeModule,
+  removeEdgeAt,
+  setModuleFrame,
+  toggleModuleLock,
+  type CanvasModule,
+  type CanvasPoint,
+  type Workspace,
+} from '../model/index';
+import type { BoardController } from './controller';
+
+export const canvasImagesDesktopOnly = '画布图片模块仅桌面端可用（浏览器模式没有本地文件路径）';
+
+/** A file name that names a picture, by its extension in any case. */
+export const imageFilePattern = /\.(png|jpe?g|gif|webp|bmp|svg|avif|ico)$/i;
+
+/** The size "还原尺寸" gives back. */
+export const resetModuleSize = Object.freeze({ w: 360, h: 260 });
+
+/** The open dialog's answer; a dialog that fails says so and counts as no pick. */
+async function pickImagePath(board: BoardController): Promise<string | null> {
+  try {
+    return await hostAdapter.pickImage();
+  } catch (error) {
+    board.notice(`打不开图片选择框：${error instanceof Error ? error.message : String(error)}`);
+    return null;
+  }
+}
+
+function withModule(workspace: Workspace, module: CanvasModule): Workspace {
+  return { ...workspace, modules: bringToFront([...workspace.modules, module], module.id) };
+}
+
+/** A picture by its path, centred on the world point, in no frame (even when it lands in one) until it is dragged. */
+export function addImageModule(board: BoardController, source: string, point: CanvasPoint): void {
+  if (!hostAdapter.isDesktop) {
+    board.notice(canvasImagesDesktopOnly);
+    return;
+  }
+  const ws = board.workspace;
+  board.send(withModule(ws, placeImageModule(ws.modules, source, point)));
+}
+
+/** The open dialog, then the picture centred in the frame's screen as one of its members. */
+export async function addImageToFrame(board: BoardController, frameId: string): Promise<void> {
+  if (!hostAdapter.isDesktop) {
+    board.notice(canvasImagesDesktopOnly);
+    return;
+  }
+  const path = await pickImagePath(board);
+  if (!path) return;
+  const ws = board.workspace;
+  const frame = ws.frames.find((f) => f.id === frameId);
+  if (!frame) return;
+  const centre = { x: frame.x + frame.w / 2, y: frame.y + 15 + frame.h / 2 };
+  const title = lastPathComponent(path) || '图片';
+  board.send(withModule(ws, placeImageModule(ws.modules, path, centre, { frameId: frame.id, title })));
+}
+
+/** The open dialog, then the picture in the middle of the view. */
+export async function addImageAtCentre(board: BoardController): Promise<void> {
+  if (!hostAdapter.isDesktop) {
+    board.notice(canvasImagesDesktopOnly);
+    return;
+  }
+  const path = await pickImagePath(board);
+  if (!path) return;
+  const centre = board.worldAtCentre();
+  if (centre) addImageModule(board, path, centre);
+}
+
+const moduleById = (board: BoardController, id: string) => board.workspace.modules.find((m) => m.id === id);
+const frameById = (board: BoardController, id: string) => board.workspace.frames.find((f) => f.id === id);
+
+function mapModules(board: BoardController, change: (modules: CanvasModule[]) => CanvasModule[]): void {
+  const ws = board.workspace;
+  const modules = change(ws.modules);
+  if (modules !== ws.modules) board.send({ ...ws, modules });
+}
+
+export function toggleLock(board: BoardController, id: string): void {
+  mapModules(board, (modules) => toggleModuleLock(modules, id));
+}
+
+export function bringModuleToFront(board: BoardController, id: string): void {
+  if (moduleById(board, id)) mapModules(board, (modules) => bringToFront(modules, id));
+}
+
+/** 360 × 260, locked modules included. */
+export function resetSize(board: BoardController, id: string): void {
+  if (!moduleById(board, id)) return;
+  mapModules(board, (modules) => modules.map((m) => (m.id === id ? clampModule({ ...m, ...resetModuleSize }) : m)));
+}
+
+/** Into a frame, or out of every frame (undefined); the module does not move. */
+export function setFrameOf(board: BoardController, id: string, frameId: string | undefined): void {
+  if (!moduleById(board, id) || (frameId !== undefined && !frameById(board, frameId))) return;
+  mapModules(board, (modules) => {
+    let changed = false;
+    const next = modules.map((m) => {
+      if (m.id !== id) return m;
+      const moved = setModuleFrame(m, frameId);
+      if (moved !== m) changed = true;
+      return moved;
+    });
+    return changed ? next : modules;
+  });
+}
+
+/** Every member of the frame leaves it; nothing moves. */
+export function releaseFrame(board: BoardController, frameId: string): void {
+  mapModules(board, (modules) => {
+    if (!modules.some((m) => m.frameId === frameId)) return modules;
+    return modules.map((m) => (m.frameId === frameId ? setModuleFrame(m, undefined) : m));
+  });
+}
+
+/** The module and every link from or to it; no confirmation. */
+export function removeModuleById(board: BoardController, id: string): void {
+  const ws = board.workspace;
+  if (!ws.modules.some((m) => m.id === id)) return;
+  const rest = removeModule(ws.modules, ws.edges, id);
+  board.send({ ...ws, modules: rest.modules, edges: rest.edges });
+}
+
+/** The frame only; its modules stay and lose it. */
+export function removeFrameById(board: BoardController, id: string): void {
+  const ws = board.workspace;
+  if (!ws.frames.some((f) => f.id === id)) return;
+  const rest = removeFrame(ws.frames, ws.modules, id);
+  board.send({ ...ws, frames: rest.frames, modules: rest.modules });
+}
+
+export function removeEdge(board: BoardController, index: number): void {
+  const ws = board.workspace;
+  if (index < 0 || index >= ws.edges.length) return;
+  board.send({ ...ws, edges: removeEdgeAt(ws.edges, index) });
+}
+
+/** The default workbench replaces the layout; the camera and the notes stay. */
+export function layDefaultLayout(board: BoardController): void {
+  const ws = board.workspace;
+  const { modules, frames, edges } = defaultWorkspace();
+  board.send({ ...ws, modules, frames, edges });
+}
+
+/** Zoom to the selected module, else to the selected frame's box. */
+export function zoomToCurrentSelection(board: BoardController): void {
+  const selection = board.effectiveSelection();
+  if (!selection) return;
+  if (selection.type === 'module') {
+    const module = moduleById(board, selection.id);
+    if (module) board.zoomToSelection(module, module.id);
+  } else {
+    const frame = frameById(board, selection.id);
+    if (frame) board.zoomToSelection(frameBox(frame), frame.id);
+  }
+}

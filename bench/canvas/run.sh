@@ -13,3 +13,4 @@ export HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/data" XDG_C
   XDG_CONFIG_HOME="$home/config" NO_AT_BRIDGE=1 VELMORA_BINARY=$(readlink -f "$build/korvelle") RUNS="${RUNS:-8}"
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node "$here/board.mjs"
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node "$here/minimap.mjs"
+xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node "$here/glide.mjs"

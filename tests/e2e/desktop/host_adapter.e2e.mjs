@@ -2,45 +2,15 @@
 // title, clipboard, files through dialogs (answered by the test double of test
 // builds), reveal in the file manager, asset fetches, dropped files, grants,
 // and local storage across a restart.
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { isDeepStrictEqual } from 'node:util';
+import { dragFromSourceTo, gtkHelper, startHelper } from './gtk_helper_support.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
 const work = mkdtempSync(join(tmpdir(), 'velmora-host-adapter-'));
-
-let helperBinary;
-function helper() {
-  if (!helperBinary) {
-    helperBinary = join(work, 'gtk_helper');
-    const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'gtk+-3.0'], { encoding: 'utf8' }).trim().split(/\s+/);
-    execFileSync('cc', ['-o', helperBinary, join(here, 'fixtures', 'gtk_helper.c'), ...flags]);
-  }
-  return helperBinary;
-}
-
-/** Starts a long-running helper mode; resolves once it says "ready". */
-async function startHelper(args) {
-  const child = spawn(helper(), args, { stdio: ['ignore', 'pipe', 'inherit'] });
-  const lines = [];
-  let buffer = '';
-  child.stdout.setEncoding('utf8');
-  child.stdout.on('data', (d) => {
-    buffer += d;
-    let i;
-    while ((i = buffer.indexOf('\n')) >= 0) {
-      lines.push(buffer.slice(0, i));
-      buffer = buffer.slice(i + 1);
-    }
-  });
-  for (let i = 0; i < 100 && !lines.includes('ready'); i++) await sleep(50);
-  if (!lines.includes('ready')) throw new Error(`helper ${args[0]} did not start`);
-  return { lines, stop: () => child.kill() };
-}
 
 /** Runs a member of the page's own automation surface and returns {ok, value} or {ok: false, failure}. */
 async function page(app, path, ...args) {
@@ -139,7 +109,7 @@ export const tests = [
       try {
         const text = '剪贴板 h5 · ' + Date.now();
         assertEqual(await page(app, 'hostAdapter.copyText', text), { ok: true, value: null }, 'copyText');
-        assertEqual(execFileSync(helper(), ['clip-get'], { encoding: 'utf8' }), text, 'read by another program');
+        assertEqual(execFileSync(gtkHelper(), ['clip-get'], { encoding: 'utf8' }), text, 'read by another program');
         const owner = await startHelper(['clip-set', 'from the test ✓']);
         try {
           assertEqual(await page(app, 'hostAdapter.readClipboardText'), { ok: true, value: 'from the test ✓' }, 'read by the page');
@@ -274,14 +244,8 @@ export const tests = [
         const win = await waitFor(() => windowInfo(productWindowTitle), 'the app window');
         source = await startHelper(['drag-source', file]);
         await sleep(300);
-        const tx = win.x + 300, ty = win.y + 200;
-        execFileSync('xdotool', [
-          'mousemove', '40', '40', 'sleep', '0.2', 'mousedown', '1', 'sleep', '0.2',
-          'mousemove', '50', '50', 'sleep', '0.2', 'mousemove', '90', '90', 'sleep', '0.2',
-          'mousemove', String(tx - 20), String(ty - 20), 'sleep', '0.3',
-          'mousemove', String(tx), String(ty), 'sleep', '0.3',
-          'mousemove', String(tx + 5), String(ty + 5), 'sleep', '0.3', 'mouseup', '1',
-        ]);
+        const tx = win.x + 305, ty = win.y + 205;
+        dragFromSourceTo(tx, ty);
         const log = await waitFor(async () => {
           const l = await app.execute(() => window.__dragLog);
           return l.some((e) => e.event === 'fw://drag-drop') ? l : null;
@@ -295,7 +259,7 @@ export const tests = [
         assertEqual(drop.paths, [file], 'dropped path');
         assertEqual(log[0].payload.paths, [file], 'path on enter');
         const scale = 1;
-        assertEqual(drop.position, { x: (tx + 5 - win.x) * scale, y: (ty + 5 - win.y) * scale }, 'physical position in the view');
+        assertEqual(drop.position, { x: (tx - win.x) * scale, y: (ty - win.y) * scale }, 'physical position in the view');
       } finally {
         source?.stop();
         await app.deleteSession();

@@ -2,7 +2,7 @@
 // by pointer and resized from the inspector, a version saved and gone back to,
 // and a minimap drag that moves the view while the picture holds still.
 import { closeForGood, waitFor } from './lifecycle_support.mjs';
-import { canon, dragAt, layout, moduleOf, note, openBoard, release, rootOrigin, stored } from './canvas.e2e.mjs';
+import { canon, dragAt, layout, moduleOf, note, openBoard, release, rootOrigin, stored } from './canvas_support.mjs';
 
 /** A press and release at a canvas point, without a move. */
 async function clickAt(app, at) {

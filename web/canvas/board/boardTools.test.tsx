@@ -306,11 +306,13 @@ describe('context menus', () => {
     expect([menu()!.style.left, menu()!.style.top]).toEqual(['4px', '4px']);
   });
 
-  it('closes on Escape, a wheel turn and a press outside; a further right-click replaces it', () => {
-    render(<Harness initial={workspaceOf({ modules: [mod('m', 0, 0)] })} />);
+  it('closes on Escape (which then leaves focus mode alone), a wheel turn and a press outside; a further right-click replaces it', () => {
+    const onToggleZen = vi.fn();
+    render(<Harness initial={workspaceOf({ modules: [mod('m', 0, 0)] })} zen onToggleZen={onToggleZen} />);
     rightClick(root());
     key({ key: 'Escape' });
     expect(menu()).toBeNull();
+    expect(onToggleZen).not.toHaveBeenCalled();
     rightClick(root());
     fireEvent.wheel(document.body);
     expect(menu()).toBeNull();

@@ -38,11 +38,15 @@ export function CanvasContextMenu({ x, y, items, onClose }: CanvasContextMenuPro
   onCloseRef.current = onClose;
   useOutsideClick(onClose, { ref, wheel: true });
   useEffect(() => {
+    // Ahead of the board's own Escape (which would also leave focus mode): this one only closes the menu.
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onCloseRef.current();
+      if (event.key !== 'Escape' || event.isComposing) return;
+      event.preventDefault();
+      event.stopPropagation();
+      onCloseRef.current();
     };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
   }, []);
   const { left, top } = contextMenuPosition(x, y, items.length, { w: window.innerWidth, h: window.innerHeight });
   return (

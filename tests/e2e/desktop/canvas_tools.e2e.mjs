@@ -7,7 +7,7 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { layout, note, openBoard, reloadWith, rootOrigin, stored } from './canvas_support.mjs';
+import { canon, layout, note, openBoard, reloadWith, rootOrigin, stored } from './canvas_support.mjs';
 import { dragFromSourceTo, startHelper } from './gtk_helper_support.mjs';
 import { closeForGood, waitFor } from './lifecycle_support.mjs';
 
@@ -57,7 +57,8 @@ export const tests = [
       writeFileSync(files[1], png);
       writeFileSync(files[2], png);
       // A frame under the drop point: the picture still joins no frame.
-      const { app, pid } = await openBoard(openApp, layout({ frames: [{ id: 'f1', title: '一', x: 0, y: 0, w: 900, h: 700 }] }));
+      // (A layout needs a module to be read as it stands: an empty one is the default workbench.)
+      const { app, pid } = await openBoard(openApp, layout({ frames: [{ id: 'f1', title: '一', x: 0, y: 0, w: 900, h: 700 }], modules: [note(1200, 1200, { id: 'far' })] }));
       let source;
       try {
         const win = await waitFor('the app window', () => windowInfo(productWindowTitle));
@@ -70,7 +71,7 @@ export const tests = [
         assertEqual([added.w, added.h], [375, 667], 'the size of a picture of unknown size');
         const dx = Math.round(o.x) - o.x, dy = Math.round(o.y) - o.y;
         assert(Math.abs(added.x + added.w / 2 - (at.x + dx)) <= 1 && Math.abs(added.y + added.h / 2 - (at.y + dy)) <= 1, `centred at the drop point (${JSON.stringify(added)})`);
-        assertEqual((await drawnBoxes(app)).length, 1, 'one module for the drop');
+        assertEqual((await drawnBoxes(app)).length, 2, 'one module for the drop');
         const record = await waitFor('the stored picture', async () => (await stored(app)).modules.find((m) => m.id === added.id));
         assertEqual([record.kind, record.src, record.title, record.frameId ?? null], ['image', files[1], '图片', null], 'the stored picture');
 
@@ -89,7 +90,7 @@ export const tests = [
           const drop = fire('drop');
           setTimeout(() => done({ over, drop, modules: document.querySelectorAll('[data-module-id]').length, text: document.body.textContent }), 600);
         });
-        assertEqual([outcome.over, outcome.drop, outcome.modules], [true, true, 1], 'page drag accepted, its drop taken and nothing added');
+        assertEqual([outcome.over, outcome.drop, outcome.modules], [true, true, 2], 'page drag accepted, its drop taken and nothing added');
         assert(!outcome.text.includes('画布图片模块仅桌面端可用'), 'no browser-build notice in the desktop build');
       } finally {
         source?.stop();
@@ -128,7 +129,7 @@ export const tests = [
         const after = await worldState(app);
         assertEqual(after.style, before.style, 'the drawn camera as before');
         assert(near(after.drawn, before.drawn), 'drawn at once, without a glide');
-        assertEqual((await stored(app)).view, view, 'the stored camera untouched');
+        assertEqual(canon((await stored(app)).view), canon(view), 'the stored camera untouched');
         assert(await app.execute(() => !document.querySelector('[data-floating-bar]')), 'nothing selected');
       } finally {
         await closeForGood(app, pid);
@@ -142,6 +143,7 @@ export const tests = [
       try {
         const o = await rootOrigin(app);
         const x = Math.round(o.x + 200), y = Math.round(o.y + 175);
+        const placed = (await drawnBoxes(app)).find((b) => b.id === 'm');
         await app.action('pointer').move({ origin: 'viewport', x, y }).down({ button: 2 }).up({ button: 2 }).perform();
         const first = await waitFor('the module menu', () =>
           app.execute(() => document.querySelector('[data-canvas-context-menu] [data-menu-item]')?.getAttribute('data-menu-item')),
@@ -154,7 +156,7 @@ export const tests = [
           .perform();
         await sleep(300);
         const boxes = await drawnBoxes(app);
-        assertEqual(boxes.find((b) => b.id === 'm'), { id: 'm', x: 100, y: 100, w: 200, h: 150 }, 'the module stays put');
+        assertEqual(canon(boxes.find((b) => b.id === 'm')), canon(placed), 'the module stays put');
         const front = await app.execute(() => {
           const entry = document.querySelector('[data-menu-item="front"]');
           const r = entry.getBoundingClientRect();

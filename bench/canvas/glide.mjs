@@ -9,7 +9,7 @@ import * as harness from '../../tests/e2e/desktop/harness.mjs';
 import { quantile } from '../lib/ratios.mjs';
 
 const runs = Number(process.env.RUNS ?? 8);
-const glidesPerRun = 6;
+const glidesPerRun = 7;
 
 function board(count) {
   const modules = [];
@@ -28,12 +28,16 @@ async function load(app, ws) {
     window.__velmoraLeaving = true;
     location.reload();
   }, JSON.stringify(ws));
+  const last = ws.modules.at(-1).id;
+  let seen;
   for (const end = Date.now() + 60000; Date.now() < end; ) {
-    const ready = await app.execute((n) => !window.__velmoraLeaving && document.querySelectorAll('[data-module-id]').length === n, ws.modules.length).catch(() => false);
-    if (ready) return;
+    seen = await app
+      .execute((id) => (window.__velmoraLeaving ? -1 : document.querySelector(`[data-module-id="${id}"]`) ? document.querySelectorAll('[data-module-id]').length : -2), last)
+      .catch(() => -3);
+    if (seen > 0) return;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  throw new Error('the board did not show');
+  throw new Error(`the board did not show (${seen})`);
 }
 
 /** Starts presenting, then steps through the keyframes: frames served and the step's own time per glide. */
@@ -83,13 +87,18 @@ await harness.startDriver();
 const app = await harness.openApp();
 await app.setTimeout({ script: 600_000 });
 try {
+  // The start writes the canvas it read; ours must come after that, or the page going away would write it back.
+  for (const end = Date.now() + 30000; Date.now() < end; ) {
+    if (await app.execute(() => localStorage.getItem('velmora-workspace') !== null).catch(() => false)) break;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
   const large = board(1000);
   const small = board(1);
   for (const ws of [large, small]) {
     await load(app, ws);
     await glides(app);
   }
-  const pairs = [];
+  const rounds = [];
   for (let i = 0; i < runs; i += 1) {
     const order = i % 2 === 0 ? ['large', 'small'] : ['small', 'large'];
     const round = {};
@@ -99,24 +108,29 @@ try {
       if (r.error) throw new Error(r.error);
       round[which] = r;
     }
-    for (let g = 0; g < glidesPerRun; g += 1) pairs.push({ large: round.large[g], small: round.small[g] });
+    rounds.push(round);
   }
-  const med = (values) => quantile(values.slice().sort((a, b) => a - b), 0.5);
+  const sorted = (values) => values.filter(Number.isFinite).sort((a, b) => a - b);
   const spread = (values) => {
-    const v = values.filter(Number.isFinite).sort((a, b) => a - b);
+    const v = sorted(values);
     if (v.length === 0) return 'no finite ratio';
-    return `median ${quantile(v, 0.5).toFixed(2)}×, p25–p75 ${quantile(v, 0.25).toFixed(2)}–${quantile(v, 0.75).toFixed(2)}, min–max ${v[0].toFixed(2)}–${v.at(-1).toFixed(2)} (${v.length} of ${values.length} pairs finite)`;
+    return `median ${quantile(v, 0.5).toFixed(2)}×, p25–p75 ${quantile(v, 0.25).toFixed(2)}–${quantile(v, 0.75).toFixed(2)}, min–max ${v[0].toFixed(2)}–${v.at(-1).toFixed(2)} (${v.length} of ${values.length} rounds)`;
   };
-  const frames = (k) => pairs.map((p) => p[k].frames);
-  console.log(
-    `presentation glide (420 ms), frames served: 1,000 modules median ${med(frames('large'))} vs one module ${med(frames('small'))} ` +
-      `(totals ${frames('large').reduce((a, b) => a + b, 0)} vs ${frames('small').reduce((a, b) => a + b, 0)}); ` +
-      `ratio ${spread(pairs.map((p) => p.large.frames / p.small.frames))}; goal ≥ 0.80×`,
-  );
-  console.log(
-    `presentation step (key, render, style): 1,000 modules ${med(pairs.map((p) => p.large.work)).toFixed(2)} ms vs one module ${med(pairs.map((p) => p.small.work)).toFixed(2)} ms; ` +
-      `ratio ${spread(pairs.map((p) => p.large.work / p.small.work))}`,
-  );
+  // A glide gets only a few frames under Xvfb: each round's ratio is taken over its glides together. The first
+  // glide of a round enters the presentation (every module view turns frozen then); the others are steps.
+  const kinds = { step: (list) => list.slice(1), entry: (list) => list.slice(0, 1) };
+  for (const [kind, pick] of Object.entries(kinds)) {
+    const framesOf = (round, k) => pick(round[k]).reduce((sum, g) => sum + g.frames, 0);
+    const total = (k) => rounds.reduce((sum, r) => sum + framesOf(r, k), 0);
+    const count = runs * pick(rounds[0].large).length;
+    const works = (k) => sorted(rounds.flatMap((r) => pick(r[k]).map((g) => g.work)));
+    const pairs = rounds.flatMap((r) => pick(r.large).map((g, i) => g.work / pick(r.small)[i].work));
+    console.log(
+      `presentation glide (420 ms, ${kind}), frames served per glide: 1,000 modules ${(total('large') / count).toFixed(2)} vs one module ${(total('small') / count).toFixed(2)} ` +
+        `(${count} glides each); ratio per round ${spread(rounds.map((r) => framesOf(r, 'large') / framesOf(r, 'small')))}, of the totals ${(total('large') / total('small')).toFixed(2)}×; goal ≥ 0.80×. ` +
+        `Work of the step (key, render, style): ${quantile(works('large'), 0.5).toFixed(2)} ms vs ${quantile(works('small'), 0.5).toFixed(2)} ms, ratio ${spread(pairs).replace('rounds', 'glides')}`,
+    );
+  }
 } finally {
   await app.deleteSession().catch(() => {});
   harness.stopDriver();

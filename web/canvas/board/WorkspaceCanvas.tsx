@@ -235,7 +235,8 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
           transformOrigin: '0 0',
           transform: `translate(${camera.x}px, ${camera.y}px) scale(${camera.scale})`,
           transition: !editing && state.gliding ? presentTransition : undefined,
-          willChange: state.cameraMotion || state.interaction !== 'none' ? 'transform' : undefined,
+          // One layer for the whole glide, not one that comes and goes with the camera-motion mark inside it.
+          willChange: state.cameraMotion || state.gliding || state.interaction !== 'none' ? 'transform' : undefined,
         }}
       >
         {keyedById(workspace.frames).map(({ key, item: frame }) => {

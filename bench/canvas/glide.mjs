@@ -23,8 +23,10 @@ function board(count) {
 
 async function load(app, ws) {
   await app.execute((text) => {
-    localStorage.setItem('velmora-workspace', text);
-    localStorage.setItem('velmora-app-mode', 'publish');
+    // Through the storage layer, so that no workspace the page still holds back is written over ours.
+    const storage = window.__velmoraAutomation.storage;
+    storage.storageSetJson('velmora-workspace', JSON.parse(text));
+    storage.storageSetString('velmora-app-mode', 'publish');
     window.__velmoraLeaving = true;
     location.reload();
   }, JSON.stringify(ws));

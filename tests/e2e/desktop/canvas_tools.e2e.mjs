@@ -54,7 +54,8 @@ export const tests = [
     async run({ openApp, assert, assertEqual, windowInfo, productWindowTitle }) {
       const files = ['a.txt', 'b.PNG', 'c.jpg'].map((name) => join(work, name));
       writeFileSync(files[0], 'text');
-      writeFileSync(files[1], png);
+      // Not decodable: the body would otherwise size the module to the picture's own shape once it loads.
+      writeFileSync(files[1], 'not really a png');
       writeFileSync(files[2], png);
       // A frame under the drop point: the picture still joins no frame.
       // (A layout needs a module to be read as it stands: an empty one is the default workbench.)

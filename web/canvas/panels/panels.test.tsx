@@ -168,14 +168,7 @@ describe('versions panel', () => {
   });
 
   it('an outside press closes it and still does its work; a press inside or on its toggle does not close it', () => {
-    render(
-      <>
-        <button type="button" {...{ [panelToggleAttribute]: 'versions' }}>
-          版本
-        </button>
-        <Harness initial={workspaceOf({ modules: [mod('a', 0, 0)] })} />
-      </>,
-    );
+    render(<Harness initial={workspaceOf({ modules: [mod('a', 0, 0)] })} />);
     sendCommand('toggle-versions');
     fireEvent.mouseDown(document.querySelector('[data-module-id="a"]')!, { button: 0, clientX: 10, clientY: 10 });
     fireEvent.mouseUp(window);
@@ -186,7 +179,8 @@ describe('versions panel', () => {
     fireEvent.mouseDown(document.querySelector('[data-version-panel] .text-\\[10px\\]') ?? panel()!, { button: 0 });
     expect(panel()).not.toBeNull();
     expect(selection).toEqual({ type: 'module', id: 'a' });
-    fireEvent.mouseDown(screen.getByText('版本', { selector: 'button' }), { button: 0 });
+    // The corner bar's own 版本 button: its press is not outside the panel.
+    fireEvent.mouseDown(document.querySelector(`[${panelToggleAttribute}="versions"]`)!, { button: 0 });
     expect(panel()).not.toBeNull();
     fireEvent.contextMenu(panel()!);
   });

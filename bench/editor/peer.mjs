@@ -54,6 +54,26 @@ const placeCaret = () => {
   el.scrollToOffset(at);
 };
 
+// Resolves once the preview holds the converted document and has not grown
+// for 1.5 s (it fills in slices after the first conversion), so the keys
+// measure typing, not the start-up work.
+async function previewSettled(run, timeout = 240_000) {
+  const end = Date.now() + timeout;
+  let last = -1;
+  let since = Date.now();
+  while (Date.now() < end) {
+    const count = await run(() => {
+      const body = document.querySelector('iframe[title="预览"]')?.contentDocument?.body;
+      return body?.querySelector(':scope > :not(style)') ? body.childElementCount : -1;
+    });
+    if (count !== last) {
+      last = count;
+      since = Date.now();
+    } else if (count > 0 && Date.now() - since > 1500) return;
+    await sleep(250);
+  }
+}
+
 async function freePort() {
   const { createServer } = await import('node:net');
   return new Promise((resolve) => {
@@ -113,6 +133,8 @@ try {
     korvelle: { win: korvelleWindow, run: (fn) => app.execute(fn), p95: [], all: [] },
     chromium: { win: chromeWindow, run: (fn) => page.evaluate(fn), p95: [], all: [] },
   };
+  await previewSettled((fn) => app.execute(fn));
+  await previewSettled((fn) => page.evaluate(fn));
   await sleep(2000);
   for (let round = 0; round < rounds; round++) {
     const order = round % 2 === 0 ? ['korvelle', 'chromium'] : ['chromium', 'korvelle'];

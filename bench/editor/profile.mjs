@@ -18,7 +18,7 @@ const subject = process.env.PROFILE_SUBJECT ?? 'product';
 const bytes = Number(process.env.BYTES ?? 1_000_000);
 // The writing layout: split, write or preview.
 const tri = process.env.TRI ?? 'split';
-const keys = Number(process.env.KEYS ?? 40);
+const keyCount = Number(process.env.KEYS ?? 40);
 const top = Number(process.env.TOP ?? 40);
 
 execFileSync('npx', ['vite', 'build', '--config', join(here, 'vite.config.ts')], {
@@ -33,7 +33,7 @@ const browser = await chromium.launch({
   args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--window-size=1400,900'],
 });
 
-function summarise(profile) {
+function summarise(profile, keys = keyCount) {
   const byId = new Map(profile.nodes.map((n) => [n.id, n]));
   const parent = new Map();
   for (const n of profile.nodes) for (const c of n.children ?? []) parent.set(c, n.id);
@@ -74,6 +74,25 @@ try {
   await page.goto(server.url);
   await page.waitForFunction(() => !!window.__bench);
   await page.evaluate(([b, tri]) => window.__bench.prepare(b, tri), [bytes, tri]);
+  if (process.env.PROFILE_WHAT === 'open') {
+    // Mount to first paint, three times (the first mount also loads the code).
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+    for (let i = 0; i < 3; i++) {
+      await page.evaluate(() => window.__bench.unmount());
+      await sleep(1000);
+      await cdp.send('Profiler.start');
+      const open = await page.evaluate((s) => window.__bench.mount(s), subject);
+      const { profile } = await cdp.send('Profiler.stop');
+      console.log(`${subject}: open ${open.toFixed(1)} ms`);
+      if (i === 2) {
+        writeFileSync(join(out, `${subject}-open.cpuprofile`), JSON.stringify(profile));
+        summarise(profile, 1);
+      }
+    }
+    process.exit(0);
+  }
   await page.evaluate((s) => window.__bench.mount(s), subject);
   console.log(`settled after ${(await page.evaluate(() => window.__bench.settled())).toFixed(0)} ms`);
   await sleep(1000);
@@ -91,12 +110,23 @@ try {
         seen.removed += m.removedNodes.length;
       }
     }).observe(body ?? document.createElement('div'), { childList: true });
+    // Attributes the page changes outside the editor while typing, by element and attribute.
+    const attributes = {};
+    window.__attributeChanges = attributes;
+    new MutationObserver((list) => {
+      for (const m of list) {
+        const el = m.target;
+        if (el.closest?.('.cm-editor')) continue;
+        const name = `${el.tagName.toLowerCase()}${el.dataset?.testid ? `[${el.dataset.testid}]` : ''}.${(el.className?.baseVal ?? el.className ?? '').toString().split(' ').slice(0, 3).join('.')} ${m.attributeName}`;
+        attributes[name] = (attributes[name] ?? 0) + 1;
+      }
+    }).observe(document.body, { attributes: true, subtree: true });
   });
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Profiler.enable');
   await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
   await cdp.send('Profiler.start');
-  for (let k = 0; k < keys; k++) {
+  for (let k = 0; k < keyCount; k++) {
     await page.keyboard.press(k % 10 === 9 ? 'Enter' : 'abcdefghi'[k % 10]);
     await sleep(100);
   }
@@ -106,6 +136,7 @@ try {
   const med = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
   console.log(`${subject}: ${bytes} bytes; paint median ${med(latencies).toFixed(1)} ms, script median ${med(handling).toFixed(1)} ms`);
   console.log('preview top-level changes while typing', JSON.stringify(await page.evaluate(() => window.__previewChanges)));
+  console.log('attributes changed outside the editor', JSON.stringify(await page.evaluate(() => window.__attributeChanges)));
   writeFileSync(join(out, `${subject}.cpuprofile`), JSON.stringify(profile));
   summarise(profile);
 } finally {

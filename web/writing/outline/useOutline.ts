@@ -9,8 +9,9 @@ import { extractOutline, type OutlineEntry } from './outline';
 
 export function useOutline(text: string): OutlineEntry[] {
   const deferred = useDeferredValue(text);
-  const [paused, setPaused] = useState(text);
   const long = text.length > shortDocument;
+  // A long text's outline also waits at start, so the first paint does not.
+  const [paused, setPaused] = useState(long ? '' : text);
   useEffect(() => {
     if (!long) return;
     const timer = setTimeout(() => setPaused(text), longPauseMs);

@@ -32,6 +32,12 @@ const browser = await chromium.launch({
 async function measure(page, bytes) {
   const chars = await page.evaluate((b) => window.__bench.prepare(b), bytes);
   const figures = { product: { open: [], typing: [], handling: [], settle: [] }, bare: { open: [], typing: [], handling: [], settle: [] } };
+  // The first mount of each subject also compiles its code: measured once, apart from the rounds.
+  for (const subject of ['product', 'bare']) {
+    figures[subject].cold = await page.evaluate((s) => window.__bench.mount(s), subject);
+    await page.evaluate(() => window.__bench.unmount());
+    await sleep(500);
+  }
   for (let round = 0; round < rounds; round++) {
     const order = round % 2 === 0 ? ['product', 'bare'] : ['bare', 'product'];
     for (const subject of order) {
@@ -70,6 +76,7 @@ try {
   const { product: p, bare: b } = big.figures;
   console.log(`document: ${big.chars} code units (about 1 MB of UTF-8); ${rounds} rounds of ${keysPerRound} keys per subject, a key every 100 ms`);
   console.log(`open, mount to first paint: product median ${ms(percentile(p.open, 50))}, bare ${ms(percentile(b.open, 50))}; ratio ${ratioText(p.open, b.open)} (goal ≤ 1.5×)`);
+  console.log(`first mount (code not yet compiled), not in the ratio: product ${ms(p.cold)}, bare ${ms(b.cold)}`);
   console.log(`start-up work settled (the preview converted and filled): product median ${ms(median(p.settle))}`);
   console.log(
     `typing, keydown to next paint, p95: product ${ms(percentile(p.typing.flat(), 95))}, bare ${ms(percentile(b.typing.flat(), 95))} over ${p.typing.flat().length} keys each (medians ${ms(median(p.typing.flat()))}, ${ms(median(b.typing.flat()))}); per-round ratio of p95 ${ratioText(p95(p.typing), p95(b.typing))} (goal ≤ 1.5×)`,

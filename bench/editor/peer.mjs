@@ -127,7 +127,8 @@ try {
   await page.reload();
   await waitUntil('the document in Chromium', () => page.evaluate((n) => window.__velmoraAutomation?.editor()?.el?.value.length === n, doc.length));
   await page.evaluate(recorder);
-  const chromeWindow = xdotool('search', '--onlyvisible', '--classname', 'chromium').split('\n').pop();
+  // An app window's instance name is made from its address; its class stays the browser's.
+  const chromeWindow = xdotool('search', '--onlyvisible', '--class', 'chromium').split('\n').pop();
 
   const subjects = {
     korvelle: { win: korvelleWindow, run: (fn) => app.execute(fn), p95: [], all: [] },

@@ -122,7 +122,37 @@ export async function startWritten(app) {
   }
 }
 
-// Run directly; the minimap benchmark takes the pieces above.
+/**
+ * One warm-up of each variant, then `runs` rounds of both, the one that goes
+ * first alternating. `prepare(app, key)` loads the variant's page and sets it up.
+ */
+export async function pairedRounds(app, keys, prepare) {
+  for (const key of keys) {
+    await prepare(app, key);
+    await gestures(app);
+  }
+  const rounds = [];
+  for (let i = 0; i < runs; i += 1) {
+    const order = i % 2 === 0 ? keys : [...keys].reverse();
+    const round = {};
+    for (const key of order) {
+      await prepare(app, key);
+      const r = await gestures(app);
+      if (r.error) throw new Error(r.error);
+      round[key] = r;
+    }
+    rounds.push(round);
+  }
+  return rounds;
+}
+
+/** Median, quartiles and range of a list of ratios. */
+export function ratioSpread(values) {
+  const v = values.slice().sort((a, b) => a - b);
+  return `median ${quantile(v, 0.5).toFixed(2)}×, p25–p75 ${quantile(v, 0.25).toFixed(2)}–${quantile(v, 0.75).toFixed(2)}, min–max ${v[0].toFixed(2)}–${v.at(-1).toFixed(2)}`;
+}
+
+// Run directly; the minimap and palette benchmarks take the pieces above.
 if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
   await harness.startDriver();
   const app = await harness.openApp();
@@ -131,27 +161,8 @@ if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) 
     await startWritten(app);
     const large = board(1000);
     const small = board(1);
-    // One warm-up of each.
-    for (const ws of [large, small]) {
-      await load(app, ws);
-      await gestures(app);
-    }
-    const rounds = [];
-    for (let i = 0; i < runs; i += 1) {
-      const order = i % 2 === 0 ? ['large', 'small'] : ['small', 'large'];
-      const round = {};
-      for (const which of order) {
-        await load(app, which === 'large' ? large : small);
-        const r = await gestures(app);
-        if (r.error) throw new Error(r.error);
-        round[which] = r;
-      }
-      rounds.push(round);
-    }
-    const spread = (values) => {
-      const v = values.slice().sort((a, b) => a - b);
-      return `median ${quantile(v, 0.5).toFixed(2)}×, p25–p75 ${quantile(v, 0.25).toFixed(2)}–${quantile(v, 0.75).toFixed(2)}, min–max ${v[0].toFixed(2)}–${v.at(-1).toFixed(2)}`;
-    };
+    const rounds = await pairedRounds(app, ['large', 'small'], (page, which) => load(page, which === 'large' ? large : small));
+    const spread = ratioSpread;
     for (const gesture of ['drag', 'pan']) {
       const med = (k, m) => quantile(rounds.map((r) => r[k][gesture][m]).sort((a, b) => a - b), 0.5);
       console.log(

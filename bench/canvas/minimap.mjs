@@ -3,7 +3,7 @@
 // same page of the real program. The one that goes first alternates; each
 // round gives one ratio. Goal: the minimap costs the pan at most 1.2 ×.
 import * as harness from '../../tests/e2e/desktop/harness.mjs';
-import { board, gestures, load, quantile, runs, startWritten } from './board.mjs';
+import { board, load, pairedRounds, quantile, ratioSpread, runs, startWritten } from './board.mjs';
 
 async function withMinimap(app, shown) {
   if (shown) return;
@@ -21,30 +21,13 @@ await app.setTimeout({ script: 600_000 });
 try {
   await startWritten(app);
   const large = board(1000);
-  for (const shown of [true, false]) {
-    await load(app, large);
-    await withMinimap(app, shown);
-    await gestures(app);
-  }
-  const rounds = [];
-  for (let i = 0; i < runs; i += 1) {
-    const order = i % 2 === 0 ? [true, false] : [false, true];
-    const round = {};
-    for (const shown of order) {
-      await load(app, large);
-      const drawn = await app.execute(() => !!document.querySelector('[data-minimap]'));
-      if (!drawn) throw new Error('the minimap is not drawn on a fresh board');
-      await withMinimap(app, shown);
-      const r = await gestures(app);
-      if (r.error) throw new Error(r.error);
-      round[shown ? 'on' : 'off'] = r;
-    }
-    rounds.push(round);
-  }
-  const spread = (values) => {
-    const v = values.slice().sort((a, b) => a - b);
-    return `median ${quantile(v, 0.5).toFixed(2)}×, p25–p75 ${quantile(v, 0.25).toFixed(2)}–${quantile(v, 0.75).toFixed(2)}, min–max ${v[0].toFixed(2)}–${v.at(-1).toFixed(2)}`;
-  };
+  const rounds = await pairedRounds(app, ['on', 'off'], async (page, key) => {
+    await load(page, large);
+    const drawn = await page.execute(() => !!document.querySelector('[data-minimap]'));
+    if (!drawn) throw new Error('the minimap is not drawn on a fresh board');
+    await withMinimap(page, key === 'on');
+  });
+  const spread = ratioSpread;
   for (const gesture of ['pan', 'drag']) {
     const med = (k, m) => quantile(rounds.map((r) => r[k][gesture][m]).sort((a, b) => a - b), 0.5);
     console.log(

@@ -2,7 +2,8 @@
 # The board in the real window: a paced drag and a paced pan on a board of
 # 1,000 modules against the same on a board of one module, alternating, in one
 # session of the program under Xvfb; then the same pan with the minimap shown
-# and switched off.
+# and switched off, and the same drag with the command palette mounted and
+# taken out.
 set -euo pipefail
 build=${BUILD:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,3 +15,4 @@ export HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/data" XDG_C
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node "$here/board.mjs"
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node "$here/minimap.mjs"
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node "$here/glide.mjs"
+xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node "$here/palette.mjs"

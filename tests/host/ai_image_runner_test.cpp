@@ -167,8 +167,9 @@ TEST(Runner, TimeLimits) {
 
 TEST(Runner, ArgumentsEnvironmentInputAndFolderReachTheChild) {
   TempDir dir;
+  // No shell sees them: a command substitution stays text and runs nothing.
   const std::vector<std::string> args = {"two words", "line\nfeed", "\"quoted\" 'single'", "-leading", "",
-                                         "$HOME",     "中文"};
+                                         "$HOME",     "中文",       "$(touch ran)", "`touch ran2`;touch ran3"};
   // Each argument framed, so empty ones and line feeds show.
   auto r = run_script(dir,
                       "for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo\n"
@@ -181,6 +182,7 @@ TEST(Runner, ArgumentsEnvironmentInputAndFolderReachTheChild) {
   for (const auto& a : args) framed += "[" + a + "]";
   EXPECT_EQ(r.result->stdout_text, framed + "\nutf-8|127.0.0.1,localhost,::1|127.0.0.1,localhost,::1\nstdin:0\n" +
                                        std::filesystem::canonical(dir.path).string());
+  for (const char* name : {"ran", "ran2", "ran3"}) EXPECT_FALSE(std::filesystem::exists(dir.path / name)) << name;
 }
 
 TEST(Runner, ManyLinesInBurstsAllBecomeEventsAndTheResultKeepsTheNewest) {

@@ -102,8 +102,12 @@ export function localPathOf(pathOrUrl: string): string {
   return rest;
 }
 
-/** The asset-protocol address of a local path; the path itself when it cannot be made. */
+// Sources the page can load by themselves: web addresses and inline pictures.
+const loadableAddress = /^(https?|data):/i;
+
+/** The asset-protocol address of a local path; a web or data address, or a path no address can be made of, as it is. */
 export function assetUrlOf(path: string): string {
+  if (loadableAddress.test(path)) return path;
   try {
     return convertFileSrc(localPathOf(path));
   } catch {

@@ -135,6 +135,20 @@ describe('desktop', () => {
     expect(a.hostAdapter.resolveAsset('file:///home/u/a%20b.png')).toBe('asset://localhost/%2Fhome%2Fu%2Fa%20b.png');
   });
 
+  // A module or block whose picture lives on the web or inline shows it as it is.
+  it.each([
+    ['https://img.example.com/a b.png', 'https://img.example.com/a b.png'],
+    ['HTTP://img.example.com/a.png', 'HTTP://img.example.com/a.png'],
+    ['data:image/png;base64,iVBORw0KGgo=', 'data:image/png;base64,iVBORw0KGgo='],
+    ['https.png', 'asset://localhost/https.png'],
+    ['data/a.png', 'asset://localhost/data%2Fa.png'],
+    ['/srv/http:/a.png', 'asset://localhost/%2Fsrv%2Fhttp%3A%2Fa.png'],
+  ])('resolveAsset(%j) = %s', async (source, address) => {
+    installFakeBridge({});
+    const a = await loadAdapter();
+    expect(a.hostAdapter.resolveAsset(source)).toBe(address);
+  });
+
   it('openFile: dialog, then read; nothing chosen or a list gives null; a non-UTF-8 file rejects', async () => {
     let picked: unknown = '/docs/a.md';
     let content: unknown = '# hi';

@@ -61,6 +61,7 @@ import { AssetPickerMount } from './AssetPickerMount';
 import { WritingSidebar } from './WritingSidebar';
 import { ImportDialog } from '../writing/import/ImportDialog';
 import { usePublishCanvas } from './publishCanvas';
+import { shellPalette } from './shellPalette';
 
 const reuseNote = '来自生成历史：没有重新调 AI，价格与描述可能已经过时';
 const backFromAiSettings = 'AI 配置页已关闭。回去点「生成并载入」就行，句子给你留着了。';
@@ -146,6 +147,9 @@ export function App() {
     setShellMode,
     setStatus,
     setPreviewRequest: canvas.setPreviewRequest,
+    blocks: derived.blocks,
+    canvasSelectedId: state.canvasSelectedId,
+    commitDoc,
   });
 
   useStorageFailureAlert(setAlert);
@@ -309,9 +313,33 @@ export function App() {
       setAiPanelOpen: overlays.setAiPanelOpen,
       assets,
       applyAsset: (asset, mode) => void content.applyAsset(asset, mode),
+      replaceCanvasImage: (module) => void canvasOperations.replaceCanvasImage(module),
+      handlePickImageForBlock: () => void canvasOperations.handlePickImageForBlock(),
     },
     highlightThemeId: state.highlightThemeId,
     platformId,
+  });
+
+  const { palette, rail } = shellPalette({
+    paletteOpen,
+    panels: canvasPanels,
+    runCanvasCommand: canvas.runCanvasCommand,
+    setPaletteOpen,
+    customTemplates: canvasState.customTemplates,
+    applyTemplate: (id) => void publishCanvas.templateCommands.applyTemplate(id),
+    boards: canvasState.boards,
+    addCanvasBoard: publishCanvas.templateCommands.addCanvasBoard,
+    switchCanvasBoard: publishCanvas.templateCommands.switchCanvasBoard,
+    isMarkdownDelivery: derived.isMarkdownDelivery,
+    handleCopyCanvas: () => void content.handleCopyCanvas(),
+    handleExport: (kind, source) => void delivery.dispatcher.handleExport(kind, source),
+    exportPanorama: (kind) => void publishCanvas.canvasExport.exportPanorama(kind),
+    canvasSelection: publishCanvas.canvasSelection,
+    exportFrame: (id, kind) => void publishCanvas.canvasExport.exportFrame(id, kind),
+    setAiPanelOpen: overlays.setAiPanelOpen,
+    setDetailOpen: detail.setDetailOpen,
+    theme,
+    setShellMode,
   });
 
   const { setSplitRatio } = state;
@@ -454,10 +482,11 @@ export function App() {
         splitRatio: state.splitRatio,
         onSplitDrag,
       }}
-      publish={{ canvas, panels: canvasPanels, board: publishCanvas.board, inspector: publishCanvas.inspector }}
+      publish={{ canvas, panels: canvasPanels, rail, board: publishCanvas.board, inspector: publishCanvas.inspector }}
       extras={
         <>
           <RenderFaultProbe />
+          {palette}
           {state.welcomeOpen && (
             <WelcomeDialog
               onClose={() => state.setWelcomeOpen(false)}

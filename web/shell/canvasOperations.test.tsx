@@ -7,6 +7,7 @@ import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { detectAnswer, installPipelineHost, type FakePipelineHost } from '../ai/testing/pipelineHost';
 import { removePageBridge } from '../ai/testing/pageBridge';
+import { parseBlocks } from '../blocks';
 import type { CanvasCamera, CanvasModule, Workspace } from '../canvas/model';
 import type { PreviewRequest } from './canvasRequests';
 import { upscaleOutputPath } from '../publish/enhancedCopy';
@@ -32,7 +33,16 @@ afterEach(() => {
   removePageBridge();
 });
 
-async function mount(start: Workspace, options: { isDesktop?: boolean; size?: { w: number; h: number } } = {}) {
+interface MountOptions {
+  isDesktop?: boolean;
+  size?: { w: number; h: number };
+  /** The open dialog's answer. */
+  pick?: () => Promise<string | null>;
+  doc?: string;
+  selected?: string | null;
+}
+
+async function mount(start: Workspace, options: MountOptions = {}) {
   vi.resetModules();
   const ops: Ops = await import('./canvasOperations');
   const status = vi.fn();
@@ -40,7 +50,12 @@ async function mount(start: Workspace, options: { isDesktop?: boolean; size?: { 
   const previews: (PreviewRequest | null)[] = [];
   const hook = renderHook(() => {
     const [ws, setWs] = useState(start);
+    const [doc, setDoc] = useState(options.doc ?? '');
     const operations = ops.useCanvasOperations({
+      blocks: parseBlocks(doc),
+      canvasSelectedId: options.selected ?? null,
+      commitDoc: setDoc,
+      pickImage: options.pick ?? (() => Promise.resolve(null)),
       workspace: ws,
       setWorkspace: setWs,
       setShellMode: (mode) => modes.push(mode),
@@ -50,9 +65,9 @@ async function mount(start: Workspace, options: { isDesktop?: boolean; size?: { 
       windowSize: () => options.size ?? { w: 1400, h: 900 },
       now: () => 1234,
     });
-    return { ws, setWs, operations };
+    return { ws, setWs, doc, setDoc, operations };
   });
-  return { hook, status, modes, previews, ws: () => hook.result.current.ws, ops: () => hook.result.current.operations };
+  return { hook, status, modes, previews, ws: () => hook.result.current.ws, doc: () => hook.result.current.doc, ops: () => hook.result.current.operations };
 }
 
 describe('placing an image', () => {
@@ -61,8 +76,10 @@ describe('placing an image', () => {
     const before = m.ws();
     act(() => m.ops().placeImageOnCanvas('/a.png'));
     act(() => m.ops().placeOutputOnCanvas('/a.png'));
+    await act(() => m.ops().replaceCanvasImage(image('image-1')));
     await act(() => m.ops().enhanceCanvasImage(image('image-1')));
     expect(m.status.mock.calls.map((c) => c[0])).toEqual([
+      '画布图片模块仅桌面端可用（浏览器模式没有本地文件路径）',
       '画布图片模块仅桌面端可用（浏览器模式没有本地文件路径）',
       '画布图片模块仅桌面端可用（浏览器模式没有本地文件路径）',
       '画布 AI 仅桌面端可用（浏览器模式没有本地文件路径）',
@@ -123,8 +140,91 @@ describe('placing an image', () => {
   });
 });
 
+describe('choosing a picture', () => {
+  it('an image module takes the chosen file in the workspace as it is when the choice returns', async () => {
+    let answer: (path: string | null) => void = () => {};
+    const pick = () => new Promise<string | null>((resolve) => (answer = resolve));
+    const module = image('image-1', { alt: '说明' });
+    const m = await mount(workspace([module, image('image-2')]), { pick });
+    let run: Promise<void> = Promise.resolve();
+    act(() => {
+      run = m.ops().replaceCanvasImage(module);
+    });
+    // Moved while the dialog is open: the move stays.
+    act(() => m.hook.result.current.setWs((w) => ({ ...w, modules: w.modules.map((x) => (x.id === 'image-1' ? { ...x, x: 300 } : x)) })));
+    await act(async () => {
+      answer('C:\\pics\\新 图.png');
+      await run;
+    });
+    expect(m.ws().modules[0]).toEqual({ ...module, x: 300, src: 'C:\\pics\\新 图.png' });
+    expect(m.ws().modules[1]).toEqual(image('image-2'));
+    expect(m.status).toHaveBeenLastCalledWith('已更换图片「新 图.png」');
+  });
+
+  it.each([
+    ['a cancelled dialog', () => Promise.resolve(null), []],
+    ['a failing dialog', () => Promise.reject(new Error('no portal')), ['打不开图片选择框：no portal']],
+  ])('%s changes nothing', async (_, pick, texts) => {
+    const module = image('image-1');
+    const m = await mount(workspace([module]), { pick, doc: '![a](/x.png)\n', selected: 'image-1' });
+    const before = m.ws();
+    await act(() => m.ops().replaceCanvasImage(module));
+    await act(() => m.ops().handlePickImageForBlock());
+    expect(m.ws()).toBe(before);
+    expect(m.doc()).toBe('![a](/x.png)\n');
+    expect(m.status.mock.calls.map((c) => c[0])).toEqual([...texts, ...texts]);
+  });
+
+  it('a folder path gives the name 图片', async () => {
+    const m = await mount(workspace([image('image-1')]), { pick: () => Promise.resolve('/pics/') });
+    await act(() => m.ops().replaceCanvasImage(image('image-1')));
+    expect(m.status).toHaveBeenLastCalledWith('已更换图片「图片」');
+  });
+
+  const doc = '# 标题\n\n![图注](/old.png)\n\n正文\n';
+
+  it.each([
+    // In a plain browser the dialog answers a data URL; it is stored as it is.
+    ['a local file', true, '/pics/new.png'],
+    ['a data URL in a browser', false, 'data:image/png;base64,iVBORw0KGgo='],
+  ])('the selected block takes %s, its caption and the rest of the text unchanged', async (_, isDesktop, path) => {
+    const id = parseBlocks(doc).find((b) => b.type === 'image')!.id;
+    const m = await mount(workspace(), { isDesktop, pick: () => Promise.resolve(path), doc, selected: id });
+    await act(() => m.ops().handlePickImageForBlock());
+    expect(m.doc()).toBe(`# 标题\n\n![图注](${path})\n\n正文\n`);
+    expect(m.status).toHaveBeenLastCalledWith('已换图（图注没动，要改就选中这块点「替换」）');
+  });
+
+  it.each([
+    ['no block selected', null, () => Promise.resolve('/a.png'), '先点一下要换图的那块'],
+    ['the block went while the dialog was open', 'image-9', () => Promise.resolve('/a.png'), '先点一下要换图的那块'],
+    // Either would end the image line early and break the text.
+    ['a ")" in the path', 'image-1', () => Promise.resolve('/a(1).png'), '这张图的路径里有右括号或换行，放不进图片区块：换个文件名再试'],
+    ['a line break in the path', 'image-1', () => Promise.resolve('/a\nb.png'), '这张图的路径里有右括号或换行，放不进图片区块：换个文件名再试'],
+  ])('%s: the text stays', async (_, selected, pick, text) => {
+    const m = await mount(workspace(), { pick, doc, selected });
+    await act(() => m.ops().handlePickImageForBlock());
+    expect(m.doc()).toBe(doc);
+    expect(m.status.mock.calls.map((c) => c[0])).toEqual([text]);
+  });
+});
+
 describe('enhancing an image', () => {
   const okRun = { ok: true, code: 0, stdout: '', stderr: '', timed_out: false };
+
+  // The path is one argument of the run, never a line for a shell.
+  it.each(['/pics/two words.png', '/pics/"q" \'s\'.png', '/pics/$(touch x).png', '-rf.png', '/pics/a;b|c`d`.png'])(
+    'the source %s reaches the upscaler as one argument, unchanged',
+    async (src) => {
+      host.answers.ai_image_run = () => okRun;
+      const module = image('image-1', { src });
+      const m = await mount(workspace([module]));
+      await act(() => m.ops().enhanceCanvasImage(module));
+      const args = host.calls.find((c) => c.cmd === 'ai_image_run')?.args as { args: string[] };
+      expect(args.args).toEqual(['upscale', src, upscaleOutputPath('/pipe', src, 1234)]);
+      expect(host.calls.filter((c) => c.cmd === 'ai_image_run')).toHaveLength(1);
+    },
+  );
 
   it.each([
     ['a stored folder wins over the one the check found', { pipelineRoot: '/mine', python: 'python3.12' }, '/mine', 'python3.12'],

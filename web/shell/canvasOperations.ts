@@ -1,7 +1,8 @@
 // Where images from outside the canvas become image modules on it: a file
 // placed at the middle of what the board shows, a pipeline output placed and
-// brought into focus, and a sharper copy of a canvas image made by the
-// pipeline's upscaler and put beside it. Every outcome is one status text;
+// brought into focus, a new picture chosen for an image module or for the
+// selected block of the block editor, and a sharper copy of a canvas image
+// made by the pipeline's upscaler and put beside it. Every outcome is one status text;
 // nothing is thrown to the caller. Each change is made on the workspace as it
 // is when the change lands, so edits made meanwhile are kept.
 import { useCallback, useMemo, useRef, type Dispatch, type SetStateAction } from 'react';
@@ -15,8 +16,10 @@ import {
 } from '../ai';
 import { canvasImagesDesktopOnly } from '../canvas/board/boardActions';
 import { placementPoint, windowInnerSize, type WindowSize } from '../canvas/commands';
+import { patchBlock, serializeBlocks, type Block } from '../blocks';
 import { bringToFront, placeImageModule, type CanvasModule, type Workspace } from '../canvas/model';
 import { hostAdapter } from '../host/hostAdapter';
+import { detailMessages, normalizeImageSrc } from '../publish/detail';
 import { enhancedCopyModule, upscaleOutputPath } from '../publish/enhancedCopy';
 import type { PreviewRequest } from './canvasRequests';
 import type { ShellMode } from './shellMode';
@@ -27,8 +30,13 @@ export interface CanvasOperationsInput {
   setShellMode: (mode: ShellMode) => void;
   setStatus: (text: string | null) => void;
   setPreviewRequest: (request: PreviewRequest | null) => void;
+  /** The document's blocks, the block selected in the block editor, and the document's commit. */
+  blocks: readonly Block[];
+  canvasSelectedId: string | null;
+  commitDoc: (text: string) => void;
   /** For tests: the host adapter's by default. */
   isDesktop?: boolean;
+  pickImage?: () => Promise<string | null>;
   windowSize?: () => WindowSize;
   now?: () => number;
 }
@@ -37,10 +45,14 @@ export interface CanvasOperations {
   placeImageOnCanvas: (path: string, title?: string) => void;
   placeOutputOnCanvas: (path: string, title?: string) => void;
   enhanceCanvasImage: (module: CanvasModule) => Promise<void>;
+  replaceCanvasImage: (module: CanvasModule) => Promise<void>;
+  handlePickImageForBlock: () => Promise<void>;
 }
 
 export { canvasImagesDesktopOnly };
 export const canvasAiDesktopOnly = '画布 AI 仅桌面端可用（浏览器模式没有本地文件路径）';
+export const pickBlockFirst = '先点一下要换图的那块';
+export const blockImageReplaced = '已换图（图注没动，要改就选中这块点「替换」）';
 
 /** The given title, else the path's last component (extension kept); the module turns an empty one into "图片". */
 export function placedTitle(path: string, title?: string): string {
@@ -156,5 +168,58 @@ export function useCanvasOperations(input: CanvasOperationsInput): CanvasOperati
     latest.current.setStatus(present ? '已生成清晰版，放在原图右边' : `已生成清晰版，但原图模块已不在画布上，没有放进来：${target}`);
   }, []);
 
-  return useMemo(() => ({ placeImageOnCanvas, placeOutputOnCanvas, enhanceCanvasImage }), [placeImageOnCanvas, placeOutputOnCanvas, enhanceCanvasImage]);
+  // The open dialog's answer; a dialog that fails says so and counts as no choice.
+  const chooseImage = async (): Promise<string | null> => {
+    try {
+      return await (latest.current.pickImage ?? (() => hostAdapter.pickImage()))();
+    } catch (error) {
+      latest.current.setStatus(`打不开图片选择框：${errorText(error)}`);
+      return null;
+    }
+  };
+
+  const replaceCanvasImage = useCallback(async (module: CanvasModule) => {
+    if (!desktop()) {
+      latest.current.setStatus(canvasImagesDesktopOnly);
+      return;
+    }
+    const path = await chooseImage();
+    if (!path) return;
+    const name = lastPathComponent(path) || '图片';
+    // Applied to the workspace as it is when the choice returns.
+    latest.current.setWorkspace((current) => ({
+      ...current,
+      modules: current.modules.map((m) => (m.id === module.id ? { ...m, src: path } : m)),
+    }));
+    latest.current.setStatus(`已更换图片「${name}」`);
+  }, []);
+
+  const handlePickImageForBlock = useCallback(async () => {
+    const id = latest.current.canvasSelectedId;
+    if (id === null) {
+      latest.current.setStatus(pickBlockFirst);
+      return;
+    }
+    const path = await chooseImage();
+    if (!path) return;
+    // Such a path would end the image line early and break the document.
+    if (normalizeImageSrc(path) === '') {
+      latest.current.setStatus(detailMessages.unusablePath);
+      return;
+    }
+    // The document as it is when the choice returns; a block that went
+    // meanwhile gets nothing, and the text is left as it stands.
+    const { blocks, commitDoc } = latest.current;
+    if (!blocks.some((b) => b.id === id)) {
+      latest.current.setStatus(pickBlockFirst);
+      return;
+    }
+    commitDoc(serializeBlocks(patchBlock(blocks, id, { src: path })));
+    latest.current.setStatus(blockImageReplaced);
+  }, []);
+
+  return useMemo(
+    () => ({ placeImageOnCanvas, placeOutputOnCanvas, enhanceCanvasImage, replaceCanvasImage, handlePickImageForBlock }),
+    [placeImageOnCanvas, placeOutputOnCanvas, enhanceCanvasImage, replaceCanvasImage, handlePickImageForBlock],
+  );
 }

@@ -68,16 +68,18 @@ export const tests = [
       const { app, pid } = await openBoard(openApp, layout({ modules: [image] }));
       try {
         scriptDialogs({ open: [null, picture] });
+        // The body takes the pointer only while the module is edited inside.
+        await (await app.$('[data-module-id="image-1"]')).doubleClick();
         const button = await app.$('[data-module-id="image-1"] [data-image-view="empty"] button');
-        await button.waitForExist({ timeout: 8000 });
+        await button.waitForClickable({ timeout: 8000 });
         await button.click();
         await waitFor('the cancelled dialog', () => dialogCalls().length === 1);
         if (dialogCalls()[0].command !== 'open') throw new Error(`no dialog double: build with VELMORA_TEST_DOUBLES=ON (${JSON.stringify(dialogCalls())})`);
-        assertEqual((await moduleOf(app, 'image-1')).src, '', 'a cancelled dialog changes nothing');
+        assertEqual((await moduleOf(app, 'image-1')).src ?? '', '', 'a cancelled dialog changes nothing');
         await button.click();
         const module = await waitFor('the stored picture', async () => {
           const m = await moduleOf(app, 'image-1');
-          return m.src !== '' ? m : null;
+          return (m.src ?? '') !== '' ? m : null;
         });
         assertEqual(module.src, picture, 'the chosen path, unchanged');
         assert(dialogCalls()[1].args.options.filters?.[0]?.extensions?.includes('png'), `an image filter: ${JSON.stringify(dialogCalls()[1].args)}`);

@@ -12,6 +12,10 @@ import { benchDocument } from './document.mjs';
 import { useState } from 'react';
 import { MarkdownTextArea } from '../../web/writing/MarkdownTextArea';
 import type { EditorHandle } from '../../web/writing/editorHandle';
+import { convertDocument } from '../../web/writing/previewConversion';
+import { previewDocument } from '../../web/writing/PreviewFrame';
+import { defaultPlatformId } from '../../web/convert/platforms';
+import { highlightThemes, withHighlightCss } from '../../web/convert/highlightThemes';
 
 // The product's editor alone, with the text held in React state as the shell holds it.
 function EditorOnly({ initial }: { initial: string }) {
@@ -31,6 +35,7 @@ let root: Root | null = null;
 let bare: EditorView | null = null;
 let probe: MutationObserver | null = null;
 let doc = '';
+let mountedAt = 0;
 
 /** Resolves just after the next frame is painted. */
 function afterPaint(): Promise<number> {
@@ -97,6 +102,7 @@ function unmount() {
 async function mount(subject: Subject): Promise<number> {
   unmount();
   const started = performance.now();
+  mountedAt = started;
   if (subject === 'bare') {
     bare = new EditorView({ doc, parent: host, extensions: [EditorView.lineWrapping] });
     bare.dom.style.height = '100%';
@@ -120,7 +126,9 @@ function focusEnd() {
 
 /**
  * Resolves once start-up work has settled: for the product, the preview shows
- * the converted document and has not changed for `quietMs` (at most `limitMs`).
+ * the converted document and has not changed for `quietMs` (at most
+ * `limitMs`). Gives the time from the mount's start to the preview's last
+ * change (its first full fill).
  */
 async function settled(quietMs = 1500, limitMs = 240_000): Promise<number> {
   const started = performance.now();
@@ -143,7 +151,29 @@ async function settled(quietMs = 1500, limitMs = 240_000): Promise<number> {
     await new Promise((r) => setTimeout(r, 100));
   }
   observer.disconnect();
-  return performance.now() - started;
+  return last - mountedAt;
+}
+
+/**
+ * The reference for the preview's first fill: the same conversion on the
+ * page, its HTML given whole to a plain frame as its document, to the
+ * frame's first paint after it loaded.
+ */
+async function bareFill(): Promise<number> {
+  unmount();
+  const started = performance.now();
+  const theme = highlightThemes[0]!.id;
+  const { html } = convertDocument({ doc, platformId: defaultPlatformId, canvas: false });
+  const frame = document.createElement('iframe');
+  frame.setAttribute('sandbox', 'allow-same-origin');
+  frame.style.cssText = 'display:block;width:50%;height:100%;border:0';
+  const loaded = new Promise((resolve) => (frame.onload = resolve));
+  frame.srcdoc = previewDocument(withHighlightCss(html, theme), '基准文稿', theme);
+  host.append(frame);
+  await loaded;
+  const painted = await afterPaint();
+  host.replaceChildren();
+  return painted - started;
 }
 
 function take() {
@@ -165,4 +195,4 @@ function prepare(bytes: number, tri = 'split') {
 }
 
 watchKeys();
-Object.assign(window, { __bench: { prepare, mount, unmount, focusEnd, take, afterPaint, settled } });
+Object.assign(window, { __bench: { prepare, mount, unmount, focusEnd, take, afterPaint, settled, bareFill } });

@@ -93,8 +93,22 @@ try {
     }
     process.exit(0);
   }
+  if (process.env.PROFILE_WHAT === 'fill') {
+    // Mount to the preview's first full fill (the conversion in the worker is not in the profile).
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 1000 });
+    await cdp.send('Profiler.start');
+    const open = await page.evaluate((s) => window.__bench.mount(s), subject);
+    const settle = await page.evaluate(() => window.__bench.settled());
+    const { profile } = await cdp.send('Profiler.stop');
+    console.log(`${subject}: open ${open.toFixed(1)} ms, preview filled ${settle.toFixed(0)} ms after the mount`);
+    writeFileSync(join(out, `${subject}-fill.cpuprofile`), JSON.stringify(profile));
+    summarise(profile, 1);
+    process.exit(0);
+  }
   await page.evaluate((s) => window.__bench.mount(s), subject);
-  console.log(`settled after ${(await page.evaluate(() => window.__bench.settled())).toFixed(0)} ms`);
+  console.log(`preview filled, from the mount, after ${(await page.evaluate(() => window.__bench.settled())).toFixed(0)} ms`);
   await sleep(1000);
   await page.evaluate(() => window.__bench.focusEnd());
   await sleep(300);

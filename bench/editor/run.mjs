@@ -41,6 +41,8 @@ async function measure(page, bytes) {
   for (let round = 0; round < rounds; round++) {
     const order = round % 2 === 0 ? ['product', 'bare'] : ['bare', 'product'];
     for (const subject of order) {
+      // The bare subject's preview figure: the same article whole in a plain frame.
+      const bareFill = subject === 'bare' ? await page.evaluate(() => window.__bench.bareFill()) : 0;
       const open = await page.evaluate((s) => window.__bench.mount(s), subject);
       // Let the start-up work (the preview's first conversion and fill) settle.
       const settle = await page.evaluate(() => window.__bench.settled());
@@ -58,7 +60,7 @@ async function measure(page, bytes) {
       f.open.push(open);
       f.typing.push(latencies);
       f.handling.push(handling);
-      f.settle.push(settle);
+      f.settle.push(subject === 'bare' ? bareFill : settle);
     }
   }
   await page.evaluate(() => window.__bench.unmount());
@@ -77,7 +79,9 @@ try {
   console.log(`document: ${big.chars} code units (about 1 MB of UTF-8); ${rounds} rounds of ${keysPerRound} keys per subject, a key every 100 ms`);
   console.log(`open, mount to first paint: product median ${ms(percentile(p.open, 50))}, bare ${ms(percentile(b.open, 50))}; ratio ${ratioText(p.open, b.open)} (goal ≤ 1.5×)`);
   console.log(`first mount (code not yet compiled), not in the ratio: product ${ms(p.cold)}, bare ${ms(b.cold)}`);
-  console.log(`start-up work settled (the preview converted and filled): product median ${ms(median(p.settle))}`);
+  console.log(
+    `preview's first fill, mount to its last change: product median ${ms(median(p.settle))}; reference (the same conversion on the page, the HTML whole as a plain frame's document, to its first paint) ${ms(median(b.settle))}; ratio ${ratioText(p.settle, b.settle)}`,
+  );
   console.log(
     `typing, keydown to next paint, p95: product ${ms(percentile(p.typing.flat(), 95))}, bare ${ms(percentile(b.typing.flat(), 95))} over ${p.typing.flat().length} keys each (medians ${ms(median(p.typing.flat()))}, ${ms(median(b.typing.flat()))}); per-round ratio of p95 ${ratioText(p95(p.typing), p95(b.typing))} (goal ≤ 1.5×)`,
   );

@@ -3,7 +3,8 @@ import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { highlightThemeCss, highlightThemes } from '../convert/highlightThemes';
 import { PreviewFrame, previewDocument } from './PreviewFrame';
-import { sanitizePreviewHtml } from './previewSanitize';
+import { PreviewBody } from './previewBody';
+import { sanitizedPreviewPiece } from './previewSanitize';
 
 afterEach(cleanup);
 
@@ -24,24 +25,65 @@ describe('previewDocument', () => {
   });
 });
 
-describe('sanitizePreviewHtml', () => {
-  it.each([
-    ['a script element', '<p>a</p><script>window.top.hit=1</script>', '<p>a</p>'],
-    ['an onerror attribute', '<img src="x.png" onerror="parent.hit=1">', '<img src="x.png">'],
-    ['a script address', '<a href="javascript:parent.hit=1">x</a>', '<a>x</a>'],
-    ['a meta refresh', '<meta http-equiv="refresh" content="0;url=https://example.com"><p>p</p>', '<p>p</p>'],
-    ['an embedded frame', '<iframe src="https://example.com"></iframe><p>p</p>', '<p>p</p>'],
-  ])('removes %s', (_name, html, expected) => {
-    expect(sanitizePreviewHtml(html)).toBe(expected);
+const removals: Array<[string, string, string]> = [
+  ['a script element', '<p>a</p><script>window.top.hit=1</script>', '<p>a</p>'],
+  ['an onerror attribute', '<img src="x.png" onerror="parent.hit=1">', '<img src="x.png">'],
+  ['a script address', '<a href="javascript:parent.hit=1">x</a>', '<a>x</a>'],
+  ['a meta refresh', '<meta http-equiv="refresh" content="0;url=https://example.com"><p>p</p>', '<p>p</p>'],
+  ['an embedded frame', '<iframe src="https://example.com"></iframe><p>p</p>', '<p>p</p>'],
+  ['an svg script', '<svg><script>parent.hit=1</script><a href="javascript:parent.hit=2"><text>t</text></a></svg>', '<svg><a><text>t</text></a></svg>'],
+  ['a handler inside a template', '<template><img src="x" onerror="parent.hit=1"></template>', '<template><img src="x"></template>'],
+];
+
+const kept: Array<[string, string]> = [
+  ['an asset address', '<img src="asset://localhost/%2Fhome%2Fu%2Fa.png">'],
+  ['a data image', '<img src="data:image/png;base64,iVBORw==">'],
+  ['inline styles and a leading style element', '<style>.hljs{color:red}</style><section style="color: red;"><p>x</p></section>'],
+  ['a web link', '<a href="https://example.com/">x</a>'],
+];
+
+const serialised = (fragment: DocumentFragment) => {
+  const holder = document.createElement('div');
+  holder.append(fragment);
+  return holder.innerHTML;
+};
+
+describe('sanitizedPreviewPiece', () => {
+  it.each(removals)('removes %s', (_name, html, expected) => {
+    expect(serialised(sanitizedPreviewPiece(html))).toBe(expected);
   });
 
+  it.each(kept)('keeps %s', (_name, html) => {
+    expect(serialised(sanitizedPreviewPiece(html))).toBe(html);
+  });
+
+  it('gives nodes that have not run or loaded anything, and nothing for an empty piece', () => {
+    const piece = sanitizedPreviewPiece('<img src="x.png" onerror="parent.hit=1"><p>p</p>');
+    expect(piece.ownerDocument).not.toBe(document);
+    expect(piece.ownerDocument.defaultView).toBeNull();
+    expect(sanitizedPreviewPiece('').childNodes).toHaveLength(0);
+  });
+
+  // The page is cut at line feeds outside every element as the cutter counts
+  // them; a stray end tag or a table row of a raw HTML block can put a cut
+  // inside an element the parser still holds open. Each piece is parsed and
+  // sanitised alone, so nothing unsafe survives on either side of the cut.
   it.each([
-    ['an asset address', '<img src="asset://localhost/%2Fhome%2Fu%2Fa.png">'],
-    ['a data image', '<img src="data:image/png;base64,iVBORw==">'],
-    ['inline styles and a leading style element', '<style>.hljs{color:red}</style><section style="color: red;"><p>x</p></section>'],
-    ['a web link', '<a href="https://example.com/">x</a>'],
-  ])('keeps %s', (_name, html) => {
-    expect(sanitizePreviewHtml(html)).toBe(html);
+    ['a stray end tag inside a raw block', '<div>\n</b>\n<img src="x" onerror="parent.hit=1">\n<script>parent.hit=2</script>\n</div>\n', 'img'],
+    ['a table cut between its rows', '<table>\n</b>\n<tr><td><img src="x" onerror="parent.hit=1"></td></tr>\n<tr><td><a href="javascript:parent.hit=2">x</a></td></tr>\n</table>\n', 'img, a'],
+    ['a comment left open in one piece', '<p>a</p>\n<!-- <img src="x" onerror="parent.hit=1">\n<p onclick="parent.hit=2">b</p>\n', 'p'],
+  ])('keeps the page inert across a cut: %s', (_name, html, shown) => {
+    const body = document.createElement('div');
+    new PreviewBody(body, { prepare: sanitizedPreviewPiece }).show(html);
+    // What is safe in the pieces still shows.
+    expect(body.querySelector(shown)).not.toBeNull();
+    expect(body.querySelectorAll('script')).toHaveLength(0);
+    for (const el of body.querySelectorAll('*')) {
+      for (const attr of el.attributes) {
+        expect(attr.name.startsWith('on')).toBe(false);
+        expect(attr.value).not.toMatch(/javascript:/i);
+      }
+    }
   });
 });
 

@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import { escapeHtml } from '../convert/renderer';
 import { highlightThemeCss } from '../convert/highlightThemes';
 import { PreviewBody } from './previewBody';
-import { sanitizePreviewHtml } from './previewSanitize';
+import { sanitizedPreviewPiece } from './previewSanitize';
 
 export interface PreviewFrameProps {
   /** The body HTML. */
@@ -62,7 +62,7 @@ export function PreviewFrame({ html, title, highlightTheme }: PreviewFrameProps)
     const doc = frame.current?.contentDocument;
     if (!doc?.body) return;
     body.current?.dispose();
-    body.current = new PreviewBody(doc.body, { prepare: sanitizePreviewHtml });
+    body.current = new PreviewBody(doc.body, { prepare: sanitizedPreviewPiece });
     writeHead(doc);
     body.current.show(latest.current.html);
   };

@@ -9,7 +9,11 @@ function setup(options: { sliced?: boolean } = {}) {
   const queue: Array<() => void> = [];
   let clock = 0;
   const preview = new PreviewBody(body, {
-    prepare: (piece) => piece.replace(/<script>.*?<\/script>/g, ''),
+    prepare: (piece) => {
+      const template = document.createElement('template');
+      template.innerHTML = piece.replace(/<script>.*?<\/script>/g, '');
+      return template.content;
+    },
     schedule: (run) => {
       queue.push(run);
       return () => queue.splice(queue.indexOf(run), 1);
@@ -50,6 +54,39 @@ describe('PreviewBody', () => {
     drain();
     expect(preview.pending).toBe(false);
     expect(body.innerHTML).toBe(pieces('1', 'x', '4', '5'));
+  });
+
+  it('puts a long change on the page in a few growing steps, the first slice at once', () => {
+    const { body, preview, queue, drain } = setup({ sliced: true });
+    const inserts: number[] = [];
+    const insertBefore = body.insertBefore.bind(body);
+    body.insertBefore = <T extends Node>(node: T, child: Node | null) => {
+      inserts.push(node.childNodes.length);
+      return insertBefore(node, child);
+    };
+    const all = Array.from({ length: 64 }, (_, i) => String(i));
+    preview.show(pieces(...all));
+    // One piece per slice here: the first shows before the page gets the thread back.
+    expect(body.querySelectorAll('p')).toHaveLength(1);
+    drain();
+    expect(body.innerHTML).toBe(pieces(...all));
+    expect(queue).toHaveLength(0);
+    // Each step puts as many pieces on the page as were there before it.
+    expect(inserts.map((nodes) => nodes / 2)).toEqual([1, 1, 2, 4, 8, 16, 32]);
+  });
+
+  it('compares a newer text with the pieces made but not yet on the page', () => {
+    const { body, preview, queue, drain } = setup({ sliced: true });
+    preview.show(pieces('1', '2', '3', '4', '5', '6', '7', '8'));
+    queue.shift()!();
+    queue.shift()!();
+    // Two pieces show, the third is made and held back, the rest are to come.
+    expect(body.querySelectorAll('p')).toHaveLength(2);
+    const second = body.querySelectorAll('p')[1];
+    preview.show(pieces('1', '2', 'three', '4', '5', 'six', '7', '8'));
+    drain();
+    expect(body.innerHTML).toBe(pieces('1', '2', 'three', '4', '5', 'six', '7', '8'));
+    expect(body.querySelectorAll('p')[1]).toBe(second);
   });
 
   it('keeps the last piece when text is added after it (the converter trims its output)', () => {

@@ -9,6 +9,7 @@ import DOMPurify, { type DOMPurify as Purifier } from 'dompurify';
 const allowedUri = /^(?:(?:(?:f|ht)tps?|mailto|tel|callto|sms|cid|xmpp|matrix|asset):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i;
 
 let purifier: Purifier | null = null;
+let inert: Document | null = null;
 
 // One instance with its settings made once: the preview sanitises piece by
 // piece, and reading the settings anew for each piece would cost more than
@@ -21,12 +22,34 @@ function instance(): Purifier {
       // A style element at the very start (the highlight rules) stays in the body.
       FORCE_BODY: true,
       FORBID_TAGS: ['meta', 'base', 'link'],
+      // The piece is sanitised where it was parsed (see below).
+      IN_PLACE: true,
     });
   }
   return purifier;
 }
 
-export function sanitizePreviewHtml(html: string): string {
-  if (html === '') return '';
-  return instance().sanitize(html);
+/**
+ * One piece of the preview as sanitised nodes, ready to be put into the page.
+ * The piece is parsed once, in a document that shows nothing, loads nothing
+ * and runs nothing (a template's), and sanitised there with the rules above:
+ * the nodes that are shown are the very nodes that were checked, never a
+ * serialised copy parsed again. (Sanitising the text instead builds a
+ * document of its own for every piece, and the page parses the result a
+ * second time: much of a long article's first fill.)
+ */
+export function sanitizedPreviewPiece(html: string): DocumentFragment {
+  inert ??= document.createElement('template').content.ownerDocument;
+  const holder = inert.createElement('div');
+  const fragment = inert.createDocumentFragment();
+  if (html === '') return fragment;
+  holder.innerHTML = html;
+  try {
+    instance().sanitize(holder);
+  } catch {
+    // The library refuses a tree it could not make safe: the piece shows nothing.
+    return fragment;
+  }
+  fragment.append(...holder.childNodes);
+  return fragment;
 }

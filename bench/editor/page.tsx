@@ -144,9 +144,9 @@ async function settled(quietMs = 1500, limitMs = 240_000): Promise<number> {
       observer.observe(body, { childList: true, subtree: true, characterData: true });
       observed = frame.contentDocument;
     }
-    // The highlight rules' style element comes before any converted piece.
-    const filled = !!body?.querySelector(':scope > :not(style)');
-    // The preview fills in slices; a slice may wait behind other work.
+    // The highlight rules' style element comes before any converted piece;
+    // the frame is marked while pieces of the latest HTML are still to come.
+    const filled = !!body?.querySelector(':scope > :not(style)') && !frame.hasAttribute('data-filling');
     if (filled && performance.now() - last > quietMs) break;
     await new Promise((r) => setTimeout(r, 100));
   }

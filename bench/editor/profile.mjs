@@ -113,6 +113,49 @@ try {
   await page.evaluate(() => window.__bench.focusEnd());
   await sleep(300);
   await page.evaluate(() => window.__bench.take());
+  if (process.env.EXTRA_CSS) await page.addStyleTag({ content: process.env.EXTRA_CSS });
+  if (process.env.PROFILE_WHAT === 'trace') {
+    // The engine's own work per key, by kind (style, layout, paint, raster, ...), from a trace of the typing.
+    const cdp = await page.context().newCDPSession(page);
+    const events = [];
+    cdp.on('Tracing.dataCollected', ({ value }) => events.push(...value));
+    const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+    await cdp.send('Tracing.start', {
+      traceConfig: { includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink', 'cc', 'viz'] },
+      transferMode: 'ReportEvents',
+    });
+    for (let k = 0; k < keyCount; k++) {
+      await page.keyboard.press(k % 10 === 9 ? 'Enter' : 'abcdefghi'[k % 10]);
+      await sleep(100);
+    }
+    await sleep(400);
+    await cdp.send('Tracing.end');
+    await done;
+    const total = new Map();
+    const detail = new Map();
+    for (const e of events) {
+      if (e.ph !== 'X' || typeof e.dur !== 'number') continue;
+      total.set(e.name, (total.get(e.name) ?? 0) + e.dur / 1000);
+      const d = e.args?.beginData ?? e.args?.data;
+      if (e.name === 'Layout' && d) {
+        const row = detail.get('Layout') ?? { n: 0, dirty: 0, total: 0 };
+        row.n++;
+        row.dirty += d.dirtyObjects ?? 0;
+        row.total += d.totalObjects ?? 0;
+        detail.set('Layout', row);
+      }
+      if (e.name === 'UpdateLayoutTree' && e.args?.elementCount !== undefined) {
+        const row = detail.get('UpdateLayoutTree') ?? { n: 0, elements: 0 };
+        row.n++;
+        row.elements += e.args.elementCount;
+        detail.set('UpdateLayoutTree', row);
+      }
+    }
+    console.log(`trace of ${keyCount} keys: ms per key by event (complete events, nested ones counted in their parents too)`);
+    for (const [name, ms] of [...total.entries()].sort((a, b) => b[1] - a[1]).slice(0, top)) console.log((ms / keyCount).toFixed(2).padStart(8), name);
+    for (const [name, row] of detail) console.log(name, JSON.stringify(Object.fromEntries(Object.entries(row).map(([k, v]) => [k, k === 'n' ? v : Math.round(v / row.n)]))), '(per event)');
+    process.exit(0);
+  }
   // How much of the preview's top level changes while typing: the keys should change nothing there.
   await page.evaluate(() => {
     const body = document.querySelector('iframe[title="预览"]')?.contentDocument?.body;

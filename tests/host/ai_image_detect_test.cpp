@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 
 #include "ai_image_support.hpp"
@@ -287,7 +288,24 @@ TEST(Detect, TheDispatcherReadsTwoOptionalTexts) {
   EXPECT_EQ(bad.body, fw::json("invalid args `python` for command `ai_image_detect`: invalid type: integer `3`, "
                                "expected a string")
                           .dump());
-  // An empty object is the same as both null.
+  // An empty object is the same as both null. The machine's own interpreter
+  // may be a version manager's shim that takes seconds to start on a loaded
+  // machine: one of the two checks running side by side then ran past the
+  // version query's limit and settled on the next candidate. Both see one
+  // fast interpreter on the PATH instead.
+  Bin bin;
+  bin.fake("python", "echo 'Python 3.11.2'\n");
+  struct PathFor {
+    std::optional<std::string> saved;
+    explicit PathFor(const std::string& path) {
+      if (const char* p = std::getenv("PATH")) saved = p;
+      ::setenv("PATH", path.c_str(), 1);
+    }
+    ~PathFor() {
+      if (saved) ::setenv("PATH", saved->c_str(), 1);
+      else ::unsetenv("PATH");
+    }
+  } path_for{bin.dir.path.string()};
   test::AsyncAnswer empty, nulls;
   auto a = test::async_call("ai_image_detect", fw::json::object(), empty, nullptr);
   auto b = test::async_call("ai_image_detect", {{"root", nullptr}, {"python", nullptr}}, nulls, nullptr);
@@ -296,6 +314,7 @@ TEST(Detect, TheDispatcherReadsTwoOptionalTexts) {
   ASSERT_TRUE(empty.wait() && nulls.wait());
   ASSERT_TRUE(empty.ok && nulls.ok);
   EXPECT_EQ(empty.body, nulls.body);
+  EXPECT_NE(empty.body.find("\"python\":\"python\",\"python_version\":\"Python 3.11.2\""), std::string::npos) << empty.body;
   auto keys = nlohmann::ordered_json::parse(empty.body);
   std::vector<std::string> order;
   for (auto& [k, _] : keys.items()) order.push_back(k);

@@ -16,11 +16,13 @@ describe('welcomeDocument', () => {
   });
 
   it.each([
-    [welcomeDocument, true],
-    [`\n\n  ${welcomeDocument}\n \t`, true],
-    [welcomeDocument.replace('试试手感', '试试'), false],
-    ['', false],
-  ])('counts %j as the welcome text: %s', (text, expected) => {
+    ['the welcome text', welcomeDocument, true],
+    ['the welcome text in white space', `\n\n  ${welcomeDocument}\n \t`, true],
+    ['an edited welcome text', welcomeDocument.replace('试试手感', '试试'), false],
+    ['an empty text', '', false],
+    ['the welcome text and 60,000 spaces', `${welcomeDocument}${' '.repeat(60_000)}`, true],
+    ['the welcome text and a long article', `${welcomeDocument}\n${'正文'.repeat(300_000)}`, false],
+  ])('counts %s as the welcome text: %s', (_name, text, expected) => {
     expect(isWelcomeDocument(text)).toBe(expected);
   });
 });

@@ -21,7 +21,15 @@ export const welcomeDocument = [
   '- 顶栏的 ⚙ 可以挑选要显示哪些工具栏按钮',
 ].join('\n');
 
+const welcomeTrimmed = welcomeDocument.trim();
+// Asked on every keystroke: reading any character of a long text that the
+// editor joined from its pieces makes the engine copy all of it, so a text
+// longer than this is taken to be another text without being read (it would
+// need 64 Ki of white space around the welcome text).
+const longestWelcome = welcomeTrimmed.length + 65_536;
+
 /** True when the text is the welcome document apart from white space at either end. */
 export function isWelcomeDocument(text: string): boolean {
-  return text.trim() === welcomeDocument.trim();
+  if (text.length < welcomeTrimmed.length || text.length > longestWelcome) return false;
+  return text.trim() === welcomeTrimmed;
 }

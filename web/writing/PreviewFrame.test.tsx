@@ -74,7 +74,8 @@ describe('sanitizedPreviewPiece', () => {
     ['a comment left open in one piece', '<p>a</p>\n<!-- <img src="x" onerror="parent.hit=1">\n<p onclick="parent.hit=2">b</p>\n', 'p'],
   ])('keeps the page inert across a cut: %s', (_name, html, shown) => {
     const body = document.createElement('div');
-    new PreviewBody(body, { prepare: sanitizedPreviewPiece }).show(html);
+    // All at once (no slicing by the clock): the check is of the whole page.
+    new PreviewBody(body, { prepare: sanitizedPreviewPiece, now: () => 0 }).show(html);
     // What is safe in the pieces still shows.
     expect(body.querySelector(shown)).not.toBeNull();
     expect(body.querySelectorAll('script')).toHaveLength(0);

@@ -62,7 +62,11 @@ export function PreviewFrame({ html, title, highlightTheme }: PreviewFrameProps)
     const doc = frame.current?.contentDocument;
     if (!doc?.body) return;
     body.current?.dispose();
-    body.current = new PreviewBody(doc.body, { prepare: sanitizedPreviewPiece });
+    body.current = new PreviewBody(doc.body, {
+      prepare: sanitizedPreviewPiece,
+      // For tests and benchmarks: the page does not show the latest HTML in full yet.
+      onPending: (pending) => frame.current?.toggleAttribute('data-filling', pending),
+    });
     writeHead(doc);
     body.current.show(latest.current.html);
   };

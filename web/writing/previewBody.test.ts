@@ -8,7 +8,9 @@ function setup(options: { sliced?: boolean } = {}) {
   const body = document.createElement('div');
   const queue: Array<() => void> = [];
   let clock = 0;
+  const told: boolean[] = [];
   const preview = new PreviewBody(body, {
+    onPending: (pending) => told.push(pending),
     prepare: (piece) => {
       const template = document.createElement('template');
       template.innerHTML = piece.replace(/<script>.*?<\/script>/g, '');
@@ -24,7 +26,7 @@ function setup(options: { sliced?: boolean } = {}) {
   const drain = () => {
     while (queue.length > 0) queue.shift()!();
   };
-  return { body, preview, queue, drain };
+  return { body, preview, queue, drain, told };
 }
 
 describe('PreviewBody', () => {
@@ -57,7 +59,7 @@ describe('PreviewBody', () => {
   });
 
   it('puts a long change on the page in a few growing steps, the first slice at once', () => {
-    const { body, preview, queue, drain } = setup({ sliced: true });
+    const { body, preview, queue, drain, told } = setup({ sliced: true });
     const inserts: number[] = [];
     const insertBefore = body.insertBefore.bind(body);
     body.insertBefore = <T extends Node>(node: T, child: Node | null) => {
@@ -73,6 +75,8 @@ describe('PreviewBody', () => {
     expect(queue).toHaveLength(0);
     // Each step puts as many pieces on the page as were there before it.
     expect(inserts.map((nodes) => nodes / 2)).toEqual([1, 1, 2, 4, 8, 16, 32]);
+    // Pending from the first slice to the last, told once each way.
+    expect(told).toEqual([true, false]);
   });
 
   it('compares a newer text with the pieces made but not yet on the page', () => {

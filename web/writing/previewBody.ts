@@ -22,6 +22,8 @@ export const sliceBudgetMs = 8;
 export interface PreviewBodyOptions {
   /** Makes one piece safe to show (sanitised, local images resolved), as nodes to insert. */
   prepare: (piece: string) => DocumentFragment;
+  /** Told when slices start to be pending and when the last one is done. */
+  onPending?: (pending: boolean) => void;
   /** Schedules the next slice; a timeout by default. */
   schedule?: (run: () => void) => () => void;
   now?: () => number;
@@ -48,6 +50,8 @@ export class PreviewBody {
   private readonly prepare: (piece: string) => DocumentFragment;
   private readonly schedule: (run: () => void) => () => void;
   private readonly now: () => number;
+  private readonly onPending: ((pending: boolean) => void) | undefined;
+  private told = false;
 
   constructor(
     private readonly body: HTMLElement,
@@ -56,6 +60,7 @@ export class PreviewBody {
     this.prepare = options.prepare;
     this.schedule = options.schedule ?? byTimeout;
     this.now = options.now ?? (() => performance.now());
+    this.onPending = options.onPending;
   }
 
   /** True while slices of an update are still to come. */
@@ -85,6 +90,13 @@ export class PreviewBody {
     this.shown.splice(start, oldEnd - start);
     this.nodes.splice(start, oldEnd - start);
     this.insert(next, start, nextEnd, start);
+    this.tell();
+  }
+
+  private tell(): void {
+    if (this.pending === this.told) return;
+    this.told = this.pending;
+    this.onPending?.(this.told);
   }
 
   /**
@@ -121,6 +133,7 @@ export class PreviewBody {
         this.cancel = this.schedule(() => {
           this.cancel = null;
           this.insert(next, resume, to, resumeAt, shown);
+          this.tell();
         });
         return;
       }

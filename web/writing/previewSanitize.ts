@@ -10,6 +10,24 @@ const allowedUri = /^(?:(?:(?:f|ht)tps?|mailto|tel|callto|sms|cid|xmpp|matrix|as
 
 let purifier: Purifier | null = null;
 let inert: Document | null = null;
+let piecesInInert = 0;
+
+// The library walks each piece with a node iterator of the piece's document,
+// and the engine keeps every such iterator on that document until it is
+// collected: moving a node out of a document visits all of them, so with one
+// document for a whole article each piece's move into the page cost more
+// than sanitising it (most of a 1 MB article's first fill). A fresh document
+// every few pieces keeps that list short.
+const piecesPerDocument = 16;
+
+function inertDocument(): Document {
+  if (inert === null || piecesInInert >= piecesPerDocument) {
+    inert = document.implementation.createHTMLDocument('').createElement('template').content.ownerDocument;
+    piecesInInert = 0;
+  }
+  piecesInInert++;
+  return inert;
+}
 
 // One instance with its settings made once: the preview sanitises piece by
 // piece, and reading the settings anew for each piece would cost more than
@@ -39,10 +57,10 @@ function instance(): Purifier {
  * second time: much of a long article's first fill.)
  */
 export function sanitizedPreviewPiece(html: string): DocumentFragment {
-  inert ??= document.createElement('template').content.ownerDocument;
+  if (html === '') return document.createDocumentFragment();
+  const inert = inertDocument();
   const holder = inert.createElement('div');
   const fragment = inert.createDocumentFragment();
-  if (html === '') return fragment;
   holder.innerHTML = html;
   try {
     instance().sanitize(holder);

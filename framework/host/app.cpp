@@ -5,6 +5,7 @@
 
 #include "acl.hpp"
 #include "app_impl.hpp"
+#include "helper_processes.hpp"
 #include "runtime.hpp"
 #include "scheme_handlers.hpp"
 #include "updater/updater.hpp"
@@ -115,11 +116,25 @@ void AppImpl::run_on_main(std::function<void()> fn) {
 
 void AppImpl::exit(int code) {
   exit_code_ = code;
-  // Destroying a window removes it from windows_, so walk a copy.
-  std::vector<GtkWidget*> widgets;
-  for (auto& w : windows_) widgets.push_back(GTK_WIDGET(w->native_window()));
-  for (GtkWidget* w : widgets) gtk_widget_destroy(w);
-  g_application_quit(G_APPLICATION(gapp_));
+  end();
+}
+
+void AppImpl::end() {
+  if (ending_) return;
+  ending_ = true;
+  // Held while the engine finishes: the loop goes on (second launches still
+  // reach us), and so does our name on the session bus, so that a launch now
+  // comes to us instead of starting a program beside the one still writing.
+  g_application_hold(G_APPLICATION(gapp_));
+  g_idle_add(
+      +[](gpointer self) -> gboolean {
+        auto* app = static_cast<AppImpl*>(self);
+        app->let_engine_finish();
+        g_application_release(G_APPLICATION(app->gapp_));
+        g_application_quit(G_APPLICATION(app->gapp_));
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void AppImpl::restart() {
@@ -133,7 +148,15 @@ int AppImpl::run(int argc, char** argv) {
   // restart must start the new file, not the old one still mapped.
   std::string exe = update::executable_path();
   int status = g_application_run(G_APPLICATION(gapp_), argc, argv);
-  if (restart_requested_) {
+  let_engine_finish();  // when the loop ended some other way
+  if (launch_while_ending_) {
+    // Started again as that launch would have started on its own: its
+    // arguments, from its folder.
+    if (chdir(launch_while_ending_->cwd.c_str()) != 0) std::perror("chdir");
+    argv_ = std::move(launch_while_ending_->args);
+    restart_requested_ = true;
+  }
+  if (restart_requested_ && !argv_.empty()) {
     std::vector<char*> args;
     for (auto& a : argv_) args.push_back(a.data());
     args.push_back(nullptr);
@@ -141,6 +164,33 @@ int AppImpl::run(int argc, char** argv) {
     std::perror("restart");
   }
   return exit_code_ ? exit_code_ : status;
+}
+
+// The engine writes local storage (the page's drafts, workspace and settings)
+// from its network process, some time after the page's writes, and that
+// process writes what it still holds once this program lets it go. Ending
+// first would leave the last values to a process that a session's end does not
+// wait for, and that a restart or the next start reads past (it sees the old
+// state). So the views go first and their web processes end (what they sent
+// the network process has then all reached it), then the web context, and the
+// program waits for the network process to end. The wait is bounded, so that
+// a hung helper cannot keep the program from ending.
+void AppImpl::let_engine_finish() {
+  if (!web_context_) return;  // a second launch, or done already
+  auto deadline = std::chrono::steady_clock::now() + kEngineFinishLimit;
+  auto helpers = helper_processes("WebKit");
+  // Destroying a window removes it from windows_, so walk a copy.
+  std::vector<GtkWidget*> widgets;
+  for (auto& w : windows_) widgets.push_back(GTK_WIDGET(w->native_window()));
+  for (GtkWidget* w : widgets) gtk_widget_destroy(w);
+  wait_until_ended(named(helpers, "WebKitWeb"), deadline);
+  g_object_unref(web_context_);
+  web_context_ = nullptr;
+  wait_until_ended(helpers, deadline);
+  for (const auto& h : still_running(helpers))
+    std::fprintf(stderr, "Vel Velmora: %s (%d) had not ended %lld s after the window closed; not waiting longer\n",
+                 h.name.c_str(), static_cast<int>(h.pid), static_cast<long long>(kEngineFinishLimit.count() / 1000));
+  forget(helpers);
 }
 
 void AppImpl::on_command_line(GApplicationCommandLine* cl) {
@@ -160,6 +210,13 @@ void AppImpl::on_command_line(GApplicationCommandLine* cl) {
   for (int i = 0; i < argc; ++i) launch.args.emplace_back(argv[i]);
   g_strfreev(argv);
   if (const char* cwd = g_application_command_line_get_cwd(cl)) launch.cwd = cwd;
+  // Our window has gone and the program is ending: the launch would find
+  // nothing to open its file in, so the program starts again with it once it
+  // has ended (the latest launch if several arrive).
+  if (ending_) {
+    launch_while_ending_ = std::move(launch);
+    return;
+  }
   for (auto& p : parts_->plugins) p->on_second_launch(*this, launch);
 }
 
@@ -217,7 +274,7 @@ void AppImpl::window_destroyed(WindowImpl* w) {
       break;
     }
   delete w;
-  if (windows_.empty()) g_application_quit(G_APPLICATION(gapp_));
+  if (windows_.empty()) end();
 }
 
 void AppImpl::send_window_event(WindowImpl& w, WindowEvent& ev) {

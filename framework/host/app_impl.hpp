@@ -5,9 +5,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,10 @@ struct Listener {
   std::uint64_t handler;  // page callback id
   std::string target;     // window label or "" for any
 };
+
+// How long the end of the program waits for the engine's processes to write
+// what they hold and end.
+inline constexpr std::chrono::milliseconds kEngineFinishLimit{5000};
 
 class AppImpl final : public App {
  public:
@@ -66,6 +72,8 @@ class AppImpl final : public App {
   void on_command_line(GApplicationCommandLine* cl);
   void create_windows();
   void setup_web_context();
+  void end();
+  void let_engine_finish();
   bool handle_core(std::string_view plugin, std::string_view command, Invocation& inv);
   template <class Json>
   void deliver_event(std::string_view target, std::string_view event, const Json& payload);
@@ -81,6 +89,8 @@ class AppImpl final : public App {
   bool started_ = false;
   int exit_code_ = 0;
   bool restart_requested_ = false;
+  bool ending_ = false;
+  std::optional<SecondLaunch> launch_while_ending_;
   std::vector<std::string> argv_;
 };
 

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <cstring>
+#include <memory>
 
 #include "acl.hpp"
 #include "app_impl.hpp"
@@ -55,15 +56,22 @@ void on_ipc_request(WebKitURISchemeRequest* req, gpointer self) {
   WindowImpl* win = app->window_for_view(webkit_uri_scheme_request_get_web_view(req));
   inv.window_label = win ? win->label() : std::string();
 
-  g_object_ref(req);
-  inv.responder = Responder([req, cors, app](bool ok, std::string body) mutable {
-    auto finish = [req, cors, ok, body = std::move(body)]() mutable {
+  // Held until the answer is delivered, or until the last copy of the
+  // responder goes unanswered (exit and restart never answer): a request left
+  // held keeps the engine's objects, and so its network process, alive. The
+  // engine's objects are let go on the main thread only.
+  std::shared_ptr<WebKitURISchemeRequest> held(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(req)),
+                                               [app](WebKitURISchemeRequest* r) {
+                                                 if (g_main_context_is_owner(g_main_context_default())) g_object_unref(r);
+                                                 else app->run_on_main([r] { g_object_unref(r); });
+                                               });
+  inv.responder = Responder([held, cors, app](bool ok, std::string body) mutable {
+    auto finish = [held, cors, ok, body = std::move(body)]() mutable {
       Response r = cors;
       r.status = ok ? 200 : 400;
       r.mime = "application/json";
       r.body = std::move(body);
-      finish_response(req, r);
-      g_object_unref(req);
+      finish_response(held.get(), r);
     };
     if (g_main_context_is_owner(g_main_context_default()))
       finish();

@@ -156,7 +156,7 @@ export const tests = [
   },
   {
     name: '"AI 连接": test connection and test chat against a loopback endpoint; the network failure once it is gone; the key after a restart',
-    async run({ openApp, hostInvoke, assert, assertEqual }) {
+    async run({ openApp, quitApp, hostInvoke, assert, assertEqual }) {
       const server = await startChatServer({ key: 'sk-e2e-Secret-7f3a', models: ['test-model', 'other-model'] });
       let app = await openApp();
       try {
@@ -195,7 +195,7 @@ export const tests = [
         assertEqual(stored.llm, { baseUrl: server.url, model: 'test-model', temperature: 0.7, maxTokens: 2048 }, 'stored chat settings');
         assertEqual(await hostInvoke(app, 'read_secret_cmd', { name: secretName }), { ok: true, value: server.key }, 'the key in the secret store');
 
-        await app.deleteSession();
+        await quitApp(app);
         app = await openApp();
         const values = await app.execute(() => Object.keys(localStorage).map((k) => `${k}=${localStorage.getItem(k)}`));
         assert(!values.some((v) => v.includes(server.key)), 'no local-storage value holds the key');
@@ -213,7 +213,7 @@ export const tests = [
   },
   {
     name: 'a key an earlier version left in local storage moves into the secret store before the first render',
-    async run({ openApp, hostInvoke, assertEqual }) {
+    async run({ openApp, quitApp, hostInvoke, assertEqual }) {
       let app = await openApp();
       try {
         await hostInvoke(app, 'delete_secret_cmd', { name: secretName });
@@ -223,7 +223,7 @@ export const tests = [
             JSON.stringify({ pipelineRoot: '/p', llm: { baseUrl: 'http://127.0.0.1:1/v1', model: 'm', temperature: 1, maxTokens: 9, apiKey: ' sk-legacy-e2e ' } }),
           ),
         );
-        await app.deleteSession();
+        await quitApp(app);
         app = await openApp();
         await openDialog(app);
         assertEqual(await fieldValue(app, 'API Key'), 'sk-legacy-e2e', 'the moved key is in use at once');

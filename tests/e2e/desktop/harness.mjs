@@ -1,7 +1,7 @@
 // A small harness for desktop tests: starts WebKitWebDriver, opens sessions on
 // the real binary and offers the few helpers the tests share.
 import { execFileSync, spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { remote } from 'webdriverio';
@@ -41,6 +41,54 @@ export function stopDriver() {
   driver?.kill();
 }
 
+function procStat(pid) {
+  try {
+    const [head, rest] = readFileSync(`/proc/${pid}/stat`, 'utf8').split(/\) (?=[A-Za-z] )/);
+    const f = rest.split(' ');
+    return { pid, name: head.slice(head.indexOf('(') + 1), state: f[0], start: f[19] };
+  } catch {
+    return null;
+  }
+}
+
+function childrenOf(pid) {
+  const kids = [];
+  try {
+    for (const task of readdirSync(`/proc/${pid}/task`))
+      kids.push(...readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number));
+  } catch {
+    /* gone */
+  }
+  return kids;
+}
+
+function descendantsOf(pid) {
+  return childrenOf(pid).flatMap((k) => [k, ...descendantsOf(k)]);
+}
+
+const ended = (p) => {
+  const now = procStat(p.pid);
+  return !now || now.state === 'Z' || now.start !== p.start;
+};
+
+/** The program the driver started last and its engine processes (web, network). */
+function sessionProcesses() {
+  const programs = childrenOf(driver.pid)
+    .map(procStat)
+    .filter((p) => p && p.name === 'korvelle');
+  const program = programs.sort((a, b) => Number(b.start) - Number(a.start))[0];
+  if (!program) return { program: null, engine: [] };
+  return { program, engine: descendantsOf(program.pid).map(procStat).filter((p) => p && p.name.startsWith('WebKit')) };
+}
+
+const sessions = new WeakMap();
+
+async function untilEnded(processes, what) {
+  for (let end = Date.now() + 30000; Date.now() < end && !processes.every(ended); ) await sleep(50);
+  const left = processes.filter((p) => !ended(p));
+  if (left.length > 0) console.log(`     still running 30 s after ${what}: ${left.map((p) => p.name).join(', ')}`);
+}
+
 /** Opens the app (extra command-line arguments after --automation) and waits for the page. */
 export async function openApp(args = [], { cwd } = {}) {
   const browser = await remote({
@@ -57,7 +105,35 @@ export async function openApp(args = [], { cwd } = {}) {
   await browser.waitUntil(async () => (await browser.execute(() => document.readyState)) === 'complete', {
     timeout: 10000,
   });
+  const processes = sessionProcesses();
+  sessions.set(browser, processes);
+  // Once a session ends, the driver kills the program soon after its view has closed, before the program has
+  // let its engine finish: the network process goes on writing local storage for a while, and a program
+  // started meanwhile would read the old state. What the page wrote in its last moments may not reach it at
+  // all: tests that read it again end the program with `quitApp`.
+  browser.overwriteCommand('deleteSession', async (deleteSession, ...rest) => {
+    try {
+      return await deleteSession(...rest);
+    } finally {
+      await untilEnded(processes.engine, 'the session ended');
+    }
+  });
   return browser;
+}
+
+/**
+ * Ends the program the way its window closes once nothing is unsaved (the page's confirm_close_cmd), waits
+ * until it has ended, and ends the session. The program then lets its engine write all the page wrote.
+ */
+export async function quitApp(browser) {
+  const { program, engine } = sessions.get(browser) ?? { program: null, engine: [] };
+  await browser
+    .execute(() => {
+      void window.__VELMORA_IPC__.invoke('confirm_close_cmd', {});
+    })
+    .catch(() => {});
+  await untilEnded([program, ...engine].filter(Boolean), 'the program was asked to close');
+  await browser.deleteSession().catch(() => {});
 }
 
 /** Calls a host command through the page's own invoke; resolves to {ok, value} or {ok: false, failure} (a result with an "error" key would read as a WebDriver error). */
@@ -201,23 +277,17 @@ export async function armedClose(win) {
 
 /** The program's web content processes. */
 export function webProcesses(pid) {
-  const found = [];
-  const walk = (p) => {
-    let kids = [];
-    try {
-      kids = readFileSync(`/proc/${p}/task/${p}/children`, 'utf8').split(' ').filter(Boolean);
-    } catch {
-      return;
-    }
-    for (const k of kids) {
-      try {
-        if (readFileSync(`/proc/${k}/comm`, 'utf8').trim().startsWith('WebKitWebProces')) found.push(Number(k));
-      } catch {
-        /* gone */
-      }
-      walk(k);
-    }
-  };
-  walk(pid);
-  return found;
+  return helpersNamed(pid, 'WebKitWebProces');
+}
+
+/** The program's network processes. */
+export function networkProcesses(pid) {
+  return helpersNamed(pid, 'WebKitNetworkPr');
+}
+
+function helpersNamed(pid, name) {
+  return descendantsOf(pid)
+    .map(procStat)
+    .filter((p) => p && p.name === name)
+    .map((p) => p.pid);
 }

@@ -268,7 +268,7 @@ export const tests = [
   },
   {
     name: 'local storage survives a restart of the program; the per-origin quota is measured',
-    async run({ openApp, assert, assertEqual }) {
+    async run({ openApp, quitApp, assert, assertEqual }) {
       const value = { n: 1, text: '草稿 ✓', list: [1, 2, 3] };
       let app = await openApp();
       let quota;
@@ -301,7 +301,9 @@ export const tests = [
           return { value, total: used + key.length + value, cjk: largest('草') };
         });
       } finally {
-        await app.deleteSession();
+        // Closed as the window closes: the burst's last writes (the probe key's removal among them) are on
+        // disk before the next start reads.
+        await quitApp(app);
       }
       console.log(`     local storage per origin: ${quota.total} characters of keys and values (largest single value: ${quota.value} Latin-1 characters, ${quota.cjk} Chinese characters)`);
       assert(quota.value >= 1024 * 1024, `room for at least 1 Mi units (${quota.value})`);
@@ -312,7 +314,7 @@ export const tests = [
         assertEqual(origin, 'velmora://app', 'origin');
       } finally {
         await app.execute(() => localStorage.removeItem('velmora-e2e-probe'));
-        await app.deleteSession();
+        await quitApp(app);
       }
       assert(existsSync(join(process.env.XDG_DATA_HOME, 'com.korvelle')), 'a profile under the XDG data home');
     },

@@ -10,6 +10,8 @@ export const editorSelector = '[data-testid="markdown-editor"] [aria-label="Mark
 export const bannerText = '上次关掉时还有没保存的改动，已经给你恢复了。';
 export const overwriteQuestion = '磁盘上这份已经不是我们打开时的样子了（可能在别的编辑器里改过）。直接覆盖？';
 
+import { quitApp } from './harness.mjs';
+
 export { askToClose, webProcesses } from './harness.mjs';
 
 export async function waitFor(what, cond, timeout = 8000) {
@@ -72,14 +74,9 @@ export async function endSession(app) {
  * ours reaches the tests that follow.
  */
 export async function closeForGood(app, pid) {
-  await app
-    .execute(() => {
-      localStorage.clear();
-      void window.__VELMORA_IPC__.invoke('confirm_close_cmd', {});
-    })
-    .catch(() => {});
+  await app.execute(() => localStorage.clear()).catch(() => {});
+  await quitApp(app);
   await waitFor('the program to end', () => processGone(pid));
-  await endSession(app);
 }
 
 /** A start with empty local storage: the previous tests' drafts and recent files are gone. */

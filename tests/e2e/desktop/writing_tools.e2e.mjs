@@ -107,7 +107,7 @@ export const tests = [
   },
   {
     name: 'the emoji popover stays open for several picks; an item switched off in the customiser stays off after a restart',
-    async run({ openApp, assertEqual }) {
+    async run({ openApp, quitApp, assertEqual }) {
       await freshStorage(openApp);
       let { app, pid } = await openOn(openApp, 'emoji.md', 'ab');
       try {
@@ -122,7 +122,7 @@ export const tests = [
 
         await toggleToolbarItem(app, 'quote');
         assertEqual(await (await tool(app, '引用')).isExisting(), false, 'quote gone at once');
-        await app.deleteSession();
+        await quitApp(app);
         ({ app, pid } = await openOn(openApp, 'emoji-again.md', 'x'));
         await (await tool(app, '加粗')).waitForExist({ timeout: 20000 });
         assertEqual(await (await tool(app, '引用')).isExisting(), false, 'quote still gone after the restart');

@@ -2,9 +2,10 @@
 // its reference: reading the same 30 files with readLocalImageAsDataUrl, one
 // after another, in the same page. The two alternate; each pair gives a ratio.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, statSync } from 'node:fs';
+import { mkdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import * as harness from '../../tests/e2e/desktop/harness.mjs';
+import { pngSize } from '../../tests/e2e/desktop/png.mjs';
 import { pairedLine } from '../lib/ratios.mjs';
 
 const runs = Number(process.env.RUNS ?? 10);
@@ -25,11 +26,15 @@ const workspace = {
   modules: pictures.map((src, i) => ({ id: `image-${i + 1}`, kind: 'image', title: `图 ${i + 1}`, x: 0, y: i * 600, w: 375, h: 375, z: 1, src })),
 };
 
+// One export of 30 MB of pictures takes about a minute on a quiet machine and
+// several on a loaded one: no request of this session is cut off before the
+// script's own hour.
+const hour = 3_600_000;
 await harness.startDriver();
-const app = await harness.openApp();
-await app.setTimeout({ script: 3_600_000 });
+const app = await harness.openApp([], { requestTimeoutMs: hour });
+await app.setTimeout({ script: hour });
 try {
-  // One call per timing: a single WebDriver request may not outlast two minutes.
+  // One call per timing.
   const time = async (which) => {
     const answer = await app.executeAsync(
       (which, workspace, pictures, savePath, done) => {
@@ -68,11 +73,18 @@ try {
     out.push(times);
   }
   const result = { reads, out };
-  const [w, h] = execFileSync('identify', ['-format', '%w %h', join(work, 'panorama.png')], { encoding: 'utf8' }).split(' ').map(Number);
+  console.log(`pairs (ms): ${JSON.stringify(out)}`);
+  // Read from the header: ImageMagick's default policy refuses an image taller than 16,384 px.
+  const saved = readFileSync(join(work, 'panorama.png'));
+  const { width: w, height: h } = pngSize(saved);
   // 30 pictures of 577 CSS px one below the other, drawn at scale 1 at least: anything shorter lost pictures.
   if (h < 30 * 577) console.log(`the exported image is ${w} × ${h} px: pictures are missing, the figures below time an incomplete export`);
+  // Noise does not compress: an image that holds the pictures is at least as large as they are together.
+  if (saved.length < megabytes * 1e6) {
+    console.log(`the exported image is ${(saved.length / 1e6).toFixed(1)} MB, less than its pictures: they were not drawn, the figures below time an incomplete export`);
+  }
   console.log(
-    `panorama PNG export of 30 local pictures (${megabytes.toFixed(1)} MB, ${result.reads} reads, ${w} × ${h} px): ` +
+    `panorama PNG export of 30 local pictures (${megabytes.toFixed(1)} MB, ${result.reads} reads; saved ${w} × ${h} px, ${(saved.length / 1e6).toFixed(1)} MB): ` +
       pairedLine(result.out, 'reading them alone', 3),
   );
 } finally {

@@ -82,4 +82,37 @@ export const tests = [
       }
     },
   },
+  {
+    // The engine decodes a large picture inside an SVG image only after the image is first drawn, unless the
+    // picture asks to be decoded at once: drawn too early, the long image kept its text and lost the picture.
+    name: 'a panorama of one large local picture shows it at full size',
+    async run({ openApp, assert, assertEqual }) {
+      const green = picture('large.png', 1000, 800, '#33aa55');
+      const out = join(work, 'panorama.png');
+      const app = await openApp();
+      try {
+        await app.setTimeout({ script: 180000 });
+        await waitFor('the export hook', () => app.execute(() => window.__velmoraCanvasExport !== undefined), 30000);
+        const workspace = {
+          frames: [],
+          notes: '',
+          modules: [{ id: 'image-1', kind: 'image', title: '大图', x: 0, y: 0, w: 375, h: 300, z: 1, src: green }],
+        };
+        const result = await app.executeAsync(
+          (workspace, savePath, done) =>
+            window.__velmoraCanvasExport.runExport({ workspace, kind: 'png', savePath }).then(done, (e) => done({ error: String(e) })),
+          workspace,
+          out,
+        );
+        assertEqual(result.error, undefined, 'the run');
+        assertEqual(result.statuses.at(-1), '已导出「画布全景」长图', 'the closing message');
+        const [w, h] = execFileSync('identify', ['-format', '%w %h', out], { encoding: 'utf8' }).split(' ').map(Number);
+        assertEqual(w, (1000 + 2 * 24) * 2, 'width');
+        const share = colourShare(out, '#33aa55');
+        assert(Math.abs(share * w * h - 2000 * 1600) < 0.05 * 2000 * 1600, `the picture drawn at full size: ${share} of ${w} × ${h}`);
+      } finally {
+        await app.deleteSession().catch(() => {});
+      }
+    },
+  },
 ];

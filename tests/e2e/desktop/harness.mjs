@@ -89,14 +89,18 @@ async function untilEnded(processes, what) {
   if (left.length > 0) console.log(`     still running 30 s after ${what}: ${left.map((p) => p.name).join(', ')}`);
 }
 
-/** Opens the app (extra command-line arguments after --automation) and waits for the page. */
-export async function openApp(args = [], { cwd } = {}) {
+/**
+ * Opens the app (extra command-line arguments after --automation) and waits for the page. `requestTimeoutMs`
+ * bounds every WebDriver request of the session (the client's default is two minutes).
+ */
+export async function openApp(args = [], { cwd, requestTimeoutMs } = {}) {
   const browser = await remote({
     hostname: '127.0.0.1',
     port: driverPort,
     path: '/',
     logLevel: 'error',
     connectionRetryCount: 0,
+    ...(requestTimeoutMs ? { connectionRetryTimeout: requestTimeoutMs } : {}),
     capabilities: {
       'wdio:enforceWebDriverClassic': true,
       'webkitgtk:browserOptions': { binary, args: ['--automation', ...args], ...(cwd ? { cwd } : {}) },

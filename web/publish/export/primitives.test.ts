@@ -35,7 +35,7 @@ describe('sanitizeHtml', () => {
 
   it.each([
     ['a script element', '<p>a</p><script>alert(1)</script>', '<p>a</p>'],
-    ['a handler attribute', '<img src="x.png" onerror="alert(1)">', '<img src="x.png" />'],
+    ['a handler attribute', '<img src="x.png" onerror="alert(1)">', '<img src="x.png" decoding="sync" />'],
     ['an SVG element', '<p>a</p><svg><circle r="1"/></svg>', '<p>a</p>'],
     ['a javascript address', '<a href="javascript:alert(1)">l</a>', '<a>l</a>'],
   ])('removes %s', (_name, input, expected) => {

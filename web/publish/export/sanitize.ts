@@ -41,7 +41,13 @@ export function sanitizeHtml(html: string): string {
       FORCE_BODY: true,
       RETURN_DOM_FRAGMENT: true,
     });
-    return fragment ? childrenAsXhtml(fragment) : '';
+    if (!fragment) return '';
+    // Inside an SVG image the engine decodes a large picture only after the
+    // image has been drawn, so the long image showed its text and lost the
+    // picture; a picture that asks to be decoded at once is there at the
+    // first draw.
+    for (const image of Array.from(fragment.querySelectorAll('img'))) image.setAttribute('decoding', 'sync');
+    return childrenAsXhtml(fragment);
   } catch {
     return '';
   }

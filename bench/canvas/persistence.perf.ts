@@ -8,8 +8,9 @@
 //   JSON.parse + JSON.stringify + setItem of the same stored texts. Goal: at
 //   most 3 x. A second case stores the same state damaged by one member, so
 //   the start must write all four values again.
-// - One setWorkspace of a 1,000-module workspace up to its write, against
-//   JSON.stringify + setItem of the same workspace. Goal: at most 2 x.
+// - One setWorkspace of a 1,000-module workspace up to its write (held until
+//   the gesture ends, so the end is included), against JSON.stringify +
+//   setItem of the same workspace. Goal: at most 2 x.
 //
 // Goals print; they do not fail the run.
 //
@@ -20,7 +21,7 @@ import { expect, test } from 'vitest';
 import { useCanvasPersistence } from '../../web/canvas/persistence/index';
 import { fullBoardSet, fullTemplates, fullVersionStore, fullWorkspace } from '../../web/canvas/persistence/fullCanvas';
 import { compactJsonText } from '../../web/host/compactJson';
-import { storageKeys } from '../../web/host/storage';
+import { flushDeferredWrite, storageKeys } from '../../web/host/storage';
 import type { Workspace } from '../../web/canvas/model/index';
 import { goal, ms, paired, quantile, spread } from '../lib/paired';
 
@@ -103,6 +104,8 @@ test('canvas persistence: first mount and one workspace write', () => {
     {
       run: () => {
         act(() => result.current.setWorkspace(moved));
+        // The write is held until the gesture is over; its end writes it.
+        flushDeferredWrite(storageKeys.velmoraWorkspace);
       },
       calls: 10,
     },

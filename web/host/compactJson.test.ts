@@ -28,10 +28,13 @@ describe('compactJsonText', () => {
     if (escaped) expect(webkitStorageBytes(text)).toBe(text.length);
   });
 
-  it('writes escapes JSON reads back: low code points, surrogate pairs, lone halves, line separators', () => {
-    const value = { a: 'Ā\u0fff\u1000\uffff', b: '😀', c: '\ud800x\udfff', d: '\u2028\u2029', e: 'é"\\\n', pad: 'x'.repeat(200) };
+  it('writes escapes JSON reads back: low code points, surrogate pairs, lone halves, line separators, C1 controls', () => {
+    const value = { a: 'Ā\u0fff\u1000\uffff', b: '😀', c: '\ud800x\udfff', d: '\u2028\u2029', e: 'é"\\\n', f: '\u0080\u009f\u00a0', pad: 'x'.repeat(200) };
     const text = compactJsonText(JSON.stringify(value));
     expect(text).toContain('\\u0100\\u0fff\\u1000\\uffff');
+    // A browser's Latin-1 decoder reads these bytes as other characters: they must not be left as they are.
+    expect(text).toContain('\\u0080\\u009f\u00a0');
+    expect(text).not.toMatch(/[\u0080-\u009f]/);
     expect(webkitStorageBytes(text)).toBe(text.length);
     expect(JSON.parse(text)).toEqual(value);
   });

@@ -319,4 +319,38 @@ export const tests = [
       assert(existsSync(join(process.env.XDG_DATA_HOME, 'com.korvelle')), 'a profile under the XDG data home');
     },
   },
+  {
+    // The engine counts a value at one byte a character only while it holds the text in 8 bits: an escaped text
+    // built from slices of a text with Chinese in it stays in 16 bits however plain its characters are.
+    name: 'a compact JSON write of a large record with Chinese titles fits where its plain text would not',
+    async run({ openApp, assert, assertEqual }) {
+      const app = await openApp();
+      try {
+        const outcome = await app.execute(() => {
+          const storage = window.__velmoraAutomation.storage;
+          // Earlier sessions of this profile may have left values behind (a quota probe's largest value was
+          // seen left): the test needs the whole quota.
+          localStorage.clear();
+          const room = 5 * 1024 * 1024;
+          // A record is about 57 characters escaped, 56 plain: sized to fill 80 % of the room at one
+          // byte a character, so at two bytes it would need 1.6 times the room.
+          const records = Math.floor((0.8 * room) / 57);
+          const value = Array.from({ length: records }, (_, i) => ({ id: `image-${String(i).padStart(5, '0')}`, title: i % 10 === 0 ? '产品图' : 'café', pad: 'abcdefghijk' }));
+          const key = 'velmora-e2e-compact';
+          const plain = storage.storageSetJson(key, value, { report: false });
+          const compact = storage.storageSetJson(key, value, { compact: true, report: false });
+          const text = localStorage.getItem(key) ?? '';
+          const readBack = JSON.stringify(storage.storageGetJson(key, null)) === JSON.stringify(value);
+          localStorage.removeItem(key);
+          return { room, plain, compact, length: text.length, readBack, escaped: !/[^\u0000-\u00ff]/.test(text) };
+        });
+        assertEqual(outcome.plain, false, 'the plain text is over the quota');
+        assertEqual(outcome.compact, true, 'the compact text is written');
+        assert(outcome.length > 0.75 * outcome.room && outcome.escaped, `escaped text stored (${outcome.length} characters)`);
+        assert(outcome.readBack, 'reads back the same value');
+      } finally {
+        await app.deleteSession();
+      }
+    },
+  },
 ];

@@ -15,6 +15,7 @@ import {
   type Workspace,
 } from '../model/index';
 import { readUserTemplates, type CanvasTemplate } from '../templates/index';
+import { sameJson } from './sameJson';
 
 export interface CanvasStart {
   workspace: Workspace;
@@ -35,7 +36,7 @@ export type CanvasWrittenValue = 'workspace' | 'versionStore' | 'templates' | 'b
  */
 function readsBackAs(value: unknown, stored: unknown): boolean {
   if (stored === null || typeof stored !== 'object') return false;
-  return JSON.stringify(value) === JSON.stringify(stored);
+  return sameJson(value, stored);
 }
 
 /** No key, an empty text or no storage: the first-run layout; text that is not JSON: the workbench. */

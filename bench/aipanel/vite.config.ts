@@ -1,18 +1,3 @@
-import { defineConfig } from 'vite';
-import { fileURLToPath } from 'node:url';
+import { benchPageConfig } from '../lib/pageConfig';
 
-// The benchmark page, built like the product (same transforms, production mode).
-export default defineConfig({
-  root: fileURLToPath(new URL('.', import.meta.url)),
-  base: './',
-  publicDir: false,
-  logLevel: 'warn',
-  oxc: { jsx: { runtime: 'automatic' } },
-  css: { postcss: fileURLToPath(new URL('../../postcss.config.js', import.meta.url)) },
-  build: {
-    outDir: process.env.BENCH_OUT ?? fileURLToPath(new URL('../../build/bench-aipanel', import.meta.url)),
-    emptyOutDir: true,
-    target: 'es2022',
-    chunkSizeWarningLimit: 8192,
-  },
-});
+export default benchPageConfig(import.meta.url, 'bench-aipanel');

@@ -12,7 +12,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { chromium } from 'playwright-core';
 import { remote } from 'webdriverio';
 import { benchDocument } from './document.mjs';
-import { serve } from './serve.mjs';
+import { serve } from '../lib/serve.mjs';
 import { ms, percentile, ratioText } from './stats.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));

@@ -8,7 +8,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { chromium } from 'playwright-core';
-import { serve } from './serve.mjs';
+import { serve } from '../lib/serve.mjs';
 import { median, ms, percentile, ratioText } from './stats.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));

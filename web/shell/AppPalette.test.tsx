@@ -100,3 +100,28 @@ it('an image module takes the file chosen in the dialog, and the board stores it
     `asset://localhost/${encodeURIComponent('/home/u/图 片/a b.png')}`,
   );
 });
+
+it('Escape in the palette opened while a module is edited inside closes the palette and leaves the editing alone', async () => {
+  localStorage.setItem(
+    'velmora-workspace',
+    JSON.stringify({
+      modules: [{ id: 'notes-1', kind: 'notes', title: '便签', x: 40, y: 40, w: 300, h: 200, z: 1 }],
+      frames: [],
+      edges: [],
+      view: { x: 0, y: 0, scale: 1 },
+      notes: '',
+    }),
+  );
+  render(<App />);
+  act(() => modeKey(3));
+  await waitFor(() => expect(document.querySelector('[data-module-id="notes-1"]')).not.toBeNull(), loaded);
+  const module = () => document.querySelector('[data-module-id="notes-1"]')!;
+  fireEvent.doubleClick(module());
+  expect(module().getAttribute('data-module-mode')).toBe('inside');
+  act(() => paletteKey());
+  act(() => {
+    screen.getByLabelText('搜命令').dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+  });
+  expect(screen.queryByTestId('command-palette')).toBeNull();
+  expect(module().getAttribute('data-module-mode')).toBe('inside');
+});

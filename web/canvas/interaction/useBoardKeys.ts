@@ -133,8 +133,9 @@ export function useBoardKeys(board: BoardController, modes: { editing: boolean; 
     if (!editing || !hotkeysEnabled) board.update({ spaceHeld: false });
   }, [board, editing, hotkeysEnabled]);
 
+  // An open overlay (the palette, a dialog) takes its own Escape.
   useEffect(() => {
-    if (!inside) return;
+    if (!inside || !hotkeysEnabled) return;
     const onEscape = (event: KeyboardEvent) => {
       // Escape during an input-method composition cancels the composition.
       if (event.key !== 'Escape' || event.isComposing) return;
@@ -144,7 +145,7 @@ export function useBoardKeys(board: BoardController, modes: { editing: boolean; 
     };
     window.addEventListener('keydown', onEscape, true);
     return () => window.removeEventListener('keydown', onEscape, true);
-  }, [board, inside]);
+  }, [board, inside, hotkeysEnabled]);
 
   useEffect(() => {
     if (editing) return;

@@ -50,8 +50,11 @@ function OpenPalette({ commands, onClose }: Omit<CommandPaletteProps, 'open'>) {
     command.run();
   };
 
+  // The keys it acts on stay with it: the window's listeners (a board panel's
+  // Escape, the board's arrows) never see them.
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.nativeEvent.isComposing) return;
+    if (['Escape', 'ArrowDown', 'ArrowUp', 'Enter'].includes(event.key)) event.stopPropagation();
     switch (event.key) {
       case 'Escape':
         event.preventDefault();

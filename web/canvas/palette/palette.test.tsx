@@ -135,14 +135,23 @@ describe('CommandPalette', () => {
     expect(onClose).not.toHaveBeenCalled();
   });
 
-  it('Escape and a press on the backdrop close it; a press on the panel does not', () => {
+  it('Escape and a press on the backdrop close it; a press on the panel does not; its keys stay with it', () => {
     const onClose = vi.fn();
-    render(<CommandPalette open commands={[cmd('a', 'A')]} onClose={onClose} />);
-    fireEvent.mouseDown(panel());
-    expect(onClose).not.toHaveBeenCalled();
-    fireEvent.mouseDown(screen.getByTestId('command-palette'));
-    key('Escape');
-    expect(onClose).toHaveBeenCalledTimes(2);
+    const windowKeys = vi.fn();
+    window.addEventListener('keydown', windowKeys);
+    try {
+      render(<CommandPalette open commands={[cmd('a', 'A')]} onClose={onClose} />);
+      fireEvent.mouseDown(panel());
+      expect(onClose).not.toHaveBeenCalled();
+      fireEvent.mouseDown(screen.getByTestId('command-palette'));
+      for (const name of ['Escape', 'ArrowDown', 'ArrowUp']) fireEvent.keyDown(screen.getByLabelText('搜命令'), { key: name });
+      expect(onClose).toHaveBeenCalledTimes(2);
+      expect(windowKeys).not.toHaveBeenCalled();
+      fireEvent.keyDown(screen.getByLabelText('搜命令'), { key: 'a' });
+      expect(windowKeys).toHaveBeenCalledTimes(1);
+    } finally {
+      window.removeEventListener('keydown', windowKeys);
+    }
   });
 
   it('the search box takes the focus on a 0 ms timer', () => {

@@ -32,6 +32,10 @@ const root = () => screen.getByTestId('app-root');
 const paletteKey = () => fireEvent.keyDown(window, { key: 'K', ctrlKey: true, shiftKey: true });
 const modeKey = (n: 1 | 2 | 3) => fireEvent.keyDown(window, { key: String(n), ctrlKey: true });
 const frameCount = () => document.querySelectorAll('[data-frame-id]').length;
+/** A stored workspace of these modules, read by the App at start. */
+function storeModules(modules: Record<string, unknown>[]) {
+  localStorage.setItem('velmora-workspace', JSON.stringify({ modules, frames: [], edges: [], view: { x: 0, y: 0, scale: 1 }, notes: '' }));
+}
 
 it('the palette key toggles it in every mode; 加框 run from writing reaches the board when it mounts', async () => {
   render(<App />);
@@ -73,16 +77,7 @@ it('the rail opens the inspector on a tab and toggles it', async () => {
 });
 
 it('an image module takes the file chosen in the dialog, and the board stores it', async () => {
-  localStorage.setItem(
-    'velmora-workspace',
-    JSON.stringify({
-      modules: [{ id: 'image-1', kind: 'image', title: '图', x: 40, y: 40, w: 300, h: 300, z: 1, src: '', alt: '' }],
-      frames: [],
-      edges: [],
-      view: { x: 0, y: 0, scale: 1 },
-      notes: '',
-    }),
-  );
+  storeModules([{ id: 'image-1', kind: 'image', title: '图', x: 40, y: 40, w: 300, h: 300, z: 1, src: '', alt: '' }]);
   render(<App />);
   act(() => modeKey(3));
   const pick = await screen.findByText('选择图片…', {}, loaded);
@@ -102,16 +97,7 @@ it('an image module takes the file chosen in the dialog, and the board stores it
 });
 
 it('Escape in the palette opened while a module is edited inside closes the palette and leaves the editing alone', async () => {
-  localStorage.setItem(
-    'velmora-workspace',
-    JSON.stringify({
-      modules: [{ id: 'notes-1', kind: 'notes', title: '便签', x: 40, y: 40, w: 300, h: 200, z: 1 }],
-      frames: [],
-      edges: [],
-      view: { x: 0, y: 0, scale: 1 },
-      notes: '',
-    }),
-  );
+  storeModules([{ id: 'notes-1', kind: 'notes', title: '便签', x: 40, y: 40, w: 300, h: 200, z: 1 }]);
   render(<App />);
   act(() => modeKey(3));
   await waitFor(() => expect(document.querySelector('[data-module-id="notes-1"]')).not.toBeNull(), loaded);

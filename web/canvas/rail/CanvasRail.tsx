@@ -76,15 +76,15 @@ export function RailIconSvg({ icon, size = 17 }: { icon: RailIcon; size?: number
 
 const look = (active: boolean) => (active ? 'bg-accent/15 text-accent' : 'text-ink-muted hover:bg-surface-muted hover:text-ink');
 
-export function RailButton({ label, icon, onClick, active = false, badge }: RailButtonProps) {
+export function RailButton({ label, icon, onClick, active, badge }: RailButtonProps) {
   return (
     <button
       type="button"
       title={label}
       aria-label={label}
       aria-pressed={active}
-      data-active={active ? 'true' : 'false'}
-      className={`relative flex h-9 w-9 shrink-0 items-center justify-center rounded-md ${look(active)}`}
+      data-active={active === true ? 'true' : 'false'}
+      className={`relative flex h-9 w-9 shrink-0 items-center justify-center rounded-md ${look(active === true)}`}
       onClick={onClick}
     >
       <RailIconSvg icon={icon} />

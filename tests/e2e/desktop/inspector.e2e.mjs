@@ -97,6 +97,18 @@ export const tests = [
       // With the inspector kept, the board's size stays as it was drawn.
       const { app, pid } = await openBoard(openApp, layout({ modules, frames, view: { x: 0, y: 0, scale: 0.5 } }), { inspector: true });
       try {
+        // The picture is drawn again once the board's size is observed; under load that render can come late, so
+        // the picture must have held still for a while before it is watched.
+        let last = null;
+        let since = Date.now();
+        await waitFor('the minimap picture settled', async () => {
+          const now = await app.execute(() => document.querySelector('[data-minimap] svg')?.outerHTML ?? null);
+          if (now !== last) {
+            last = now;
+            since = Date.now();
+          }
+          return now !== null && Date.now() - since >= 800;
+        }, 15000);
         const picture = await app.execute(() => {
           const r = document.querySelector('[data-minimap] svg').getBoundingClientRect();
           return { x: r.left, y: r.top };

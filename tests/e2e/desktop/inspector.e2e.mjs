@@ -97,8 +97,16 @@ export const tests = [
       // With the inspector kept, the board's size stays as it was drawn.
       const { app, pid } = await openBoard(openApp, layout({ modules, frames, view: { x: 0, y: 0, scale: 0.5 } }), { inspector: true });
       try {
-        // The picture is drawn again once the board's size is observed; under load that render can come late, so
-        // the picture must have held still for a while before it is watched.
+        // The picture is drawn again once the board's size is observed, at the engine's next rendering update,
+        // which under Xvfb and load can come as late as the drag's first move: wait for an observation of our own
+        // (delivered in the same update, after the board's) and for the picture to hold still before watching it.
+        await app.executeAsync((done) => {
+          const observer = new ResizeObserver(() => {
+            observer.disconnect();
+            setTimeout(done, 50);
+          });
+          observer.observe(document.querySelector('[data-canvas-root]'));
+        });
         let last = null;
         let since = Date.now();
         await waitFor('the minimap picture settled', async () => {

@@ -181,12 +181,12 @@ function take() {
   return out;
 }
 
-function prepare(bytes: number, tri = 'split') {
+function prepare(bytes: number, tri = 'split', sidebar = true) {
   doc = benchDocument(bytes);
   resetDraftSession();
   localStorage.clear();
   localStorage.setItem('velmora-app-mode', 'writing');
-  localStorage.setItem('velmora-mode-layout', JSON.stringify({ tri, sidebar: true }));
+  localStorage.setItem('velmora-mode-layout', JSON.stringify({ tri, sidebar }));
   localStorage.setItem(
     'velmora-draft-unsaved',
     JSON.stringify({ path: null, name: '未命名.md', content: doc, savedAt: 1, dirty: true }),

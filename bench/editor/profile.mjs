@@ -18,6 +18,7 @@ const subject = process.env.PROFILE_SUBJECT ?? 'product';
 const bytes = Number(process.env.BYTES ?? 1_000_000);
 // The writing layout: split, write or preview.
 const tri = process.env.TRI ?? 'split';
+// SIDEBAR=0: the writing sidebar closed.
 const keyCount = Number(process.env.KEYS ?? 40);
 const top = Number(process.env.TOP ?? 40);
 
@@ -73,7 +74,7 @@ try {
   const page = await browser.newPage({ viewport: { width: 1400, height: 860 } });
   await page.goto(server.url);
   await page.waitForFunction(() => !!window.__bench);
-  await page.evaluate(([b, tri]) => window.__bench.prepare(b, tri), [bytes, tri]);
+  await page.evaluate(([b, tri, sidebar]) => window.__bench.prepare(b, tri, sidebar), [bytes, tri, process.env.SIDEBAR !== '0']);
   if (process.env.PROFILE_WHAT === 'open') {
     // Mount to first paint, three times (the first mount also loads the code).
     const cdp = await page.context().newCDPSession(page);
@@ -131,6 +132,8 @@ try {
     await sleep(400);
     await cdp.send('Tracing.end');
     await done;
+    // The whole trace, for looking at what an event holds (nesting, arguments).
+    writeFileSync(join(out, `${subject}-trace.json`), JSON.stringify(events));
     const total = new Map();
     const detail = new Map();
     for (const e of events) {

@@ -4,6 +4,7 @@ import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { allowLayoutlessEditor } from './editor.test-util';
 import type { EditorSlot } from './editorHandle';
+import { caretBlinkAfterMs } from './editorSetup';
 import { MarkdownTextArea } from './MarkdownTextArea';
 
 beforeAll(allowLayoutlessEditor);
@@ -180,5 +181,23 @@ describe('MarkdownTextArea', () => {
     act(() => el.select());
     expect([el.selectionStart, el.selectionEnd]).toEqual([0, 5]);
     expect(el.lineHeight).toBe(28);
+  });
+
+  it('blinks the caret only once typing rests', () => {
+    vi.useFakeTimers();
+    try {
+      const { view } = mount('abc');
+      const layer = () => view().scrollDOM.querySelector('.cm-cursorLayer')!;
+      act(() => void vi.advanceTimersByTime(caretBlinkAfterMs));
+      expect(layer().classList.contains('cm-caretBlinking')).toBe(true);
+      act(() => view().dispatch({ changes: { from: 3, insert: 'd' }, selection: { anchor: 4 }, userEvent: 'input.type' }));
+      expect(layer().classList.contains('cm-caretBlinking')).toBe(false);
+      act(() => void vi.advanceTimersByTime(caretBlinkAfterMs - 1));
+      expect(layer().classList.contains('cm-caretBlinking')).toBe(false);
+      act(() => void vi.advanceTimersByTime(1));
+      expect(layer().classList.contains('cm-caretBlinking')).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -171,6 +171,46 @@ const baseLook = EditorView.theme({
   '&.cm-focused > .cm-scroller > .cm-selectionLayer .cm-selectionBackground': { background: 'rgb(37 99 235 / 0.25) !important' },
 });
 
+// The caret blinks once the writer stops, and stays steady while keys come
+// (the library restarts its blink on every key anyway). A blink animation
+// kept running while typing cost the page a style pass in every frame: about
+// a third of the engine's extra work per key against the bare view (measured
+// in a trace of 40 keys at 1 MB).
+export const caretBlinkAfterMs = 600;
+const blinking = 'cm-caretBlinking';
+
+const idleBlink = ViewPlugin.fromClass(
+  class {
+    private timer: ReturnType<typeof setTimeout> | null = null;
+    constructor(private readonly view: EditorView) {
+      this.restart();
+    }
+    update(update: ViewUpdate) {
+      if (update.selectionSet || update.docChanged || update.focusChanged) this.restart();
+    }
+    private layer(): Element | null {
+      return this.view.scrollDOM.querySelector('.cm-cursorLayer');
+    }
+    private restart() {
+      const layer = this.layer();
+      if (layer?.classList.contains(blinking)) layer.classList.remove(blinking);
+      if (this.timer !== null) clearTimeout(this.timer);
+      this.timer = setTimeout(() => {
+        this.timer = null;
+        this.layer()?.classList.add(blinking);
+      }, caretBlinkAfterMs);
+    }
+    destroy() {
+      if (this.timer !== null) clearTimeout(this.timer);
+    }
+  },
+);
+
+const idleBlinkLook = EditorView.theme({
+  // The library's blink, at its own rate, only while the caret rests.
+  '&.cm-focused > .cm-scroller > .cm-cursorLayer.cm-caretBlinking': { animationDuration: '1200ms !important' },
+});
+
 /** The font, size and line height of the text, for the editor's compartment. */
 export function fontLook(fontFamily: string, fontSize: number): Extension {
   return EditorView.theme({
@@ -192,7 +232,9 @@ export function editorExtensions({ onUpdate }: EditorSetupOptions): Extension[] 
     returns,
     caretBeforeLineEnd,
     highlightSpecialChars({ specialChars }),
-    drawSelection(),
+    drawSelection({ cursorBlinkRate: 0 }),
+    idleBlink,
+    idleBlinkLook,
     EditorView.lineWrapping,
     placeholder(editorPlaceholder),
     EditorView.contentAttributes.of({ spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off', 'aria-label': 'Markdown 正文' }),

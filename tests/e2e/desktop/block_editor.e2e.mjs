@@ -51,10 +51,20 @@ async function editInside(app) {
     return { x: Math.round(r.left + r.width / 3), y: Math.round(r.top + r.height / 2) };
   });
   if (!at) throw new Error('no editor module on the board');
-  await app.action('pointer').move({ origin: 'viewport', ...at }).down().up().pause(60).down().up().perform();
-  await waitFor('the editor module edited inside', () =>
-    app.execute(() => document.querySelector('[data-module-id="m-first"]')?.getAttribute('data-module-mode') === 'inside'),
-  );
+  const inside = () =>
+    app.execute(() => document.querySelector('[data-module-id="m-first"]')?.getAttribute('data-module-mode') === 'inside');
+  // On a loaded machine the driver can send the second click after the
+  // desktop's double-click time, and the two clicks are two single ones: the
+  // double click is given again, up to three times.
+  for (let attempt = 1; ; attempt++) {
+    await app.action('pointer').move({ origin: 'viewport', ...at }).down().up().pause(60).down().up().perform();
+    try {
+      await waitFor('the editor module edited inside', inside, attempt < 3 ? 5000 : 8000);
+      return;
+    } catch (e) {
+      if (attempt === 3) throw e;
+    }
+  }
 }
 
 export const tests = [

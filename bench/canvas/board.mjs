@@ -152,28 +152,40 @@ export function ratioSpread(values) {
   return `median ${quantile(v, 0.5).toFixed(2)}×, p25–p75 ${quantile(v, 0.25).toFixed(2)}–${quantile(v, 0.75).toFixed(2)}, min–max ${v[0].toFixed(2)}–${v.at(-1).toFixed(2)}`;
 }
 
-// Run directly; the minimap and palette benchmarks take the pieces above.
-if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
+/**
+ * One driven session: rounds alternating between two set-ups of the board, then a line per gesture from
+ * `describe(gesture, med, ratio)`, where `med(key, measure)` is a median and `ratio(measure)` the spread of
+ * first set-up over second.
+ */
+export async function compareSetups(keys, prepare, describe, gestureOrder = ['drag', 'pan']) {
   await harness.startDriver();
   const app = await harness.openApp();
   await app.setTimeout({ script: 600_000 });
   try {
     await startWritten(app);
-    const large = board(1000);
-    const small = board(1);
-    const rounds = await pairedRounds(app, ['large', 'small'], (page, which) => load(page, which === 'large' ? large : small));
-    const spread = ratioSpread;
-    for (const gesture of ['drag', 'pan']) {
+    const rounds = await pairedRounds(app, keys, prepare);
+    for (const gesture of gestureOrder) {
       const med = (k, m) => quantile(rounds.map((r) => r[k][gesture][m]).sort((a, b) => a - b), 0.5);
-      console.log(
-        `board ${gesture}, ${steps} steps paced at 60 a second: 1,000 modules ${med('large', 'total').toFixed(0)} ms vs one module ${med('small', 'total').toFixed(0)} ms; ` +
-          `ratio ${spread(rounds.map((r) => r.large[gesture].total / r.small[gesture].total))} (${runs} pairs; goal ≤ 1.25×). ` +
-          `Work of one step (render, style, layout): ${med('large', 'step').toFixed(2)} ms vs ${med('small', 'step').toFixed(2)} ms, ` +
-          `ratio ${spread(rounds.map((r) => r.large[gesture].step / r.small[gesture].step))}`,
-      );
+      const ratio = (m) => ratioSpread(rounds.map((r) => r[keys[0]][gesture][m] / r[keys[1]][gesture][m]));
+      console.log(describe(gesture, med, ratio));
     }
   } finally {
     await app.deleteSession().catch(() => {});
     harness.stopDriver();
   }
+}
+
+// Run directly; the minimap and palette benchmarks take the pieces above.
+if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
+  const large = board(1000);
+  const small = board(1);
+  await compareSetups(
+    ['large', 'small'],
+    (page, which) => load(page, which === 'large' ? large : small),
+    (gesture, med, ratio) =>
+      `board ${gesture}, ${steps} steps paced at 60 a second: 1,000 modules ${med('large', 'total').toFixed(0)} ms vs one module ${med('small', 'total').toFixed(0)} ms; ` +
+      `ratio ${ratio('total')} (${runs} pairs; goal ≤ 1.25×). ` +
+      `Work of one step (render, style, layout): ${med('large', 'step').toFixed(2)} ms vs ${med('small', 'step').toFixed(2)} ms, ` +
+      `ratio ${ratio('step')}`,
+  );
 }

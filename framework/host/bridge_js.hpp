@@ -39,14 +39,10 @@ inline std::string bridge_script(std::string_view invoke_key, std::string_view w
     if (entry.once) apply(mapDelete, callbacks, [id]);
     try { entry.cb(payload); } catch (e) { setTimer(function () { throw e; }); }
   }
-  function invoke(cmd, args, options) {
-    var body;
-    try { body = stringify(args === undefined ? {} : args); }
-    catch (e) { return rejectRef(toText(e && e.message || e)); }
-    var headers = { 'Content-Type': 'application/json', 'Velmora-Invoke-Key': KEY };
-    if (options && options.headers) {
-      for (var k in options.headers) headers[k] = toText(options.headers[k]);
-    }
+  var BlobRef = Blob, BufferRef = ArrayBuffer, isView = ArrayBuffer.isView, blobBytes = Blob.prototype.arrayBuffer;
+  var resolveRef = Promise.resolve.bind(Promise);
+  function isBinary(v) { return v instanceof BlobRef || v instanceof BufferRef || isView(v); }
+  function send(cmd, body, headers) {
     return then(apply(fetchRef, window, ['ipc://localhost/' + encode(cmd), {
       method: 'POST', body: body, headers: headers, cache: 'no-store'
     }]), function (res) {
@@ -57,6 +53,28 @@ inline std::string bridge_script(std::string_view invoke_key, std::string_view w
         throw value;
       });
     }, function (err) { throw toText(err && err.message || err); });
+  }
+  // options.body, when given, is sent as the request's raw bytes and the
+  // arguments ride in a header: no base64, no JSON around large values.
+  function invoke(cmd, args, options) {
+    var body;
+    try { body = stringify(args === undefined ? {} : args); }
+    catch (e) { return rejectRef(toText(e && e.message || e)); }
+    var headers = { 'Content-Type': 'application/json', 'Velmora-Invoke-Key': KEY };
+    var raw = options ? options.body : undefined;
+    if (raw !== undefined) {
+      if (!isBinary(raw)) return rejectRef('the raw body is not binary');
+      headers['Content-Type'] = 'application/octet-stream';
+      headers['Velmora-Invoke-Args'] = encode(body);
+    }
+    if (options && options.headers) {
+      for (var k in options.headers) headers[k] = toText(options.headers[k]);
+    }
+    if (raw === undefined) return send(cmd, body, headers);
+    // The engine ends the page when a blob is the body of a request to the
+    // app's own scheme (measured with 1 MB): its bytes go instead.
+    var bytes = raw instanceof BlobRef ? apply(blobBytes, raw, []) : resolveRef(raw);
+    return then(bytes, function (b) { return send(cmd, b, headers); });
   }
   function convertFileSrc(path, protocol) {
     return (protocol || 'asset') + '://localhost/' + encodeURIComponent(path);

@@ -50,6 +50,10 @@ struct SecondLaunch;
 struct Invocation {
   std::string cmd;
   json args;  // always an object
+  // The request's bytes as they came, when the page sent them raw (the
+  // arguments then travel in a header): large binary values skip base64 and
+  // JSON both ways. Shared so that copies of the call stay cheap.
+  std::shared_ptr<const std::string> body;
   Responder responder;
   std::string window_label;
   App* app = nullptr;

@@ -28,7 +28,7 @@ void on_ipc_request(WebKitURISchemeRequest* req, gpointer self) {
   const char* method = webkit_uri_scheme_request_get_http_method(req);
   Response cors;
   cors.headers = {{"Access-Control-Allow-Origin", std::string(kAppOrigin)},
-                  {"Access-Control-Allow-Headers", "Content-Type, Velmora-Invoke-Key"},
+                  {"Access-Control-Allow-Headers", "Content-Type, Velmora-Invoke-Key, Velmora-Invoke-Args"},
                   {"Access-Control-Allow-Methods", "POST"},
                   {"Cache-Control", "no-store"}};
   if (method && std::strcmp(method, "OPTIONS") == 0) {
@@ -80,6 +80,13 @@ void on_ipc_request(WebKitURISchemeRequest* req, gpointer self) {
   });
 
   std::string body = read_body(req);
+  // A raw body carries bytes; its arguments come percent-encoded in a header.
+  const char* type = headers ? soup_message_headers_get_one(headers, "Content-Type") : nullptr;
+  if (type && std::string_view(type).starts_with("application/octet-stream")) {
+    inv.body = std::make_shared<const std::string>(std::move(body));
+    const char* raw_args = soup_message_headers_get_one(headers, "Velmora-Invoke-Args");
+    body = raw_args ? percent_decode(raw_args) : std::string();
+  }
   if (body.empty()) {
     inv.args = json::object();
   } else {

@@ -17,6 +17,8 @@ declare global {
 
 export interface InvokeOptions {
   headers?: Record<string, string>;
+  /** Bytes sent as they are, as the request body; the arguments then travel beside them. */
+  body?: Blob | ArrayBuffer | ArrayBufferView;
 }
 
 export type InvokeArgs = Record<string, unknown>;

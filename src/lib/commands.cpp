@@ -71,6 +71,9 @@ const std::unordered_map<std::string_view, Body>& table() {
        [](fw::Invocation& inv) {
          auto path = fw::arg_string(inv, "path");
          if (!got(inv, path)) return;
+         // Sent raw, the bytes are the request body (an image of a hundred
+         // megabytes costs seconds more as base64 inside JSON).
+         if (inv.body) return answer(inv.responder, write_bytes_file_cmd(*path, *inv.body));
          auto base64 = fw::arg_string(inv, "base64");
          if (!got(inv, base64)) return;
          answer(inv.responder, write_binary_file_cmd(*path, *base64));

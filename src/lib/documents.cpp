@@ -259,7 +259,11 @@ std::expected<void, std::string> write_text_file_cmd(const std::string& path, st
 std::expected<void, std::string> write_binary_file_cmd(const std::string& path, std::string_view base64) {
   auto bytes = decode_base64(base64);
   if (!bytes) return std::unexpected(bytes.error());
-  return save_via_temp_file(path, *bytes, kBinaryTempTemplate);
+  return write_bytes_file_cmd(path, *bytes);
+}
+
+std::expected<void, std::string> write_bytes_file_cmd(const std::string& path, std::string_view bytes) {
+  return save_via_temp_file(path, bytes, kBinaryTempTemplate);
 }
 
 std::expected<std::string, std::string> decode_base64(std::string_view text) {

@@ -46,6 +46,7 @@ inline constexpr std::uint64_t kMaxReadBytes = 512ull << 20;
 std::expected<std::optional<std::string>, std::string> read_text_file_cmd(const std::string& path);
 std::expected<void, std::string> write_text_file_cmd(const std::string& path, std::string_view content);
 std::expected<void, std::string> write_binary_file_cmd(const std::string& path, std::string_view base64);
+std::expected<void, std::string> write_bytes_file_cmd(const std::string& path, std::string_view bytes);
 
 inline constexpr std::string_view kTextTempTemplate = ".velmora-save-{}.tmp";
 inline constexpr std::string_view kBinaryTempTemplate = ".velmora-save-bin-{}.tmp";

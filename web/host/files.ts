@@ -1,5 +1,5 @@
 // The host's document and file commands, and the helpers that prepare their
-// arguments (base64 for binary writes, local paths for the asset protocol).
+// arguments (raw bytes for binary writes, local paths for the asset protocol).
 import { convertFileSrc, invoke } from '../../framework/js/core';
 import { isDesktopShell } from './bridge';
 
@@ -9,7 +9,8 @@ export interface OpenedFile {
   content: string;
 }
 
-export type Bytes = Uint8Array | ArrayLike<number>;
+/** Bytes in memory, or a blob the engine holds (a canvas's PNG stays out of script memory). */
+export type Bytes = Uint8Array | ArrayLike<number> | Blob;
 
 export const notReadableTextPrefix = '不是可读的 UTF-8 文本文件：';
 
@@ -57,7 +58,7 @@ export async function homeDir(): Promise<string> {
 const base64Piece = 32768;
 
 /** Standard base64 with padding. Bytes are turned into text in pieces so no call gets too many arguments. */
-export function bytesToBase64(bytes: Bytes): string {
+export function bytesToBase64(bytes: Uint8Array | ArrayLike<number>): string {
   const view = bytes instanceof Uint8Array ? bytes : Uint8Array.from(bytes as ArrayLike<number>);
   let binary = '';
   for (let i = 0; i < view.length; i += base64Piece) {
@@ -66,8 +67,10 @@ export function bytesToBase64(bytes: Bytes): string {
   return btoa(binary);
 }
 
+/** The bytes go as the request body, as they are: a long image is a hundred megabytes, which base64 inside JSON would make a third larger and parse twice. */
 export async function writeBinaryFile(path: string, bytes: Bytes): Promise<void> {
-  await invoke('write_binary_file_cmd', { path, base64: bytesToBase64(bytes) });
+  const body = bytes instanceof Blob || bytes instanceof Uint8Array ? bytes : Uint8Array.from(bytes);
+  await invoke('write_binary_file_cmd', { path }, { body });
 }
 
 const imageTypes: Record<string, string> = {

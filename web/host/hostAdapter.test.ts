@@ -7,6 +7,17 @@ type Args = Record<string, unknown>;
 
 // A stand-in for the page bridge the host injects: answers by command name
 // (a function answer may throw to reject) and delivers events to listeners.
+async function bodyBytes(body: unknown): Promise<Uint8Array> {
+  if (body instanceof Blob) {
+    // jsdom's Blob has no arrayBuffer().
+    const reader = new FileReader();
+    const read = new Promise<ArrayBuffer>((resolve) => (reader.onload = () => resolve(reader.result as ArrayBuffer)));
+    reader.readAsArrayBuffer(body);
+    return new Uint8Array(await read);
+  }
+  return new Uint8Array(body as ArrayBuffer);
+}
+
 function installFakeBridge(answers: Record<string, Answer>) {
   const calls: Array<[string, Record<string, unknown>]> = [];
   const callbacks = new Map<number, (payload: unknown) => void>();
@@ -15,7 +26,9 @@ function installFakeBridge(answers: Record<string, Answer>) {
   let nextEvent = 100;
   let holdListen: Promise<void> | null = null;
   const bridge = {
-    async invoke(cmd: string, args: Record<string, unknown>) {
+    async invoke(cmd: string, args: Record<string, unknown>, options?: { body?: unknown }) {
+      // A raw body is recorded beside the arguments as its bytes.
+      if (options?.body !== undefined) args = { ...args, $body: Array.from(await bodyBytes(options.body)) };
       calls.push([cmd, args]);
       if (cmd === 'plugin:event|listen') {
         if (holdListen) await holdListen;
@@ -184,13 +197,13 @@ describe('desktop', () => {
     ['saveFileAs', 'write_text_file_cmd', [{ name: 'Markdown', extensions: ['md', 'markdown'] }], 'text', { content: 'text' }],
     ['saveHtmlAs', 'write_text_file_cmd', [{ name: 'HTML 网页', extensions: ['html'] }], '<p>', { content: '<p>' }],
     ['saveTextAs', 'write_text_file_cmd', [{ name: '文本文件', extensions: ['txt'] }], 'plain', { content: 'plain' }],
-    ['savePngAs', 'write_binary_file_cmd', [{ name: 'PNG 图片', extensions: ['png'] }], new Uint8Array([1, 2, 3]), { base64: 'AQID' }],
+    ['savePngAs', 'write_binary_file_cmd', [{ name: 'PNG 图片', extensions: ['png'] }], new Uint8Array([1, 2, 3]), { $body: [1, 2, 3] }],
     [
       'saveImageAs',
       'write_binary_file_cmd',
       [{ name: '图片', extensions: ['png', 'jpg', 'jpeg', 'gif', 'webp', 'bmp', 'svg', 'avif', 'ico'] }],
-      new Uint8Array([255]),
-      { base64: '/w==' },
+      new Blob([new Uint8Array([255])]),
+      { $body: [255] },
     ],
   ] as const)('%s: save dialog with its filter, then %s; cancel gives null', async (member, cmd, filters, data, written) => {
     let chosen: unknown = '/out/file';
@@ -226,7 +239,7 @@ describe('desktop', () => {
     expect(await a.hostAdapter.saveImageToTemp(new Uint8Array([71, 73, 70]), 'velmora-qr-1.gif')).toBe('/tmp/velmora-qr-1.gif');
     expect(bridge.argsOf('plugin:path|resolve_directory')[0]).toMatchObject({ directory: 12 });
     expect(bridge.argsOf('plugin:path|join')[0]).toEqual({ paths: ['/tmp', 'velmora-qr-1.gif'] });
-    expect(bridge.argsOf('write_binary_file_cmd')[0]).toEqual({ path: '/tmp/velmora-qr-1.gif', base64: 'R0lG' });
+    expect(bridge.argsOf('write_binary_file_cmd')[0]).toEqual({ path: '/tmp/velmora-qr-1.gif', $body: [71, 73, 70] });
   });
 
   it('revealInFolder: blank paths call nothing; failures read as false', async () => {

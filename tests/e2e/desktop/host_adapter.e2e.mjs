@@ -166,6 +166,29 @@ export const tests = [
         scriptDialogs({ open: [latin1] });
         assertEqual(await page(app, 'hostAdapter.openFile'), { ok: false, failure: `Error: 不是可读的 UTF-8 文本文件：${latin1}` }, 'non-UTF-8');
         assert(!existsSync(join(dir, 'x.md')), 'nothing written on cancel');
+
+        // A blob, and bytes of the size of a long image, go to the host as the request body as they are;
+        // the path rides in a header, so a name outside ASCII must arrive whole.
+        const blobPath = join(dir, '长图 #1 %20.png');
+        const large = join(dir, 'large.png');
+        scriptDialogs({ save: [blobPath, large] });
+        const sent = await app.executeAsync((done) => {
+          const api = window.__velmoraAutomation;
+          const big = new Uint8Array(8_000_000);
+          for (let i = 0; i < big.length; i += 65536) crypto.getRandomValues(big.subarray(i, Math.min(big.length, i + 65536)));
+          let sum = 0;
+          for (let i = 0; i < big.length; i += 4099) sum = (sum * 31 + big[i]) >>> 0;
+          api.hostAdapter
+            .saveImageAs('x.png', new Blob([new Uint8Array([0, 1, 254, 255])], { type: 'image/png' }))
+            .then((first) => api.hostAdapter.savePngAs('y.png', big).then((second) => done({ first, second, sum })))
+            .catch((e) => done({ failure: String(e) }));
+        });
+        assertEqual([sent.first, sent.second], [blobPath, large], 'blob and large saves answer their paths');
+        assertEqual([...readFileSync(blobPath)], [0, 1, 254, 255], 'blob content');
+        const written = readFileSync(large);
+        let sum = 0;
+        for (let i = 0; i < written.length; i += 4099) sum = (sum * 31 + written[i]) >>> 0;
+        assertEqual([written.length, sum], [8_000_000, sent.sum], 'large content');
       } finally {
         rmSync(doubleFile(), { force: true });
         rmSync(doubleFile() + '.log', { force: true });

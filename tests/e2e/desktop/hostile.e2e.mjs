@@ -3,7 +3,7 @@
 // deadline, while other calls are answered at once), and the program goes on
 // answering afterwards.
 import { execFileSync, spawn } from 'node:child_process';
-import { lstatSync, mkdtempSync, readFileSync, rmSync, symlinkSync, truncateSync, writeFileSync } from 'node:fs';
+import { existsSync, lstatSync, mkdtempSync, readFileSync, rmSync, symlinkSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -117,6 +117,32 @@ export const tests = [
           assert(r.ms < 1000, `${what}: answered within a second (${Math.round(r.ms)} ms)`);
           await stillAnswering(app, assertEqual, what);
         }
+        // Bytes sent raw take the same checks: arguments in the header, the write's own refusals.
+        const raw = (args, body, depth = 0) =>
+          app.executeAsync((args, body, depth, done) => {
+            if (depth > 0) {
+              let nested = [];
+              for (let i = 1; i < depth; i++) nested = [nested];
+              args = { ...args, nested };
+            }
+            window.__VELMORA_IPC__.invoke('write_binary_file_cmd', args, { body: body === 'text' ? 'not bytes' : new Uint8Array(body) }).then(
+              () => done({ ok: true }),
+              (failure) => done({ ok: false, failure: String(failure).slice(0, 300) }),
+            );
+          }, args, body, depth);
+        const rawCases = [
+          ['raw bytes onto a FIFO', () => raw({ path: fifo }, [1, 2]), `保存 ${fifo} 失败：不是普通文件`],
+          ['raw bytes with NUL in the path', () => raw({ path: `${dir}/plain.md\u0000x` }, [1]), `保存 ${dir}/plain.md\u0000x 失败：路径里有空字符`],
+          ['raw bytes with deep arguments', () => raw({ path: join(dir, 'deep.bin') }, [1], 600),
+            'invalid args `` for command `write_binary_file_cmd`: the argument object is nested deeper than 512 levels'],
+          ['a raw body that is not bytes', () => raw({ path: join(dir, 'text.bin') }, 'text'), 'the raw body is not binary'],
+        ];
+        for (const [what, call, want] of rawCases) {
+          const r = await call();
+          assertEqual([r.ok, r.failure], [false, want], what);
+          await stillAnswering(app, assertEqual, what);
+        }
+        assert(!existsSync(join(dir, 'deep.bin')) && !existsSync(join(dir, 'text.bin')), 'refused raw writes wrote nothing');
         assert(lstatSync(fifo).isFIFO() && lstatSync(join(dir, 'link.md')).isSymbolicLink(), 'nothing was replaced');
         assertEqual(readFileSync(join(dir, 'plain.md'), 'utf8'), 'plain', 'the file before the NUL is untouched');
 

@@ -88,10 +88,13 @@ export const tests = [
       const app = await openApp();
       try {
         await app.setTimeout({ script: 120000 });
-        const raster = (html, options) =>
+        // Both forms: the data URL, and the blob the exports save.
+        const raster = (html, options, form) =>
           app.executeAsync(
-            (html, options, done) =>
-              window.__velmoraPublish.rasterizeHtml(html, options).then(
+            (html, options, form, done) => {
+              const api = window.__velmoraPublish;
+              const made = form === 'blob' ? api.rasterizeHtmlToPng(html, options).then((b) => URL.createObjectURL(b)) : api.rasterizeHtml(html, options);
+              made.then(
                 (url) => {
                   const image = new Image();
                   image.onload = () => done({ ok: true, w: image.width, h: image.height });
@@ -99,16 +102,20 @@ export const tests = [
                   image.src = url;
                 },
                 (e) => done({ ok: false, e: e.message }),
-              ),
+              );
+            },
             html,
             options,
+            form,
           );
-        // 7000 × 10000 CSS px: at scale 3 and 2 over 16384² device pixels, at 1 within.
-        const drawn = await raster('<div style="height:10000px">高</div>', { width: 7000, padding: 0, scale: 3 });
-        assertEqual([drawn.ok, drawn.w, drawn.h], [true, 7000, 10000], 'drawn at scale 1');
-        const tooLong = await raster('<div style="height:14000px">高</div>', { width: 20000, padding: 0, scale: 1 });
-        assertEqual(tooLong.ok, false, 'refused');
-        assertEqual(tooLong.e, '正文太长，一张图放不下（20000 × 14000 像素超出了浏览器画布的上限）。请分段导出，或改用「整篇 PDF」', 'the message');
+        for (const form of ['data URL', 'blob']) {
+          // 7000 × 10000 CSS px: at scale 3 and 2 over 16384² device pixels, at 1 within.
+          const drawn = await raster('<div style="height:10000px">高</div>', { width: 7000, padding: 0, scale: 3 }, form);
+          assertEqual([drawn.ok, drawn.w, drawn.h], [true, 7000, 10000], `${form}: drawn at scale 1`);
+          const tooLong = await raster('<div style="height:14000px">高</div>', { width: 20000, padding: 0, scale: 1 }, form);
+          assertEqual(tooLong.ok, false, `${form}: refused`);
+          assertEqual(tooLong.e, '正文太长，一张图放不下（20000 × 14000 像素超出了浏览器画布的上限）。请分段导出，或改用「整篇 PDF」', `${form}: the message`);
+        }
       } finally {
         await app.deleteSession();
       }

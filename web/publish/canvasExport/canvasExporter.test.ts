@@ -45,7 +45,7 @@ function harness(workspace: PlanWorkspace, overrides: Partial<CanvasExportServic
       measured.push(url);
       return widths[url] ?? 0;
     },
-    toBytes: (url) => new TextEncoder().encode(url),
+    toBytes: (image) => new TextEncoder().encode(String(image)),
     ...overrides,
   };
   const exporter = canvasExporter(

@@ -6,8 +6,8 @@ import { hostAdapter, type Bytes, type HostAdapter } from '../../host/hostAdapte
 import { recordError } from '../../services/diagnostics/errorLog';
 import { failureMessage } from '../../shell/status';
 import { imageNaturalWidth } from '../../writing/displayHelpers';
-import { dataUrlToBytes } from '../export/bytes';
-import { rasterizeHtml, type RasterizeOptions } from '../export/rasterize';
+import { pngBytes } from '../export/bytes';
+import { rasterizeHtmlToPng, type RasterizeOptions } from '../export/rasterize';
 import { exportFileName } from './exportFileName';
 import { exportPadding, exportPngWidth } from './exportSize';
 import { frameExportPlan, panoramaExportPlan, type ExportPlan, type PlanWorkspace } from './plan';
@@ -28,16 +28,17 @@ export interface CanvasExportInput {
 /** What a run asks of the world; the defaults are the host's and the engine's. */
 export interface CanvasExportServices {
   host: Pick<HostAdapter, 'saveHtmlAs' | 'savePngAs' | 'resolveAsset'>;
-  rasterize: (html: string, options: RasterizeOptions) => Promise<string>;
+  /** A PNG as a blob or a data URL. */
+  rasterize: (html: string, options: RasterizeOptions) => Promise<string | Blob>;
   imageNaturalWidth: (url: string) => Promise<number>;
-  toBytes: (dataUrl: string) => Bytes;
+  toBytes: (image: string | Blob) => Bytes;
 }
 
 export const defaultCanvasExportServices: CanvasExportServices = {
   host: hostAdapter,
-  rasterize: rasterizeHtml,
+  rasterize: rasterizeHtmlToPng,
   imageNaturalWidth,
-  toBytes: dataUrlToBytes,
+  toBytes: pngBytes,
 };
 
 export interface CanvasExport {
@@ -152,8 +153,8 @@ export function canvasExporter(input: CanvasExportInput, services: CanvasExportS
         services.imageNaturalWidth,
       );
       const width = exportPngWidth(widths, exportPadding);
-      const url = await services.rasterize(body, { width, padding: exportPadding });
-      const path = await services.host.savePngAs(exportFileName(title, 'png'), services.toBytes(url));
+      const image = await services.rasterize(body, { width, padding: exportPadding });
+      const path = await services.host.savePngAs(exportFileName(title, 'png'), services.toBytes(image));
       setStatus(path ? `已导出「${title}」长图${note}` : canvasExportMessages.cancelled);
     } catch (thrown) {
       setStatus('导出长图失败：' + failureMessage(thrown));

@@ -9,6 +9,11 @@ export function dataUrlToBytes(url: string): Uint8Array {
   return base64ToBytes(url.slice(comma + 1));
 }
 
+/** What a rasteriser gave, as bytes to save: a blob as it is, a data URL decoded. */
+export function pngBytes(image: string | Blob): Uint8Array | Blob {
+  return typeof image === 'string' ? dataUrlToBytes(image) : image;
+}
+
 /** Standard base64; invalid text fails with the platform's own decoding error. */
 export function base64ToBytes(text: string): Uint8Array {
   const binary = atob(text);

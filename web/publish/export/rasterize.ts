@@ -175,7 +175,11 @@ export function fallbackScales(scale: number): number[] {
   return scales;
 }
 
-function paint(image: HTMLImageElement, scale: number, background: string): string {
+type Encode<T> = (canvas: HTMLCanvasElement) => T | null | Promise<T | null>;
+
+// The PNG of one canvas, or null when the engine would not hold a canvas that
+// large (it then gives "data:," or no blob instead of failing).
+async function paint<T>(image: HTMLImageElement, scale: number, background: string, encode: Encode<T>): Promise<T | null> {
   const canvas = document.createElement('canvas');
   canvas.width = side(image.width * scale);
   canvas.height = side(image.height * scale);
@@ -186,7 +190,7 @@ function paint(image: HTMLImageElement, scale: number, background: string): stri
     context.fillRect(0, 0, canvas.width, canvas.height);
     context.drawImage(image, 0, 0, canvas.width, canvas.height);
     try {
-      return canvas.toDataURL('image/png');
+      return await encode(canvas);
     } catch {
       throw new Error(rasterizeMessages.tainted);
     }
@@ -197,8 +201,7 @@ function paint(image: HTMLImageElement, scale: number, background: string): stri
   }
 }
 
-/** A PNG data URL of the whole body in one image. */
-export async function rasterizeHtml(html: string, options: RasterizeOptions = {}): Promise<string> {
+async function rasterizeWith<T>(html: string, options: RasterizeOptions, encode: Encode<T>): Promise<T> {
   const settings = normalizeRasterizeOptions(options);
   const clean = sanitizeHtml(html);
   if (clean.trim() === '') throw new Error(rasterizeMessages.empty);
@@ -207,11 +210,35 @@ export async function rasterizeHtml(html: string, options: RasterizeOptions = {}
   const image = await loadImageElement(svgDataUrl(svg)).catch(() => {
     throw new Error(rasterizeMessages.undecodable);
   });
-  // An engine that will not hold a canvas this large gives "data:," for it
-  // instead of failing: that is never an image to save.
   for (const scale of fallbackScales(settings.scale)) {
-    const url = paint(image, scale, settings.background);
-    if (url.startsWith('data:image/png')) return url;
+    const result = await paint(image, scale, settings.background, encode);
+    if (result !== null) return result;
   }
   throw new Error(tooLongMessage(side(image.width), side(image.height)));
+}
+
+const dataUrlOf: Encode<string> = (canvas) => {
+  const url = canvas.toDataURL('image/png');
+  return url.startsWith('data:image/png') ? url : null;
+};
+
+// The blob stays in the engine until it is sent: a long image of a hundred
+// megabytes never becomes base64 text in script.
+const blobOf: Encode<Blob> = (canvas) =>
+  new Promise<Blob | null>((resolve, reject) => {
+    try {
+      canvas.toBlob((blob) => resolve(blob && blob.size > 0 ? blob : null), 'image/png');
+    } catch (thrown) {
+      reject(thrown);
+    }
+  });
+
+/** A PNG data URL of the whole body in one image. */
+export function rasterizeHtml(html: string, options: RasterizeOptions = {}): Promise<string> {
+  return rasterizeWith(html, options, dataUrlOf);
+}
+
+/** The same image as a PNG blob, for saving. */
+export function rasterizeHtmlToPng(html: string, options: RasterizeOptions = {}): Promise<Blob> {
+  return rasterizeWith(html, options, blobOf);
 }

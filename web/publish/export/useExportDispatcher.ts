@@ -10,9 +10,9 @@ import { recordError } from '../../services/diagnostics/errorLog';
 import { failureMessage } from '../../shell/status';
 import { documentTitle } from '../../writing/documentTitle';
 import type { ExportKind, ExportSource } from '../rail/exportKinds';
-import { countImgTags, dataUrlToBytes, pngFileName } from './bytes';
+import { countImgTags, pngBytes, pngFileName } from './bytes';
 import { printHtml, printPage } from './print';
-import { rasterizeHtml, type RasterizeOptions } from './rasterize';
+import { rasterizeHtmlToPng, type RasterizeOptions } from './rasterize';
 
 export interface LinkPagePayload {
   title: string;
@@ -42,14 +42,15 @@ export interface ExportServices {
   host: Pick<HostAdapter, 'saveHtmlAs' | 'savePngAs'>;
   confirm: (message: string) => Promise<boolean>;
   print: (page: string) => Promise<void>;
-  rasterize: (html: string, options: RasterizeOptions) => Promise<string>;
+  /** A PNG as a blob or a data URL. */
+  rasterize: (html: string, options: RasterizeOptions) => Promise<string | Blob>;
 }
 
 const defaultServices: ExportServices = {
   host: hostAdapter,
   confirm: confirmDialog,
   print: printHtml,
-  rasterize: rasterizeHtml,
+  rasterize: rasterizeHtmlToPng,
 };
 
 export interface ExportDispatcher {
@@ -111,8 +112,8 @@ export function exportDispatcher(input: ExportDispatcherInput, services: ExportS
     if (count > 0 && !(await services.confirm(pngConfirmMessage(count)))) return;
     setStatus('正在生成图片…');
     try {
-      const url = await services.rasterize(body, { width: input.adapter.def.maxContentWidth });
-      const path = await services.host.savePngAs(pngFileName(input.fileName), dataUrlToBytes(url));
+      const image = await services.rasterize(body, { width: input.adapter.def.maxContentWidth });
+      const path = await services.host.savePngAs(pngFileName(input.fileName), pngBytes(image));
       setStatus(path ? '已导出 ' + path : '已取消导出');
     } catch (thrown) {
       setStatus('导出图片失败：' + failureMessage(thrown));

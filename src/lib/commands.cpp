@@ -4,6 +4,7 @@
 
 #include "ai_image.hpp"
 #include "host.hpp"
+#include "png_encode.hpp"
 #include "runtime.hpp"
 #include "secrets.hpp"
 
@@ -77,6 +78,33 @@ const std::unordered_map<std::string_view, Body>& table() {
          auto base64 = fw::arg_string(inv, "base64");
          if (!got(inv, base64)) return;
          answer(inv.responder, write_binary_file_cmd(*path, *base64));
+       }},
+      // A canvas's pixels, encoded here: the engine's own PNG encoder takes
+      // seconds per ten million pixels. The encoding runs off the main loop;
+      // the save itself goes back to it, like every other save (saves in one
+      // folder share the name of their temporary file).
+      {"write_png_file_cmd",
+       [](fw::Invocation& inv) {
+         auto path = fw::arg_string(inv, "path");
+         if (!got(inv, path)) return;
+         auto width = fw::arg_u64(inv, "width");
+         if (!got(inv, width)) return;
+         auto height = fw::arg_u64(inv, "height");
+         if (!got(inv, height)) return;
+         if (!inv.body) return inv.responder.reject("PNG 的像素要作为请求正文发送");
+         if (*width > 0xFFFFFFFFu || *height > 0xFFFFFFFFu) return inv.responder.reject("图片尺寸不对");
+         fw::runtime().spawn_blocking<std::expected<std::string, std::string>>(
+             [pixels = inv.body, w = static_cast<std::uint32_t>(*width), h = static_cast<std::uint32_t>(*height)] {
+               return encode_png(*pixels, w, h);
+             },
+             [r = inv.responder, path = std::move(*path), app = inv.app](
+                 std::expected<std::expected<std::string, std::string>, fw::JoinError> done) {
+               if (!done) return r.reject("任务调度失败：" + done.error().description);
+               if (!*done) return r.reject(done->error());
+               auto png = std::make_shared<std::string>(std::move(**done));
+               if (!app) return answer(r, write_bytes_file_cmd(path, *png));
+               app->run_on_main([r, path, png] { answer(r, write_bytes_file_cmd(path, *png)); });
+             });
        }},
       // The store's calls run on a thread of their own; the answer comes from there.
       {"write_secret_cmd",

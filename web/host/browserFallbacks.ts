@@ -1,6 +1,6 @@
 // What a plain browser can do in place of the host: downloads for writes,
 // the file chooser for opens and image picks.
-import type { Bytes, OpenedFile } from './files';
+import { isRgbaPixels, type Bytes, type OpenedFile, type PngImage } from './files';
 
 function lastPathPart(name: string): string {
   const cut = Math.max(name.lastIndexOf('/'), name.lastIndexOf('\\'));
@@ -22,6 +22,20 @@ export function startDownload(fileName: string, data: BlobPart, type: string): v
   } finally {
     URL.revokeObjectURL(url);
   }
+}
+
+/** A PNG as a blob: bytes as they are, pixels encoded by a canvas of the page. */
+export async function pngBlobOf(image: PngImage): Promise<BlobPart> {
+  if (!isRgbaPixels(image)) return asBlobPart(image);
+  const canvas = document.createElement('canvas');
+  canvas.width = image.width;
+  canvas.height = image.height;
+  const context = canvas.getContext('2d');
+  if (!context) throw new Error('拿不到 2D 画布');
+  context.putImageData(new ImageData(image.rgba, image.width, image.height), 0, 0);
+  const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/png'));
+  if (!blob) throw new Error('PNG 编码失败');
+  return blob;
 }
 
 export function asBlobPart(data: string | Blob | ArrayBuffer | Bytes): BlobPart {

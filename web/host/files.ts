@@ -73,6 +73,26 @@ export async function writeBinaryFile(path: string, bytes: Bytes): Promise<void>
   await invoke('write_binary_file_cmd', { path }, { body });
 }
 
+/** A canvas's pixels: 8-bit RGBA, not premultiplied, row by row (what `getImageData` gives). */
+export interface RgbaPixels {
+  width: number;
+  height: number;
+  rgba: Uint8ClampedArray<ArrayBuffer>;
+}
+
+/** A PNG file's bytes, or the pixels it is to be made of. */
+export type PngImage = Bytes | RgbaPixels;
+
+export function isRgbaPixels(image: PngImage): image is RgbaPixels {
+  return typeof image === 'object' && image !== null && 'rgba' in image && image.rgba instanceof Uint8ClampedArray;
+}
+
+/** Pixels are encoded by the host, on several threads: the engine's own encoder takes seconds per ten million pixels. */
+export async function writePngFile(path: string, image: PngImage): Promise<void> {
+  if (!isRgbaPixels(image)) return writeBinaryFile(path, image);
+  await invoke('write_png_file_cmd', { path, width: image.width, height: image.height }, { body: image.rgba });
+}
+
 const imageTypes: Record<string, string> = {
   gif: 'image/gif',
   png: 'image/png',

@@ -9,6 +9,7 @@ import { join, tempDir } from '../../framework/js/path';
 import { isDesktopShell } from './bridge';
 import {
   asBlobPart,
+  pngBlobOf,
   chooseFile,
   downloadBlob,
   downloadMarkdown,
@@ -32,9 +33,11 @@ import {
   readTextFile,
   readTextFileWithReason,
   writeBinaryFile,
+  writePngFile,
   writeTextFile,
   type Bytes,
   type OpenedFile,
+  type PngImage,
 } from './files';
 
 export { detectDesktopShell, isDesktopShell } from './bridge';
@@ -65,10 +68,14 @@ export {
   notReadableTextPrefix,
   readTextFile,
   readTextFileOrNull,
+  isRgbaPixels,
   writeBinaryFile,
+  writePngFile,
   writeTextFile,
   type Bytes,
   type OpenedFile,
+  type PngImage,
+  type RgbaPixels,
 } from './files';
 export { deleteSecret, readSecret, writeSecret } from './secrets';
 export { browserHasNoPipelineReason, invokePipeline, listenPipelineEvent, type PipelineCommand } from './pipeline';
@@ -86,7 +93,7 @@ export interface HostAdapter {
   writeFile(path: string, content: string): Promise<void>;
   saveHtmlAs(defaultPath: string, html: string): Promise<string | null>;
   saveTextAs(defaultPath: string, text: string): Promise<string | null>;
-  savePngAs(defaultPath: string, bytes: Bytes): Promise<string | null>;
+  savePngAs(defaultPath: string, image: PngImage): Promise<string | null>;
   saveImageAs(defaultPath: string, bytes: Bytes): Promise<string | null>;
   saveImageToTemp(bytes: Bytes, fileName: string): Promise<string | null>;
   pickDirectory(): Promise<string | null>;
@@ -125,7 +132,7 @@ const desktopAdapter: HostAdapter = {
   writeFile: (path, content) => writeTextFile(path, content),
   saveHtmlAs: (defaultPath, html) => saveThroughDialog(defaultPath, htmlFileFilter, (p) => writeTextFile(p, html)),
   saveTextAs: (defaultPath, text) => saveThroughDialog(defaultPath, textFileFilter, (p) => writeTextFile(p, text)),
-  savePngAs: (defaultPath, bytes) => saveThroughDialog(defaultPath, pngFileFilter, (p) => writeBinaryFile(p, bytes)),
+  savePngAs: (defaultPath, image) => saveThroughDialog(defaultPath, pngFileFilter, (p) => writePngFile(p, image)),
   saveImageAs: (defaultPath, bytes) =>
     saveThroughDialog(defaultPath, imageFileFilter, (p) => writeBinaryFile(p, bytes)),
   async saveImageToTemp(bytes, fileName) {
@@ -170,8 +177,8 @@ const browserAdapter: HostAdapter = {
     downloadBlob(defaultPath, text, 'text/plain;charset=utf-8');
     return defaultPath;
   },
-  async savePngAs(defaultPath, bytes) {
-    startDownload(defaultPath, asBlobPart(bytes), 'image/png');
+  async savePngAs(defaultPath, image) {
+    startDownload(defaultPath, await pngBlobOf(image), 'image/png');
     return defaultPath;
   },
   async saveImageAs(defaultPath, bytes) {

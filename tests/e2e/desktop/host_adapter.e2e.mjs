@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { isDeepStrictEqual } from 'node:util';
 import { dragFromSourceTo, gtkHelper, startHelper } from './gtk_helper_support.mjs';
+import { imageMagick } from './harness.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'velmora-host-adapter-'));
 
@@ -22,7 +23,8 @@ async function page(app, path, ...args) {
       const fn = parts.reduce((o, k) => o?.[k], api);
       const owner = parts.slice(0, -1).reduce((o, k) => o?.[k], api);
       const toWire = (v) => (v instanceof Uint8Array ? Array.from(v) : v);
-      const fromWire = (v) => (v && v.$bytes ? new Uint8Array(v.$bytes) : v);
+      const fromWire = (v) =>
+        v && v.$bytes ? new Uint8Array(v.$bytes) : v && v.$pixels ? { ...v.$pixels, rgba: new Uint8ClampedArray(v.$pixels.rgba) } : v;
       Promise.resolve()
         .then(() => fn.apply(owner, args.map(fromWire)))
         .then(
@@ -189,6 +191,15 @@ export const tests = [
         let sum = 0;
         for (let i = 0; i < written.length; i += 4099) sum = (sum * 31 + written[i]) >>> 0;
         assertEqual([written.length, sum], [8_000_000, sent.sum], 'large content');
+
+        // Pixels are encoded by the host; another program reads them back exactly, alpha included.
+        const pixelsPath = join(dir, 'pixels.png');
+        scriptDialogs({ save: [pixelsPath] });
+        const rgba = [255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 0, 200, 100, 50, 128, 255, 255, 255, 255];
+        const saved = await page(app, 'hostAdapter.savePngAs', 'p.png', { $pixels: { width: 3, height: 2, rgba } });
+        assertEqual(saved, { ok: true, value: pixelsPath }, 'pixels saved');
+        const read = execFileSync(imageMagick, [pixelsPath, '-depth', '8', 'rgba:-']);
+        assertEqual([...read], rgba, 'pixels read back');
       } finally {
         rmSync(doubleFile(), { force: true });
         rmSync(doubleFile() + '.log', { force: true });

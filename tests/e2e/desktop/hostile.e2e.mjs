@@ -118,31 +118,40 @@ export const tests = [
           await stillAnswering(app, assertEqual, what);
         }
         // Bytes sent raw take the same checks: arguments in the header, the write's own refusals.
-        const raw = (args, body, depth = 0) =>
-          app.executeAsync((args, body, depth, done) => {
+        const raw = (args, body, depth = 0, cmd = 'write_binary_file_cmd') =>
+          app.executeAsync((args, body, depth, cmd, done) => {
             if (depth > 0) {
               let nested = [];
               for (let i = 1; i < depth; i++) nested = [nested];
               args = { ...args, nested };
             }
-            window.__VELMORA_IPC__.invoke('write_binary_file_cmd', args, { body: body === 'text' ? 'not bytes' : new Uint8Array(body) }).then(
+            const options = body === null ? undefined : { body: body === 'text' ? 'not bytes' : new Uint8Array(body) };
+            window.__VELMORA_IPC__.invoke(cmd, args, options).then(
               () => done({ ok: true }),
               (failure) => done({ ok: false, failure: String(failure).slice(0, 300) }),
             );
-          }, args, body, depth);
+          }, args, body, depth, cmd);
+        const png = join(dir, 'pixels.png');
         const rawCases = [
           ['raw bytes onto a FIFO', () => raw({ path: fifo }, [1, 2]), `保存 ${fifo} 失败：不是普通文件`],
           ['raw bytes with NUL in the path', () => raw({ path: `${dir}/plain.md\u0000x` }, [1]), `保存 ${dir}/plain.md\u0000x 失败：路径里有空字符`],
           ['raw bytes with deep arguments', () => raw({ path: join(dir, 'deep.bin') }, [1], 600),
             'invalid args `` for command `write_binary_file_cmd`: the argument object is nested deeper than 512 levels'],
           ['a raw body that is not bytes', () => raw({ path: join(dir, 'text.bin') }, 'text'), 'the raw body is not binary'],
+          ['pixels that do not fill the size', () => raw({ path: png, width: 2, height: 2 }, [1, 2, 3, 4], 0, 'write_png_file_cmd'),
+            '像素数据和尺寸对不上：2 × 2 要 16 字节，收到 4'],
+          ['pixels without a body', () => raw({ path: png, width: 1, height: 1 }, null, 0, 'write_png_file_cmd'),
+            'PNG 的像素要作为请求正文发送'],
+          ['a zero size', () => raw({ path: png, width: 0, height: 1 }, [], 0, 'write_png_file_cmd'), '图片尺寸不对：0 × 1'],
+          ['pixels onto a FIFO', () => raw({ path: fifo, width: 1, height: 1 }, [1, 2, 3, 255], 0, 'write_png_file_cmd'),
+            `保存 ${fifo} 失败：不是普通文件`],
         ];
         for (const [what, call, want] of rawCases) {
           const r = await call();
           assertEqual([r.ok, r.failure], [false, want], what);
           await stillAnswering(app, assertEqual, what);
         }
-        assert(!existsSync(join(dir, 'deep.bin')) && !existsSync(join(dir, 'text.bin')), 'refused raw writes wrote nothing');
+        assert(!existsSync(join(dir, 'deep.bin')) && !existsSync(join(dir, 'text.bin')) && !existsSync(png), 'refused raw writes wrote nothing');
         assert(lstatSync(fifo).isFIFO() && lstatSync(join(dir, 'link.md')).isSymbolicLink(), 'nothing was replaced');
         assertEqual(readFileSync(join(dir, 'plain.md'), 'utf8'), 'plain', 'the file before the NUL is untouched');
 

@@ -88,13 +88,19 @@ export const tests = [
       const app = await openApp();
       try {
         await app.setTimeout({ script: 120000 });
-        // Both forms: the data URL, and the blob the exports save.
+        // Both forms: the data URL, and the pixels the exports save.
         const raster = (html, options, form) =>
           app.executeAsync(
             (html, options, form, done) => {
               const api = window.__velmoraPublish;
-              const made = form === 'blob' ? api.rasterizeHtmlToPng(html, options).then((b) => URL.createObjectURL(b)) : api.rasterizeHtml(html, options);
-              made.then(
+              if (form === 'pixels') {
+                api.rasterizeHtmlToPixels(html, options).then(
+                  (p) => done({ ok: p.rgba.length === p.width * p.height * 4, w: p.width, h: p.height }),
+                  (e) => done({ ok: false, e: e.message }),
+                );
+                return;
+              }
+              api.rasterizeHtml(html, options).then(
                 (url) => {
                   const image = new Image();
                   image.onload = () => done({ ok: true, w: image.width, h: image.height });
@@ -108,7 +114,7 @@ export const tests = [
             options,
             form,
           );
-        for (const form of ['data URL', 'blob']) {
+        for (const form of ['data URL', 'pixels']) {
           // 7000 × 10000 CSS px: at scale 3 and 2 over 16384² device pixels, at 1 within.
           const drawn = await raster('<div style="height:10000px">高</div>', { width: 7000, padding: 0, scale: 3 }, form);
           assertEqual([drawn.ok, drawn.w, drawn.h], [true, 7000, 10000], `${form}: drawn at scale 1`);

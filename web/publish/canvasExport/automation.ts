@@ -3,7 +3,7 @@
 // board yet to export from) through one frozen object. It offers nothing a
 // driven page could not do itself.
 import { defaultHighlightThemeId } from '../../convert';
-import { hostAdapter, writeBinaryFile, writeTextFile } from '../../host/hostAdapter';
+import { hostAdapter, writePngFile, writeTextFile } from '../../host/hostAdapter';
 import { readLocalImageAsDataUrl } from '../../writing/displayHelpers';
 import { canvasExporter, defaultCanvasExportServices, type CanvasExportServices } from './canvasExporter';
 import type { PlanWorkspace } from './plan';
@@ -35,7 +35,7 @@ async function runExport(options: AutomatedExport): Promise<AutomatedExportResul
         host: {
           resolveAsset: hostAdapter.resolveAsset,
           saveHtmlAs: async (_name, html) => (await writeTextFile(savePath, html), savePath),
-          savePngAs: async (_name, bytes) => (await writeBinaryFile(savePath, bytes), savePath),
+          savePngAs: async (_name, image) => (await writePngFile(savePath, image), savePath),
         },
       }
     : defaultCanvasExportServices;

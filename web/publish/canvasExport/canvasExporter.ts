@@ -2,12 +2,12 @@
 // fragment filtered for the platform target, then saved as a page or drawn
 // into one long image. Every outcome goes to the status line.
 import { filterForPlatform, htmlPage, withHighlightCss } from '../../convert';
-import { hostAdapter, type Bytes, type HostAdapter } from '../../host/hostAdapter';
+import { hostAdapter, type HostAdapter, type PngImage, type RgbaPixels } from '../../host/hostAdapter';
 import { recordError } from '../../services/diagnostics/errorLog';
 import { failureMessage } from '../../shell/status';
 import { imageNaturalWidth } from '../../writing/displayHelpers';
 import { pngBytes } from '../export/bytes';
-import { rasterizeHtmlToPng, type RasterizeOptions } from '../export/rasterize';
+import { rasterizeHtmlToPixels, type RasterizeOptions } from '../export/rasterize';
 import { exportFileName } from './exportFileName';
 import { exportPadding, exportPngWidth } from './exportSize';
 import { frameExportPlan, panoramaExportPlan, type ExportPlan, type PlanWorkspace } from './plan';
@@ -28,15 +28,15 @@ export interface CanvasExportInput {
 /** What a run asks of the world; the defaults are the host's and the engine's. */
 export interface CanvasExportServices {
   host: Pick<HostAdapter, 'saveHtmlAs' | 'savePngAs' | 'resolveAsset'>;
-  /** A PNG as a blob or a data URL. */
-  rasterize: (html: string, options: RasterizeOptions) => Promise<string | Blob>;
+  /** A PNG as a data URL, or the pixels it is to be made of. */
+  rasterize: (html: string, options: RasterizeOptions) => Promise<string | RgbaPixels>;
   imageNaturalWidth: (url: string) => Promise<number>;
-  toBytes: (image: string | Blob) => Bytes;
+  toBytes: (image: string | RgbaPixels) => PngImage;
 }
 
 export const defaultCanvasExportServices: CanvasExportServices = {
   host: hostAdapter,
-  rasterize: rasterizeHtmlToPng,
+  rasterize: rasterizeHtmlToPixels,
   imageNaturalWidth,
   toBytes: pngBytes,
 };

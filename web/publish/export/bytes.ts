@@ -1,4 +1,5 @@
 // Small conversions the exports share.
+import type { PngImage, RgbaPixels } from '../../host/files';
 
 /** The bytes of a base64 data URL; invalid base64 fails with the platform's own decoding error. */
 export function dataUrlToBytes(url: string): Uint8Array {
@@ -9,8 +10,8 @@ export function dataUrlToBytes(url: string): Uint8Array {
   return base64ToBytes(url.slice(comma + 1));
 }
 
-/** What a rasteriser gave, as bytes to save: a blob as it is, a data URL decoded. */
-export function pngBytes(image: string | Blob): Uint8Array | Blob {
+/** What a rasteriser gave, as a PNG to save: pixels as they are, a data URL decoded. */
+export function pngBytes(image: string | RgbaPixels): PngImage {
   return typeof image === 'string' ? dataUrlToBytes(image) : image;
 }
 

@@ -4,6 +4,7 @@
 // SVG used as an image loads nothing from outside, so web images stay out.
 import { sanitizeHtml } from './sanitize';
 import { loadedOrLater } from './frameLoad';
+import type { RgbaPixels } from '../../host/files';
 
 export interface RasterizeOptions {
   /** CSS pixels; rounded, at least 1. */
@@ -175,6 +176,19 @@ export function fallbackScales(scale: number): number[] {
   return scales;
 }
 
+// An engine that will not hold a canvas this large keeps no pixels for it: it
+// draws nothing and reads back "data:,". One opaque pixel tells before any
+// drawing.
+function hasPixels(context: CanvasRenderingContext2D): boolean {
+  try {
+    context.fillStyle = '#000000';
+    context.fillRect(0, 0, 1, 1);
+    return context.getImageData(0, 0, 1, 1).data[3] === 255;
+  } catch {
+    return false;
+  }
+}
+
 type Encode<T> = (canvas: HTMLCanvasElement) => T | null | Promise<T | null>;
 
 // The PNG of one canvas, or null when the engine would not hold a canvas that
@@ -184,8 +198,9 @@ async function paint<T>(image: HTMLImageElement, scale: number, background: stri
   canvas.width = side(image.width * scale);
   canvas.height = side(image.height * scale);
   try {
-    const context = canvas.getContext('2d');
+    const context = canvas.getContext('2d', { willReadFrequently: false });
     if (!context) throw new Error(rasterizeMessages.noContext);
+    if (!hasPixels(context)) return null;
     context.fillStyle = background;
     context.fillRect(0, 0, canvas.width, canvas.height);
     context.drawImage(image, 0, 0, canvas.width, canvas.height);
@@ -222,23 +237,21 @@ const dataUrlOf: Encode<string> = (canvas) => {
   return url.startsWith('data:image/png') ? url : null;
 };
 
-// The blob stays in the engine until it is sent: a long image of a hundred
-// megabytes never becomes base64 text in script.
-const blobOf: Encode<Blob> = (canvas) =>
-  new Promise<Blob | null>((resolve, reject) => {
-    try {
-      canvas.toBlob((blob) => resolve(blob && blob.size > 0 ? blob : null), 'image/png');
-    } catch (thrown) {
-      reject(thrown);
-    }
-  });
+// The pixels as they are: the host encodes them (on several threads, far
+// faster than the engine's encoder), and they never become text in script.
+const pixelsOf: Encode<RgbaPixels> = (canvas) => {
+  const context = canvas.getContext('2d');
+  if (!context) return null;
+  const data = context.getImageData(0, 0, canvas.width, canvas.height);
+  return { width: data.width, height: data.height, rgba: data.data };
+};
 
 /** A PNG data URL of the whole body in one image. */
 export function rasterizeHtml(html: string, options: RasterizeOptions = {}): Promise<string> {
   return rasterizeWith(html, options, dataUrlOf);
 }
 
-/** The same image as a PNG blob, for saving. */
-export function rasterizeHtmlToPng(html: string, options: RasterizeOptions = {}): Promise<Blob> {
-  return rasterizeWith(html, options, blobOf);
+/** The same image as its pixels, for saving as PNG. */
+export function rasterizeHtmlToPixels(html: string, options: RasterizeOptions = {}): Promise<RgbaPixels> {
+  return rasterizeWith(html, options, pixelsOf);
 }

@@ -4,7 +4,7 @@
 import { serializeBlocks, type Block } from '../../blocks';
 import { htmlPage, withHighlightCss, type PlatformAdapter } from '../../convert';
 import { confirmDialog } from '../../host/dialogs';
-import { hostAdapter, type HostAdapter } from '../../host/hostAdapter';
+import { hostAdapter, type HostAdapter, type RgbaPixels } from '../../host/hostAdapter';
 import { htmlFileName } from '../../shell/recentFiles';
 import { recordError } from '../../services/diagnostics/errorLog';
 import { failureMessage } from '../../shell/status';
@@ -12,7 +12,7 @@ import { documentTitle } from '../../writing/documentTitle';
 import type { ExportKind, ExportSource } from '../rail/exportKinds';
 import { countImgTags, pngBytes, pngFileName } from './bytes';
 import { printHtml, printPage } from './print';
-import { rasterizeHtmlToPng, type RasterizeOptions } from './rasterize';
+import { rasterizeHtmlToPixels, type RasterizeOptions } from './rasterize';
 
 export interface LinkPagePayload {
   title: string;
@@ -42,15 +42,15 @@ export interface ExportServices {
   host: Pick<HostAdapter, 'saveHtmlAs' | 'savePngAs'>;
   confirm: (message: string) => Promise<boolean>;
   print: (page: string) => Promise<void>;
-  /** A PNG as a blob or a data URL. */
-  rasterize: (html: string, options: RasterizeOptions) => Promise<string | Blob>;
+  /** A PNG as a data URL, or the pixels it is to be made of. */
+  rasterize: (html: string, options: RasterizeOptions) => Promise<string | RgbaPixels>;
 }
 
 const defaultServices: ExportServices = {
   host: hostAdapter,
   confirm: confirmDialog,
   print: printHtml,
-  rasterize: rasterizeHtmlToPng,
+  rasterize: rasterizeHtmlToPixels,
 };
 
 export interface ExportDispatcher {

@@ -1,0 +1,153 @@
+#include "png_encode.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <thread>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+void put_u32(std::string& out, std::uint32_t v) {
+  out.push_back(static_cast<char>(v >> 24));
+  out.push_back(static_cast<char>(v >> 16));
+  out.push_back(static_cast<char>(v >> 8));
+  out.push_back(static_cast<char>(v));
+}
+
+void chunk(std::string& out, const char (&type)[5], std::string_view data) {
+  put_u32(out, static_cast<std::uint32_t>(data.size()));
+  std::size_t start = out.size();
+  out.append(type, 4);
+  out.append(data);
+  uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(out.data() + start), static_cast<uInt>(4));
+  // crc32 of a null buffer answers 0 instead of the running value (IEND has no data).
+  if (!data.empty()) crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+  put_u32(out, static_cast<std::uint32_t>(crc));
+}
+
+// Rows with the "Sub" filter: cheap, and it turns flat colour (most of a page
+// of text) into zeros that deflate well.
+void filter_rows(std::string_view rgba, std::uint32_t width, std::uint32_t row_begin, std::uint32_t row_end,
+                 unsigned channels, char* out) {
+  const std::size_t in_stride = std::size_t(width) * 4, out_stride = 1 + std::size_t(width) * channels;
+  for (std::uint32_t y = row_begin; y < row_end; ++y) {
+    const auto* src = reinterpret_cast<const unsigned char*>(rgba.data()) + y * in_stride;
+    auto* dst = reinterpret_cast<unsigned char*>(out) + (y - row_begin) * out_stride;
+    *dst++ = 1;
+    std::array<unsigned char, 4> left{0, 0, 0, 0};
+    for (std::uint32_t x = 0; x < width; ++x, src += 4) {
+      for (unsigned c = 0; c < channels; ++c) {
+        dst[c] = static_cast<unsigned char>(src[c] - left[c]);
+        left[c] = src[c];
+      }
+      dst += channels;
+    }
+  }
+}
+
+struct Piece {
+  std::string deflated;
+  uLong adler = 1;
+  std::size_t length = 0;
+  bool ok = false;
+};
+
+// One band of rows as raw deflate; every band but the last ends on a byte
+// boundary (a sync flush), so the bands join into one stream.
+void deflate_band(std::string_view rgba, std::uint32_t width, std::uint32_t row_begin, std::uint32_t row_end,
+                  unsigned channels, bool last, Piece& piece) {
+  const std::size_t stride = 1 + std::size_t(width) * channels;
+  std::string filtered(stride * (row_end - row_begin), '\0');
+  filter_rows(rgba, width, row_begin, row_end, channels, filtered.data());
+  piece.length = filtered.size();
+  piece.adler = adler32_z(1L, reinterpret_cast<const Bytef*>(filtered.data()), filtered.size());
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  // A sync flush adds an empty stored block past the bound of a finished stream.
+  piece.deflated.resize(deflateBound(&z, filtered.size()) + 16);
+  z.next_in = reinterpret_cast<Bytef*>(filtered.data());
+  z.avail_in = static_cast<uInt>(filtered.size());
+  z.next_out = reinterpret_cast<Bytef*>(piece.deflated.data());
+  z.avail_out = static_cast<uInt>(piece.deflated.size());
+  int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+  piece.ok = z.avail_in == 0 && (last ? rc == Z_STREAM_END : rc == Z_OK);
+  piece.deflated.resize(piece.deflated.size() - z.avail_out);
+  deflateEnd(&z);
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> encode_png(std::string_view rgba, std::uint32_t width, std::uint32_t height,
+                                                   unsigned threads) {
+  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
+    return std::unexpected("图片尺寸不对：" + std::to_string(width) + " × " + std::to_string(height));
+  // zlib counts a call's bytes in 32 bits; a canvas the engine holds is at most a quarter of that.
+  if (rgba.size() > (std::size_t(1) << 31)) return std::unexpected(std::string("图片太大，超过 2 GiB 的像素数据"));
+  if (rgba.size() / 4 / width != height || rgba.size() != std::size_t(width) * height * 4)
+    return std::unexpected("像素数据和尺寸对不上：" + std::to_string(width) + " × " + std::to_string(height) +
+                           " 要 " + std::to_string(std::size_t(width) * height * 4) + " 字节，收到 " +
+                           std::to_string(rgba.size()));
+  bool opaque = true;
+  for (std::size_t i = 3; i < rgba.size(); i += 4)
+    if (static_cast<unsigned char>(rgba[i]) != 255) {
+      opaque = false;
+      break;
+    }
+  const unsigned channels = opaque ? 3 : 4;
+
+  if (threads == 0) threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  // Bands of at least a few megabytes: below that a thread costs more than it saves.
+  const std::size_t stride = 1 + std::size_t(width) * channels;
+  const std::uint32_t min_rows = static_cast<std::uint32_t>(std::max<std::size_t>(1, (4u << 20) / stride));
+  const std::uint32_t bands = std::max(1u, std::min<std::uint32_t>(threads, height / min_rows));
+  std::vector<Piece> pieces(bands);
+  {
+    std::vector<std::jthread> workers;
+    for (std::uint32_t b = 0; b < bands; ++b) {
+      std::uint32_t begin = static_cast<std::uint32_t>(std::uint64_t(height) * b / bands);
+      std::uint32_t end = static_cast<std::uint32_t>(std::uint64_t(height) * (b + 1) / bands);
+      bool last = b + 1 == bands;
+      if (last)
+        deflate_band(rgba, width, begin, end, channels, true, pieces[b]);
+      else
+        workers.emplace_back([&, begin, end, b] { deflate_band(rgba, width, begin, end, channels, false, pieces[b]); });
+    }
+  }
+  std::string stream;
+  std::size_t total = 2 + 4;
+  for (const Piece& p : pieces) {
+    if (!p.ok) return std::unexpected(std::string("PNG 压缩失败"));
+    total += p.deflated.size();
+  }
+  stream.reserve(total);
+  stream.push_back(static_cast<char>(0x78));
+  stream.push_back(static_cast<char>(0x01));
+  uLong adler = 1;
+  for (const Piece& p : pieces) {
+    stream.append(p.deflated);
+    adler = adler32_combine(adler, p.adler, static_cast<z_off_t>(p.length));
+  }
+  put_u32(stream, static_cast<std::uint32_t>(adler));
+
+  std::string png;
+  png.reserve(stream.size() + stream.size() / (8u << 20) * 12 + 64);
+  png.append("\x89PNG\r\n\x1a\n", 8);
+  std::string header;
+  put_u32(header, width);
+  put_u32(header, height);
+  header.push_back(8);                                  // bits per channel
+  header.push_back(static_cast<char>(opaque ? 2 : 6));  // RGB or RGBA
+  header.append(3, '\0');                               // deflate, adaptive filtering, no interlace
+  chunk(png, "IHDR", header);
+  constexpr std::size_t idat_size = 8u << 20;
+  for (std::size_t at = 0; at < stream.size(); at += idat_size)
+    chunk(png, "IDAT", std::string_view(stream).substr(at, idat_size));
+  chunk(png, "IEND", {});
+  return png;
+}
+
+}  // namespace velmora

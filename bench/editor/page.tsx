@@ -16,6 +16,8 @@ import { convertDocument } from '../../web/writing/previewConversion';
 import { previewDocument } from '../../web/writing/PreviewFrame';
 import { defaultPlatformId } from '../../web/convert/platforms';
 import { highlightThemes, withHighlightCss } from '../../web/convert/highlightThemes';
+import { fontLook } from '../../web/writing/editorSetup';
+import { defaultEditorPrefs } from '../../web/writing/editorPrefs';
 
 // The product's editor alone, with the text held in React state as the shell holds it.
 function EditorOnly({ initial }: { initial: string }) {
@@ -28,7 +30,10 @@ function EditorOnly({ initial }: { initial: string }) {
   );
 }
 
-type Subject = 'product' | 'bare' | 'editor';
+// bare: the library's view with line wrapping and its default look;
+// bareFont: the same with the font, size and line height the product's
+// editor shows by default (the text laid out as the product lays it out).
+type Subject = 'product' | 'bare' | 'bareFont' | 'editor';
 
 const host = document.getElementById('root')!;
 let root: Root | null = null;
@@ -36,6 +41,7 @@ let bare: EditorView | null = null;
 let probe: MutationObserver | null = null;
 let doc = '';
 let mountedAt = 0;
+let lastPhases = { render: 0, paint: 0 };
 
 /** Resolves just after the next frame is painted. */
 function afterPaint(): Promise<number> {
@@ -101,17 +107,22 @@ function unmount() {
 
 async function mount(subject: Subject): Promise<number> {
   unmount();
+  performance.mark('bench-mount');
   const started = performance.now();
   mountedAt = started;
-  if (subject === 'bare') {
-    bare = new EditorView({ doc, parent: host, extensions: [EditorView.lineWrapping] });
+  if (subject === 'bare' || subject === 'bareFont') {
+    const look = subject === 'bareFont' ? [fontLook(defaultEditorPrefs.fontFamily, defaultEditorPrefs.fontSize)] : [];
+    bare = new EditorView({ doc, parent: host, extensions: [EditorView.lineWrapping, ...look] });
     bare.dom.style.height = '100%';
   } else {
     root = createRoot(host);
     const element = subject === 'editor' ? <EditorOnly initial={doc} /> : <App />;
     flushSync(() => root!.render(element));
   }
+  const rendered = performance.now();
   const painted = await afterPaint();
+  performance.mark('bench-painted');
+  lastPhases = { render: rendered - started, paint: painted - rendered };
   return painted - started;
 }
 
@@ -195,4 +206,4 @@ function prepare(bytes: number, tri = 'split', sidebar = true) {
 }
 
 watchKeys();
-Object.assign(window, { __bench: { prepare, mount, unmount, focusEnd, take, afterPaint, settled, bareFill } });
+Object.assign(window, { __bench: { prepare, mount, unmount, focusEnd, take, afterPaint, settled, bareFill, phases: () => lastPhases } });

@@ -67,6 +67,21 @@ describe('App at start', () => {
     expect(editorText()).toBe('# 草稿');
   });
 
+  it.each([
+    ['a short draft: every pane at once', '# 草稿\n\n正文', false],
+    ['a long draft: the editor with its text first, the preview and the sidebar right after', `# 长稿\n\n${'很长的一段正文。'.repeat(8_000)}`, true],
+  ])('%s', async (_name, content, held) => {
+    localStorage.setItem('velmora-app-mode', 'writing');
+    localStorage.setItem('velmora-draft-unsaved', JSON.stringify({ path: null, name: '未命名.md', content, savedAt: 1, dirty: true }));
+    render(<App />);
+    expect(editorText()).toBe(content);
+    expect(screen.getByTestId('writing-sidebar')).toBeTruthy();
+    expect([screen.queryByTestId('preview-frame') === null, screen.queryByTestId('sidebar') === null]).toEqual([held, held]);
+    await screen.findByTestId('preview-frame');
+    expect(screen.getByTestId('sidebar')).toBeTruthy();
+    expect(editorText()).toBe(content);
+  });
+
   it('an edit through the editor makes the document dirty and arms the leave-page guard', () => {
     localStorage.setItem('velmora-app-mode', 'writing');
     render(<App />);

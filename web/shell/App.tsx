@@ -59,6 +59,8 @@ import { useAssetList } from '../writing/assets/assetList';
 import { useSnippetList } from '../writing/snippets/snippetList';
 import { AssetPickerMount } from './AssetPickerMount';
 import { WritingSidebar } from './WritingSidebar';
+import { useHeldUntilFirstPaint } from './firstPaint';
+import { shortDocument } from '../writing/previewRender';
 import { ImportDialog } from '../writing/import/ImportDialog';
 import { usePublishCanvas } from './publishCanvas';
 import { shellPalette } from './shellPalette';
@@ -130,6 +132,7 @@ export function App() {
   useEffect(() => saveModeLayout({ tri: viewMode, sidebar: sidebarOpen }), [viewMode, sidebarOpen]);
 
   const autosave = useAutosave({ doc, filePath, diskText, setSavedAt: state.setSavedAt });
+  const panesHeld = useHeldUntilFirstPaint(doc.length > shortDocument);
 
   const { alertText, setAlert } = useAlertBar();
 
@@ -447,7 +450,7 @@ export function App() {
             onCopySource={() => void content.copyMarkdownSource()}
           />
         ),
-        previewPane: (
+        previewPane: panesHeld ? null : (
           <PreviewPane
             html={derived.writingHtml}
             source={derived.writingHtmlSource}
@@ -457,7 +460,7 @@ export function App() {
             onCopy={() => void content.copyForPlatform(platformId, 'writing')}
           />
         ),
-        sidebar: (
+        sidebar: panesHeld ? null : (
           <WritingSidebar
             doc={doc}
             filePath={filePath}

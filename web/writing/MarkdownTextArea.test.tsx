@@ -166,6 +166,32 @@ describe('MarkdownTextArea', () => {
     expect(ctrlZ!.defaultPrevented).toBe(false);
   });
 
+  it('is made with the font it shows first and reconfigured only when the font or size changes', () => {
+    const slot: EditorSlot = { current: null };
+    const shown = (fontFamily: string, fontSize: number) => (
+      <MarkdownTextArea value="text" onChange={() => {}} fontFamily={fontFamily} fontSize={fontSize} maxWidth={0} handleRef={slot} />
+    );
+    const result = render(shown('serif', 16));
+    const view = slot.current!.el!.view;
+    // The look's rules, as the scroller of this view gets them.
+    const look = () => {
+      const rules = [...document.querySelectorAll('style')].flatMap((s) => [...(s.sheet?.cssRules ?? [])]).map((r) => r.cssText);
+      return rules.filter((r) => r.includes('.cm-scroller') && view.dom.className.split(' ').some((c) => c.startsWith('ͼ') && r.includes(`.${c}`)) && r.includes('font-size'));
+    };
+    const reconfigured = vi.fn();
+    const dispatch = view.dispatch.bind(view);
+    view.dispatch = ((...args: Parameters<EditorView['dispatch']>) => {
+      reconfigured();
+      dispatch(...args);
+    }) as EditorView['dispatch'];
+    expect(look().join()).toContain('16px');
+    result.rerender(shown('serif', 16));
+    expect(reconfigured).not.toHaveBeenCalled();
+    result.rerender(shown('monospace', 20));
+    expect(reconfigured).toHaveBeenCalledTimes(1);
+    expect(look().join()).toMatch(/monospace.*20px|20px.*monospace/);
+  });
+
   it('empties the slot when it goes away', () => {
     const e = mount('x');
     expect(e.slot.current?.el).not.toBeNull();
@@ -188,7 +214,10 @@ describe('MarkdownTextArea', () => {
     try {
       const { view } = mount('abc');
       const layer = () => view().scrollDOM.querySelector('.cm-cursorLayer')!;
-      act(() => void vi.advanceTimersByTime(caretBlinkAfterMs));
+      // The library tells of the focus taken at mount 10 ms later; the rest counts from then.
+      act(() => void vi.advanceTimersByTime(10 + caretBlinkAfterMs - 1));
+      expect(layer().classList.contains('cm-caretBlinking')).toBe(false);
+      act(() => void vi.advanceTimersByTime(1));
       expect(layer().classList.contains('cm-caretBlinking')).toBe(true);
       act(() => view().dispatch({ changes: { from: 3, insert: 'd' }, selection: { anchor: 4 }, userEvent: 'input.type' }));
       expect(layer().classList.contains('cm-caretBlinking')).toBe(false);

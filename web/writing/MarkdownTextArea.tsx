@@ -114,7 +114,11 @@ export function MarkdownTextArea({ value, onChange, fontFamily, fontSize, maxWid
     }
   }, [value]);
 
+  // The view is made with the font it shows first; only a later change reconfigures it.
+  const shownFont = useRef({ fontFamily, fontSize });
   useLayoutEffect(() => {
+    if (shownFont.current.fontFamily === fontFamily && shownFont.current.fontSize === fontSize) return;
+    shownFont.current = { fontFamily, fontSize };
     view.current?.dispatch({ effects: font.current.reconfigure(fontLook(fontFamily, fontSize)) });
   }, [fontFamily, fontSize]);
 

@@ -119,6 +119,10 @@ try {
   });
   await waitUntil('the app window', async () => chrome.pages().some((p) => p.url().startsWith(server.url)));
   const page = chrome.pages().find((p) => p.url().startsWith(server.url));
+  // The page offers its automation object (the editor's text and selection)
+  // only to a driven page; a browser started for a profile of its own need
+  // not say it is driven, so the page is told before its scripts run.
+  await page.addInitScript(() => Object.defineProperty(Navigator.prototype, 'webdriver', { get: () => true, configurable: true }));
   // The same document, as a restored draft in writing mode (the page has no host to open a file).
   await page.evaluate((text) => {
     localStorage.setItem('velmora-app-mode', 'writing');

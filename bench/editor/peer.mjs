@@ -62,9 +62,12 @@ async function previewSettled(run, timeout = 240_000) {
   let last = -1;
   let since = Date.now();
   while (Date.now() < end) {
+    // The frame is marked while pieces of the latest HTML are still to come:
+    // they go on the page in growing steps, so the count can rest between two.
     const count = await run(() => {
-      const body = document.querySelector('iframe[title="预览"]')?.contentDocument?.body;
-      return body?.querySelector(':scope > :not(style)') ? body.childElementCount : -1;
+      const frame = document.querySelector('iframe[title="预览"]');
+      const body = frame?.contentDocument?.body;
+      return body?.querySelector(':scope > :not(style)') && !frame.hasAttribute('data-filling') ? body.childElementCount : -1;
     });
     if (count !== last) {
       last = count;
@@ -138,8 +141,10 @@ try {
     korvelle: { win: korvelleWindow, run: (fn) => app.execute(fn), p95: [], all: [] },
     chromium: { win: chromeWindow, run: (fn) => page.evaluate(fn), p95: [], all: [] },
   };
+  const settleStarted = Date.now();
   await previewSettled((fn) => app.execute(fn));
   await previewSettled((fn) => page.evaluate(fn));
+  console.log(`both previews filled ${((Date.now() - settleStarted) / 1000).toFixed(0)} s after both documents were shown`);
   await sleep(2000);
   for (let round = 0; round < rounds; round++) {
     const order = round % 2 === 0 ? ['korvelle', 'chromium'] : ['chromium', 'korvelle'];

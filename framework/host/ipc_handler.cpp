@@ -2,6 +2,7 @@
 // capability table, then dispatched to the core, a service or the host.
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -15,9 +16,16 @@ static std::string read_body(WebKitURISchemeRequest* req) {
   std::string body;
   GInputStream* in = webkit_uri_scheme_request_get_http_body(req);
   if (!in) return body;
-  char buf[65536];
+  // Read straight into the string, growing it in large steps: a long image's
+  // pixels are a body of a hundred megabytes and more.
+  std::size_t used = 0;
   gssize n;
-  while ((n = g_input_stream_read(in, buf, sizeof buf, nullptr, nullptr)) > 0) body.append(buf, static_cast<size_t>(n));
+  do {
+    if (body.size() - used < (1u << 20)) body.resize(std::max<std::size_t>(body.size() * 2, used + (4u << 20)));
+    n = g_input_stream_read(in, body.data() + used, body.size() - used, nullptr, nullptr);
+    if (n > 0) used += static_cast<std::size_t>(n);
+  } while (n > 0);
+  body.resize(used);
   g_object_unref(in);
   return body;
 }

@@ -4,6 +4,7 @@
 // SVG used as an image loads nothing from outside, so web images stay out.
 import { sanitizeHtml } from './sanitize';
 import { loadedOrLater } from './frameLoad';
+import { liftDataImages, restoreDataImages, type LiftedImages } from './liftedImages';
 import type { RgbaPixels } from '../../host/files';
 
 export interface RasterizeOptions {
@@ -134,7 +135,7 @@ export function xhtmlAsHtml(xhtml: string): string {
  * decoded. A frame that has not loaded within the limit is a failure, never a
  * guessed height.
  */
-export async function measureHtmlHeight(html: string, width: number, padding: number): Promise<number> {
+export async function measureHtmlHeight(html: string, width: number, padding: number, lifted?: LiftedImages): Promise<number> {
   const w = side(width);
   const p = Number.isFinite(padding) ? Math.max(0, Math.round(padding)) : 0;
   const frame = document.createElement('iframe');
@@ -150,12 +151,39 @@ export async function measureHtmlHeight(html: string, width: number, padding: nu
       '</head><body style="margin:0">' +
       `<div id="measure" style="width:${w}px;padding:${p}px;box-sizing:border-box;">${xhtmlAsHtml(html)}</div>` +
       '</body></html>';
+    const started = Date.now();
     const box = (await loaded) ? frame.contentDocument?.getElementById('measure') : null;
     if (!box) throw new Error(rasterizeMessages.unmeasured);
+    if (lifted && !(await putBackPictures(box, lifted, measureLoadLimitMs - (Date.now() - started))))
+      throw new Error(rasterizeMessages.unmeasured);
     return Math.max(1, Math.ceil(box.scrollHeight));
   } finally {
     frame.remove();
   }
+}
+
+// The lifted pictures go straight into the measuring frame's image elements,
+// with no parse of their text; the height is read once each has loaded or
+// failed, within what is left of the limit. The frame runs no script, so no
+// load event reaches a listener: the parent asks each image whether it is done.
+function putBackPictures(box: HTMLElement, lifted: LiftedImages, ms: number): Promise<boolean> {
+  const pending: HTMLImageElement[] = [];
+  for (const image of Array.from(box.querySelectorAll('img'))) {
+    const src = image.getAttribute('src') ?? '';
+    const real = restoreDataImages(src, lifted);
+    if (real === src) continue;
+    image.src = real;
+    pending.push(image);
+  }
+  const deadline = Date.now() + Math.max(0, ms);
+  return new Promise<boolean>((resolve) => {
+    const look = () => {
+      if (pending.every((image) => image.complete)) resolve(true);
+      else if (Date.now() >= deadline) resolve(false);
+      else setTimeout(look, 20);
+    };
+    look();
+  });
 }
 
 export function loadImageElement(url: string): Promise<HTMLImageElement> {
@@ -218,10 +246,11 @@ async function paint<T>(image: HTMLImageElement, scale: number, background: stri
 
 async function rasterizeWith<T>(html: string, options: RasterizeOptions, encode: Encode<T>): Promise<T> {
   const settings = normalizeRasterizeOptions(options);
-  const clean = sanitizeHtml(html);
-  if (clean.trim() === '') throw new Error(rasterizeMessages.empty);
-  const height = await measureHtmlHeight(clean, settings.width, settings.padding);
-  const svg = svgForeignObject(clean, settings.width, height, settings.padding, settings.background);
+  const lifted = liftDataImages(html);
+  const light = sanitizeHtml(lifted.html);
+  if (light.trim() === '') throw new Error(rasterizeMessages.empty);
+  const height = await measureHtmlHeight(light, settings.width, settings.padding, lifted);
+  const svg = svgForeignObject(restoreDataImages(light, lifted), settings.width, height, settings.padding, settings.background);
   const image = await loadImageElement(svgDataUrl(svg)).catch(() => {
     throw new Error(rasterizeMessages.undecodable);
   });

@@ -9,7 +9,7 @@ export interface OpenedFile {
   content: string;
 }
 
-/** Bytes in memory, or a blob the engine holds (a canvas's PNG stays out of script memory). */
+/** Bytes in memory, or a blob the engine holds. */
 export type Bytes = Uint8Array | ArrayLike<number> | Blob;
 
 export const notReadableTextPrefix = '不是可读的 UTF-8 文本文件：';

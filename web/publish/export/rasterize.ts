@@ -217,23 +217,22 @@ function hasPixels(context: CanvasRenderingContext2D): boolean {
   }
 }
 
-type Encode<T> = (canvas: HTMLCanvasElement) => T | null | Promise<T | null>;
+type Encode<T> = (canvas: HTMLCanvasElement, context: CanvasRenderingContext2D) => T | null;
 
-// The PNG of one canvas, or null when the engine would not hold a canvas that
-// large (it then gives "data:," or no blob instead of failing).
-async function paint<T>(image: HTMLImageElement, scale: number, background: string, encode: Encode<T>): Promise<T | null> {
+// What one canvas gives, or null when the engine would not hold a canvas that large.
+function paint<T>(image: HTMLImageElement, scale: number, background: string, encode: Encode<T>): T | null {
   const canvas = document.createElement('canvas');
   canvas.width = side(image.width * scale);
   canvas.height = side(image.height * scale);
   try {
-    const context = canvas.getContext('2d', { willReadFrequently: false });
+    const context = canvas.getContext('2d');
     if (!context) throw new Error(rasterizeMessages.noContext);
     if (!hasPixels(context)) return null;
     context.fillStyle = background;
     context.fillRect(0, 0, canvas.width, canvas.height);
     context.drawImage(image, 0, 0, canvas.width, canvas.height);
     try {
-      return await encode(canvas);
+      return encode(canvas, context);
     } catch {
       throw new Error(rasterizeMessages.tainted);
     }
@@ -255,7 +254,7 @@ async function rasterizeWith<T>(html: string, options: RasterizeOptions, encode:
     throw new Error(rasterizeMessages.undecodable);
   });
   for (const scale of fallbackScales(settings.scale)) {
-    const result = await paint(image, scale, settings.background, encode);
+    const result = paint(image, scale, settings.background, encode);
     if (result !== null) return result;
   }
   throw new Error(tooLongMessage(side(image.width), side(image.height)));
@@ -268,9 +267,7 @@ const dataUrlOf: Encode<string> = (canvas) => {
 
 // The pixels as they are: the host encodes them (on several threads, far
 // faster than the engine's encoder), and they never become text in script.
-const pixelsOf: Encode<RgbaPixels> = (canvas) => {
-  const context = canvas.getContext('2d');
-  if (!context) return null;
+const pixelsOf: Encode<RgbaPixels> = (canvas, context) => {
   const data = context.getImageData(0, 0, canvas.width, canvas.height);
   return { width: data.width, height: data.height, rgba: data.data };
 };

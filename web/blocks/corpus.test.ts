@@ -1,22 +1,37 @@
 // Real documents through the block list: the fixtures and every package
-// README under node_modules. A round trip must not change how a renderer reads
-// the document, and an edit of one block must leave every other byte as it
-// was, so the rest of the article renders exactly as before.
+// README under node_modules. A round trip must not change how the renderer
+// reads the document; an edit of one block must leave every other byte as it
+// was; and removing or moving a block must leave the blocks around it
+// rendering as after the same edit made by hand in the text.
 //
-// The renderer is markdown-it with the page's options but without code
-// highlighting: highlighting follows the fences, which the structure already
-// shows, and guessing the language of every unlabelled fence would make this
-// test slow.
+// The renderer is the page's own, with its highlighting kept per fence text:
+// the same fences come back in every rendering of a document, and guessing
+// the language of every unlabelled fence anew would make this test slow.
 
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import MarkdownIt from 'markdown-it';
 import { describe, expect, it } from 'vitest';
-import { type Block, parseBlocks, patchBlock, serializeBlock, serializeBlocks } from './index';
+import { highlightFence, markdownRenderer } from '../convert/renderer';
+import { type Block, moveBlockBy, parseBlocks, patchBlock, removeBlock, serializeBlock, serializeBlocks } from './index';
 
-const renderer = new MarkdownIt('default', { html: true, linkify: true });
-const render = (text: string) => renderer.render(text);
+const highlighted = new Map<string, string>();
+const renderOptions = {
+  ...markdownRenderer.options,
+  highlight: (content: string, word: string) => {
+    const key = `${word}\u0000${content}`;
+    let html = highlighted.get(key);
+    if (html === undefined) {
+      html = highlightFence(content, word);
+      highlighted.set(key, html);
+    }
+    return html;
+  },
+};
+const render = (text: string) => {
+  const env = {};
+  return markdownRenderer.renderer.render(markdownRenderer.parse(text, env), renderOptions, env);
+};
 
 const root = fileURLToPath(new URL('../../', import.meta.url));
 const fixtureDir = fileURLToPath(new URL('./__fixtures__/', import.meta.url));
@@ -149,5 +164,168 @@ describe('an edit next to blocks that touch', () => {
     const block = blocks[k];
     const edited = patchBlock(blocks, block.id, { text: block.text.replace(word, replacement) });
     expect(render(serializeBlocks(edited))).toBe(render(text.replace(word, replacement)));
+  });
+});
+
+// ---------------------------------------------------------------------------
+// Removals and moves. What a writer would do in the text:
+//
+// - removing a block deletes its lines; the blank lines that parted it from
+//   the block before stay, or, where it touched that block, those that parted
+//   it from the next one (so blocks that touched it on both sides now touch);
+// - moving a block down or up by one takes it out so, and puts it after the
+//   next block (before the previous one) with a blank line on each side.
+//
+// Where that would make two neighbours read as one block, the writer puts a
+// blank line between them. The written document must hold the same bytes as
+// the original before and after the few blocks around the edit, and those
+// blocks must render as the edit by hand renders.
+
+/** The document cut into what stands before the first block, the blocks' sources, the separators between them and what follows the last. */
+interface Layout {
+  lead: string;
+  sources: string[];
+  separators: string[];
+  trail: string;
+}
+
+/** The layout found in the text itself: each source is searched after the end of the one before. */
+function layoutOf(text: string, blocks: readonly Block[]): Layout {
+  const sources = blocks.map((b) => b.source!.text);
+  const starts: number[] = [];
+  let from = 0;
+  for (const source of sources) {
+    const at = text.indexOf(source, from);
+    starts.push(at);
+    from = at + source.length;
+  }
+  const separators = sources.slice(1).map((_, k) => text.slice(starts[k] + sources[k].length, starts[k + 1]));
+  return { lead: text.slice(0, starts[0]), sources, separators, trail: text.slice(from) };
+}
+
+const hasBlankLine = (separator: string) => separator.indexOf('\n') !== separator.lastIndexOf('\n');
+
+/** The sources lo..hi with the separators between them. */
+function windowText(sources: readonly string[], separators: readonly string[], lo: number, hi: number): string {
+  let text = sources[lo];
+  for (let k = lo + 1; k <= hi; k++) text += separators[k - 1] + sources[k];
+  return text;
+}
+
+/** What a text reads as: each block's type and source. */
+const readOf = (text: string) => parseBlocks(text).map((b) => `${b.type}:${b.source!.text}`);
+
+/**
+ * The edit by hand, as the blocks lo..hi of the new order with their
+ * separators. The neighbours at `junction` (index of the block before) may
+ * run on as one list or quote (the line that parted two lists went: one list,
+ * as a renderer read it anyway); where they would read as other blocks
+ * (paragraphs running into each other), a blank line parts them. Null when
+ * even that reads otherwise (two pieces of indented code that now meet): such
+ * an edit is not compared.
+ */
+function byHand(sources: string[], separators: string[], lo: number, hi: number, junction: number): string | null {
+  const want = sources.slice(lo, hi + 1).map((source) => readOf(source)[0]);
+  const same = (read: string[], expected: string[]) => read.length === expected.length && read.every((r, k) => r === expected[k]);
+  let text = windowText(sources, separators, lo, hi);
+  const read = readOf(text);
+  if (same(read, want)) return text;
+  const j = junction - lo;
+  if (j >= 0 && j + 1 < want.length) {
+    const [type] = want[j].split(':', 1);
+    const merged = `${type}:${sources[junction]}${separators[junction]}${sources[junction + 1]}`;
+    if ((type === 'list' || type === 'quote') && want[j + 1].startsWith(`${type}:`) && same(read, [...want.slice(0, j), merged, ...want.slice(j + 2)])) return text;
+    separators[junction] = '\n\n';
+    text = windowText(sources, separators, lo, hi);
+    if (same(readOf(text), want)) return text;
+  }
+  return null;
+}
+
+interface Outcome {
+  edits: number;
+  faults: string[];
+}
+
+/** Checks one written document against the hand edit of the blocks from..to of the original. */
+function compare(outcome: Outcome, label: string, original: string, layout: Layout, from: number, to: number, written: string, hand: string | null) {
+  if (hand === null) return;
+  outcome.edits += 1;
+  const starts = [layout.lead.length];
+  for (let k = 1; k < layout.sources.length; k++) starts.push(starts[k - 1] + layout.sources[k - 1].length + layout.separators[k - 1].length);
+  const prefix = original.slice(0, starts[from]);
+  const suffix = original.slice(starts[to] + layout.sources[to].length);
+  if (!written.startsWith(prefix) || !written.endsWith(suffix) || written.length < prefix.length + suffix.length) {
+    outcome.faults.push(`${label}: bytes changed away from the edit`);
+    return;
+  }
+  const middle = written.slice(prefix.length, written.length - suffix.length);
+  if (middle !== hand && render(middle) !== render(hand)) outcome.faults.push(`${label}: renders apart`);
+}
+
+describe('removing and moving blocks of documents read from disk', () => {
+  it('leaves the blocks around a removal rendering as after deleting its lines by hand', { timeout: 300_000 }, () => {
+    const outcome: Outcome = { edits: 0, faults: [] };
+    for (const [name, text] of docs) {
+      const blocks = parseBlocks(text);
+      if (blocks.length === 0) continue;
+      const original = serializeBlocks(blocks);
+      const layout = layoutOf(original, blocks);
+      const n = blocks.length;
+      for (let k = 0; k < n; k++) {
+        const written = serializeBlocks(removeBlock(blocks, blocks[k].id));
+        if (n === 1) {
+          if (written !== '') outcome.faults.push(`${name}: the only block left text behind`);
+          continue;
+        }
+        const sources = layout.sources.filter((_, j) => j !== k);
+        const separators = layout.separators.slice();
+        if (k === 0) separators.splice(0, 1);
+        else if (k === n - 1) separators.splice(k - 1, 1);
+        else separators.splice(k - 1, 2, hasBlankLine(separators[k - 1]) ? separators[k - 1] : separators[k]);
+        // The blocks around the removed one, in the original's numbering and in the new one.
+        const lo = Math.max(0, k - 2);
+        const hi = Math.min(n - 1, k + 2);
+        const hand = byHand(sources, separators, lo, hi - 1, k - 1);
+        compare(outcome, `${name}: removing block ${k + 1} (${blocks[k].type})`, original, layout, lo, hi, written, hand);
+      }
+    }
+    expect(outcome.faults).toEqual([]);
+    expect(outcome.edits).toBeGreaterThan(10_000);
+  });
+
+  it.each([
+    ['down', 1],
+    ['up', -1],
+  ])('leaves the blocks around a move %s rendering as after moving its lines by hand', { timeout: 300_000 }, (_, delta) => {
+    const outcome: Outcome = { edits: 0, faults: [] };
+    for (const [name, text] of docs) {
+      const blocks = parseBlocks(text);
+      const n = blocks.length;
+      if (n < 2) continue;
+      const original = serializeBlocks(blocks);
+      const layout = layoutOf(original, blocks);
+      for (let k = 0; k < n; k++) {
+        const to = k + delta;
+        if (to < 0 || to >= n) continue;
+        const written = serializeBlocks(moveBlockBy(blocks, blocks[k].id, delta));
+        // The two blocks that change places are a and a + 1; the moved one lands at `to`.
+        const a = Math.min(k, to);
+        const sources = layout.sources.slice();
+        [sources[a], sources[a + 1]] = [sources[a + 1], sources[a]];
+        const separators = layout.separators.slice();
+        // The moved block stands apart at its new place ...
+        for (const j of [to - 1, to]) if (j >= 0 && j < separators.length) separators[j] = '\n\n';
+        // ... and the blocks that stood before and after it meet as after a removal.
+        const join = delta > 0 ? k - 1 : k;
+        if (k >= 1 && k + 1 < n) separators[join] = hasBlankLine(layout.separators[k - 1]) ? layout.separators[k - 1] : layout.separators[k];
+        const lo = Math.max(0, a - 2);
+        const hi = Math.min(n - 1, a + 3);
+        const hand = byHand(sources, separators, lo, hi, join);
+        compare(outcome, `${name}: moving block ${k + 1} (${blocks[k].type}) ${delta > 0 ? 'down' : 'up'}`, original, layout, lo, hi, written, hand);
+      }
+    }
+    expect(outcome.faults).toEqual([]);
+    expect(outcome.edits).toBeGreaterThan(10_000);
   });
 });

@@ -421,6 +421,13 @@ class ParsedSource implements BlockSource {
   matches(block: Block): boolean {
     return sameFields(block, this.#parsed);
   }
+
+  /** The same record without its place in the text. */
+  detached(): ParsedSource {
+    const copy = new ParsedSource(this.text, this.#parsed, this.ends);
+    copy.#sig = this.#sig;
+    return copy;
+  }
 }
 
 /** Gives a parsed block its source record. */
@@ -438,16 +445,54 @@ export function linkSources(source: BlockSource, after: string, next: BlockSourc
 }
 
 /**
- * The separator read between the two blocks when `next` is the block that
- * followed `block` in the text they were parsed from and the gap of `block`
- * is still the one it was read with; otherwise null (the blocks were moved,
- * something between them was removed, or a block was inserted or converted).
+ * The block as it stands somewhere else in the list: its source still writes
+ * its lines, but no longer knows what stood around them, so the blocks it now
+ * meets are parted by its gap, and the blocks it left meet as if it had been
+ * removed.
  */
-export function sourceSeparator(block: Block, next: Block): string | null {
+export function movedBlock(block: Block): Block {
   const source = block.source;
-  if (!(source instanceof ParsedSource) || source.after === undefined) return null;
-  if (next.source === undefined || source.next !== next.source) return null;
-  return (block.gap ?? 0) === source.parsedGap ? source.after : null;
+  if (!source) return block;
+  const detached = source instanceof ParsedSource ? source.detached() : { text: source.text, sig: source.sig, ends: source.ends };
+  return { ...block, source: detached };
+}
+
+/** The separator holds a blank line, not only the line end of the block before it. */
+function partsWithBlankLine(separator: string): boolean {
+  return separator.indexOf('\n') !== separator.lastIndexOf('\n');
+}
+
+export interface ReadSeparator {
+  /** What to write between the two blocks. */
+  text: string;
+  /** True when blocks that stood between the two in the text are gone from the list. */
+  joined: boolean;
+}
+
+/**
+ * What to write between two blocks of the list, from the text they were read
+ * from, or null (the gap decides then). When `next` followed `block` there,
+ * it is what stood between them. When only blocks that are no longer in the
+ * list (`present` holds the sources of those that are) stood between them,
+ * the two meet as they would after deleting those blocks' lines by hand: with
+ * the first blank lines that stood between them, or touching when they
+ * touched all the way, so a tight list stays tight when a line inside it goes.
+ * Either only while the gap of `block` is still the one it was read with.
+ */
+export function sourceSeparator(block: Block, next: Block, present: ReadonlySet<BlockSource>): ReadSeparator | null {
+  const source = block.source;
+  if (!(source instanceof ParsedSource) || source.after === undefined || next.source === undefined) return null;
+  if ((block.gap ?? 0) !== source.parsedGap) return null;
+  if (source.next === next.source) return { text: source.after, joined: false };
+  let chosen = partsWithBlankLine(source.after) ? source.after : null;
+  let between = source.next;
+  while (between instanceof ParsedSource && between !== next.source && !present.has(between)) {
+    if (between.after === undefined) return null;
+    if (chosen === null && partsWithBlankLine(between.after)) chosen = between.after;
+    between = between.next;
+  }
+  if (between !== next.source) return null;
+  return { text: chosen ?? source.after, joined: true };
 }
 
 function sameList<T>(a: readonly T[] | undefined, b: readonly T[] | undefined): boolean {

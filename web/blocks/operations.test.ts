@@ -75,10 +75,13 @@ describe('moves', () => {
     else expect(ids(moved)).toBe(result);
   });
 
-  it('keeps every block object, so moved blocks still write their source', () => {
+  it('keeps every other block object, and the moved block still writes its source', () => {
     const blocks = parseBlocks('#### 一\n\n*   二\n\n::: aside\n三\n:::');
     const moved = moveBlockTo(blocks, blocks[2].id, 0);
-    expect(moved.every((b) => blocks.includes(b))).toBe(true);
+    expect(moved.slice(1).every((b, k) => b === blocks[k])).toBe(true);
+    const { source: _moved, ...fields } = moved[0];
+    const { source: _read, ...readFields } = blocks[2];
+    expect(fields).toEqual(readFields);
     expect(serializeBlocks(moved)).toBe('::: aside\n三\n:::\n\n#### 一\n\n*   二');
   });
 });

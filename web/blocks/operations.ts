@@ -6,7 +6,7 @@
 // nothing, a conversion to the block's own type) it returns the very list it
 // was given, so callers can skip the commit with a reference check.
 
-import { type Block, type BlockType, cloneBlock, createBlock, cutCodeUnits, removeWhiteSpace } from './model';
+import { type Block, type BlockType, cloneBlock, createBlock, cutCodeUnits, movedBlock, removeWhiteSpace } from './model';
 
 /** Longest image alt text a conversion carries over, in UTF-16 code units. */
 const CONVERTED_ALT_MAX = 80;
@@ -18,7 +18,7 @@ export function blockIndex(blocks: readonly Block[], id: string): number {
 function movedTo(blocks: readonly Block[], from: number, to: number): Block[] {
   const next = blocks.slice();
   const [moved] = next.splice(from, 1);
-  next.splice(to, 0, moved);
+  next.splice(to, 0, movedBlock(moved));
   return next;
 }
 

@@ -4,9 +4,12 @@
 // from, what stood there is written again as read (touching blocks stay
 // touching): a Markdown renderer reads many of those places differently once a
 // blank line is put in ("Title" over "-----", a lazy quote line, a tight list).
+// Blocks that meet because the blocks between them went (removed, or moved
+// elsewhere) meet as a writer deleting those lines would leave them.
 
 import {
   type Block,
+  type BlockSource,
   fenceMarker,
   isBlankBlockText,
   isFenceLine,
@@ -115,23 +118,43 @@ function sameSources(parsed: readonly Block[], from: number, expected: readonly 
   return true;
 }
 
+/** The last block of `left` and the first of `right` read as one list, or one quote, holding both. */
+function runOnAsOne(joined: readonly Block[], left: readonly Block[], separator: string, right: readonly Block[]): boolean {
+  const a = left[left.length - 1];
+  const b = right[0];
+  const merged = joined[left.length - 1];
+  return (
+    a !== undefined &&
+    b !== undefined &&
+    joined.length === left.length + right.length - 1 &&
+    (merged.type === 'list' || merged.type === 'quote') &&
+    a.type === merged.type &&
+    b.type === merged.type &&
+    merged.source!.text === a.source!.text + separator + b.source!.text &&
+    sameSources(joined, 0, left.slice(0, -1)) &&
+    sameSources(joined, left.length, right.slice(1))
+  );
+}
+
 /**
  * True when `before`, the separator and `after` read back as the blocks of
  * `before` followed by those of `after`: the separator as read is kept next to
  * a changed block only where it still parts the two (a paragraph directly
  * above a line that no longer starts a block would swallow it). Parsing reads
  * forward only, so the head of `after` decides where `before` ends.
+ *
+ * Blocks that meet because the lines between them went may also run on as
+ * one list or one quote: deleting a line inside a tight list leaves the list
+ * tight, as a renderer read it all along. Only paragraphs and code are kept
+ * from running into each other.
  */
-function partsCleanly(before: string, separator: string, after: string): boolean {
+function partsCleanly(before: string, separator: string, after: string, mayRunOn = false): boolean {
   const head = headOf(after);
   const joined = parseBlocks(before + separator + head);
   const left = parseBlocks(before);
   const right = parseBlocks(head);
-  return (
-    joined.length === left.length + right.length &&
-    sameSources(joined, 0, left) &&
-    sameSources(joined, left.length, right)
-  );
+  if (joined.length === left.length + right.length && sameSources(joined, 0, left) && sameSources(joined, left.length, right)) return true;
+  return mayRunOn && runOnAsOne(joined, left, separator, right);
 }
 
 /**
@@ -140,6 +163,8 @@ function partsCleanly(before: string, separator: string, after: string): boolean
  * blocks of the text they were read from (a new block list has nothing there).
  */
 export function serializeBlocks(blocks: readonly Block[]): string {
+  const present = new Set<BlockSource>();
+  for (const block of blocks) if (block.source) present.add(block.source);
   const parts: string[] = [];
   let prev: Block | null = null;
   let prevWritten = '';
@@ -150,9 +175,10 @@ export function serializeBlocks(blocks: readonly Block[]): string {
     if (isBlankWritten(written)) continue;
     const kept = source !== null;
     if (prev !== null) {
-      const read = sourceSeparator(prev, block);
-      const useRead = read !== null && ((prevKept && kept) || partsCleanly(prevWritten, read, written));
-      parts.push(useRead ? read : SEPARATORS[limitInt(prev.gap, 1, 3, 1)]);
+      const read = sourceSeparator(prev, block, present);
+      // Blocks that meet only now may read as one: they are tested like a changed block.
+      const useRead = read !== null && ((prevKept && kept && !read.joined) || partsCleanly(prevWritten, read.text, written, read.joined));
+      parts.push(useRead ? read!.text : SEPARATORS[limitInt(prev.gap, 1, 3, 1)]);
     }
     parts.push(written);
     prev = block;

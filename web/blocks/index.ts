@@ -43,3 +43,4 @@ export {
   patchBlock,
   removeBlock,
 } from './operations';
+export { guardTypedLines, opensConstruct, unguardLines } from './guard';

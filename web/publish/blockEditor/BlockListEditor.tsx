@@ -8,6 +8,7 @@ import {
   convertBlock,
   countBlockChars,
   duplicateBlock,
+  guardTypedLines,
   insertBlockAfter,
   moveBlockBy,
   moveBlockTo,
@@ -39,6 +40,15 @@ export interface BlockListEditorProps {
 }
 
 type Panel = 'replace' | 'rewrite' | null;
+
+/** Types whose text lines stand at the start of Markdown lines, as their rich fields do. */
+const lineStartTypes: ReadonlySet<BlockType> = new Set(['paragraph', 'quote', 'list', 'callout']);
+
+/** A rewritten text is kept in its block as typed text is: a line the model wrote that would open a construct stays text. */
+function rewrittenText(block: Block, patch: Partial<Block>): Partial<Block> {
+  if (patch.text === undefined || !lineStartTypes.has(block.type)) return patch;
+  return { ...patch, text: guardTypedLines(block.text ?? '', patch.text) };
+}
 
 export function BlockListEditor({
   blocks,
@@ -239,7 +249,7 @@ export function BlockListEditor({
                         key={block.id}
                         block={block}
                         blocks={blocks}
-                        onApply={(patch) => onPatch(block.id, patch)}
+                        onApply={(patch) => onPatch(block.id, rewrittenText(block, patch))}
                         onClose={() => setPanel(null)}
                         {...rewriteServices}
                       />

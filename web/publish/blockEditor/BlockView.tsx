@@ -42,7 +42,14 @@ function CodeBody({ block, onPatch }: Pick<BlockViewProps, 'block' | 'onPatch'>)
   const broken = draft === null ? -1 : fenceBreakingLine({ ...block, text: draft, source: undefined });
   return (
     <div className="space-y-1">
-      <input className={`${inputClass} w-32 font-mono`} placeholder="语言" value={block.lang ?? ''} spellCheck={false} onChange={(e) => onPatch({ lang: e.target.value })} />
+      {/* A renderer takes a fence whose word holds a backtick for text, and its closing line for a fence running to the end. */}
+      <input
+        className={`${inputClass} w-32 font-mono`}
+        placeholder="语言"
+        value={block.lang ?? ''}
+        spellCheck={false}
+        onChange={(e) => onPatch({ lang: e.target.value.replace(/`/g, '') })}
+      />
       <textarea
         className="block w-full resize-y rounded border border-border bg-surface-muted px-3 py-2 font-mono text-xs leading-5 text-ink outline-none focus:border-accent"
         placeholder="代码"
@@ -73,7 +80,17 @@ function Body({ block, onPatch }: Pick<BlockViewProps, 'block' | 'onPatch'>) {
   switch (block.type) {
     case 'heading': {
       const level = headingLevel(block.level);
-      return <EditableText tag={`h${level}`} className={headingSizes[level]} html={text} placeholder="标题" onChange={(html) => onPatch({ text: html })} />;
+      // A line end would end the heading there and start a paragraph: it becomes a line break inside it.
+      return (
+        <EditableText
+          tag={`h${level}`}
+          className={headingSizes[level]}
+          html={text}
+          placeholder="标题"
+          lineStarts={false}
+          onChange={(html) => onPatch({ text: html.replace(/\r?\n/g, '<br>') })}
+        />
+      );
     }
     case 'paragraph':
       return <EditableText tag="p" className="leading-7" html={text} placeholder="正文" onChange={(html) => onPatch({ text: html })} />;

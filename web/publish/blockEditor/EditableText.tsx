@@ -1,10 +1,12 @@
 // One rich-text field of a block. It shows the block's text and reports what
 // the writer makes of it as HTML (see richText.ts for what stands between the
-// two). A field that has the focus is never filled again, so typing is not
+// two), a typed line that would open a Markdown construct guarded so that the
+// block stays one block of its type. A field that has the focus is never filled again, so typing is not
 // interrupted when the document is parsed anew under it; a field that was
 // only focused and left reports nothing.
 import { createElement, useCallback, useLayoutEffect, useRef, useState, type ClipboardEvent, type FormEvent, type KeyboardEvent } from 'react';
 import DOMPurify from 'dompurify';
+import { guardTypedLines, unguardLines } from '../../blocks';
 import { fieldIsEmpty, fillField, readField, scrubField, toFieldContent } from './richText';
 
 export type EditableTag = 'div' | 'h1' | 'h2' | 'h3' | 'p' | 'li';
@@ -18,6 +20,12 @@ export interface EditableTextProps {
   /** Shown while the field holds nothing. */
   placeholder?: string;
   tag?: EditableTag;
+  /**
+   * Whether each line of the text stands at the start of a Markdown line, so
+   * that a typed line opening a construct (a fence, a list, a heading) is
+   * kept as text (`guardTypedLines`); a heading's text follows its marks.
+   */
+  lineStarts?: boolean;
 }
 
 // Pasted markup keeps its structure and inline emphasis, not the look of the page it came from.
@@ -64,19 +72,20 @@ function caretToEnd(element: HTMLElement): void {
   selection.addRange(range);
 }
 
-export function EditableText({ html, onChange, className, placeholder, tag = 'div' }: EditableTextProps) {
+export function EditableText({ html, onChange, className, placeholder, tag = 'div', lineStarts = true }: EditableTextProps) {
   const ref = useRef<HTMLElement | null>(null);
   const [nonce] = useState(() => `f${++fieldCount}`);
   const [empty, setEmpty] = useState(html === '');
   // The text the field stands for, its chips, whether there was input since
   // the last report, and whether a reported change is still on its way back.
   const shown = useRef({ text: null as string | null, chips: [] as string[], edited: false, awaiting: false });
-  const latest = useRef({ html, onChange });
-  latest.current = { html, onChange };
+  const latest = useRef({ html, onChange, lineStarts });
+  latest.current = { html, onChange, lineStarts };
 
   const fill = useCallback(
     (element: HTMLElement, text: string) => {
-      const content = toFieldContent(text);
+      // The guards of typed lines are not shown: the field holds what was typed.
+      const content = toFieldContent(latest.current.lineStarts ? unguardLines(text) : text);
       fillField(element, content, nonce);
       shown.current = { text, chips: content.chips, edited: false, awaiting: false };
       setEmpty(fieldIsEmpty(element));
@@ -108,7 +117,8 @@ export function EditableText({ html, onChange, className, placeholder, tag = 'di
   const report = useCallback(() => {
     const element = ref.current;
     if (!element) return;
-    const text = readField(element, shown.current.chips, nonce);
+    const read = readField(element, shown.current.chips, nonce);
+    const text = latest.current.lineStarts ? guardTypedLines(shown.current.text ?? '', read) : read;
     shown.current.text = text;
     shown.current.edited = false;
     if (text !== latest.current.html) {

@@ -2,15 +2,19 @@
 // replaced, or why it cannot be.
 import type { Block } from '../../blocks';
 import { normalizeImageSrc } from '../detail';
+import { reachesPast } from './reachesPast';
 
 export const badImageAddressMessage = '这个地址带换行或右括号，会破坏图片行；换个地址试试';
 export const emptyReplacementMessage = '不能替换成空内容：空区块存盘时会整块消失。要删这块请用「删除」';
+export const reachingReplacementMessage = '这段内容会把后面的区块都吞进去（以 ```、~~~ 或 ::: 开头的一行，或没有收尾的 HTML）：换个写法再替换';
 
 export type ReplaceResult = { ok: true; patch: Partial<Block> } | { ok: false; error: string };
 
 /**
  * An image takes an address and a caption (a blank address empties the slot);
- * every other block takes the content as Markdown source, as typed.
+ * every other block takes the content as Markdown source, as typed, unless
+ * that source would run on past the block and swallow the rest of the
+ * document.
  */
 export function replaceBlockContent(block: Block, input: string, caption: string): ReplaceResult {
   if (block.type === 'image') {
@@ -20,5 +24,6 @@ export function replaceBlockContent(block: Block, input: string, caption: string
   }
   const text = input.trim();
   if (text === '') return { ok: false, error: emptyReplacementMessage };
+  if (reachesPast({ ...block, text }, block.source?.after === '\n')) return { ok: false, error: reachingReplacementMessage };
   return { ok: true, patch: { text } };
 }

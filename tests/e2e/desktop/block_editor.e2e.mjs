@@ -2,7 +2,8 @@
 // module edited inside: a paragraph typed into
 // (WebKit's own editing, whatever markup its Enter inserts) and saved changes
 // the file in that block only; Ctrl+Z with the caret still in the field takes
-// the edit back and the field shows it.
+// the edit back and the field shows it. Markdown openers typed at the start of
+// a paragraph stay text of that paragraph, with the caret where it was.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -40,6 +41,40 @@ async function caretAtEnd(app, text) {
     text,
   );
   if (!ok) throw new Error(`no focused field showing ${text}`);
+}
+
+/** The field showing `text`, focused, with the caret at its start. */
+async function caretAtStart(app, text) {
+  const ok = await app.execute(
+    (sel, text) => {
+      const field = [...document.querySelectorAll(sel)].find((f) => f.textContent === text);
+      if (!field) return false;
+      field.focus();
+      const range = document.createRange();
+      range.selectNodeContents(field);
+      range.collapse(true);
+      const selection = window.getSelection();
+      selection.removeAllRanges();
+      selection.addRange(range);
+      return document.activeElement === field;
+    },
+    fieldSelector,
+    text,
+  );
+  if (!ok) throw new Error(`no focused field showing ${text}`);
+}
+
+/** The focused field's text, the caret's offset in it, and whether the floating bar is shown. */
+async function caretState(app) {
+  return app.execute(() => {
+    const field = document.activeElement;
+    const selection = window.getSelection();
+    if (!field?.hasAttribute('data-rich-field') || !selection || selection.rangeCount === 0) return null;
+    const range = document.createRange();
+    range.setStart(field, 0);
+    range.setEnd(selection.anchorNode, selection.anchorOffset);
+    return { text: field.textContent, caret: range.toString().length, bar: document.querySelector('[data-canvas-bar]') !== null };
+  });
 }
 
 /** A double click on the editor module's header, as a writer gives it; the module is then edited inside. */
@@ -113,6 +148,54 @@ export const tests = [
         await app.keys(['Control', 's']);
         await waitFor('the file saved as it was', () => readFileSync(file, 'utf8') === original, 20_000);
         assertEqual(readFileSync(file, 'utf8'), original, 'the file after undo and save');
+      } finally {
+        await closeForGood(app, pid);
+        rmSync(base, { recursive: true, force: true });
+      }
+    },
+  },
+  {
+    name: 'three backticks and "# " typed at the start of paragraphs keep them paragraphs, the caret where it was typed, the rest of the saved file as it was',
+    async run({ openApp, assert, assertEqual }) {
+      await freshStorage(openApp);
+      const base = mkdtempSync(join(tmpdir(), 'velmora-blocks-'));
+      const file = join(base, '开头.md');
+      const head = '# 标题\n\n';
+      const tail = '\n\n- 列表\n\n> 引用\n';
+      const source = `${head}第一段\n\n第二段${tail}`;
+      writeFileSync(file, source);
+      const app = await openApp([file]);
+      const { pid } = await sessionWindow();
+      try {
+        await waitFor('the document', async () => (await editorText(app)) === source, 20_000);
+        await app.keys(['Control', '3']);
+        await waitFor('the block editor with the document', async () => (await fieldTexts(app)).includes('第二段'), 20_000);
+        await editInside(app);
+        await caretAtStart(app, '第一段');
+        // One call per key: the driver sends a run of the same key as one press.
+        for (const key of '``` ') await app.keys([key]);
+        await waitFor('the backticks in the field', async () => (await fieldTexts(app)).some((t) => /^```\s第一段$/.test(t)), 10_000);
+        await caretAtStart(app, '第二段');
+        await app.keys([...'# ']);
+        const state = await waitFor('the marks in the field', async () => {
+          const now = await caretState(app);
+          return now && /^#\s第二段$/.test(now.text) ? now : null;
+        }, 10_000);
+        // Still the same paragraph field, the caret after the marks, the bar over the block.
+        assertEqual(state.caret, 2, 'the caret after the typed marks');
+        assert(state.bar, 'the floating bar is still shown');
+        await app.keys([...'了']);
+        await waitFor('typing goes on where the caret was', async () => (await caretState(app))?.text.replace(/\s/, ' ') === '# 了第二段', 10_000);
+        await app.keys(['Control', 's']);
+        const saved = await waitFor('the saved file', () => {
+          const text = readFileSync(file, 'utf8');
+          return text.includes('了第二段') ? text : null;
+        }, 20_000);
+        assert(saved.startsWith(head) && saved.endsWith(tail), `the blocks around are as they were: ${JSON.stringify(saved)}`);
+        const types = await app.execute((text) => window.__velmoraBlocks.parseBlocks(text).map((b) => b.type), saved);
+        assertEqual(types.join(' '), 'heading paragraph paragraph list quote', 'the saved file read back');
+        const middle = saved.slice(head.length, saved.length - tail.length).replace(/&nbsp;/g, ' ').replace(/\u00a0/g, ' ');
+        assertEqual(middle, '\u200b``` 第一段\n\n\u200b# 了第二段', 'the paragraphs hold the typed marks as text');
       } finally {
         await closeForGood(app, pid);
         rmSync(base, { recursive: true, force: true });

@@ -121,6 +121,17 @@ describe('documents read from disk', () => {
     expect(changed).toEqual([]);
   });
 
+  it('give white space on blank lines back as it stood', () => {
+    const changed: string[] = [];
+    for (const [name, text] of docs) {
+      // Every blank line made " \t" (its CR kept), the line after the first block among them.
+      const spaced = text.split('\n').map((line) => (line.trim() === '' ? ` \t${line.endsWith('\r') ? '\r' : ''}` : line)).join('\n');
+      const blocks = parseBlocks(spaced);
+      if (blocks.length > 0 && serializeBlocks(blocks) !== spaced.replace(/\r\n/g, '\n')) changed.push(name);
+    }
+    expect(changed).toEqual([]);
+  });
+
   it('keep every byte outside an edited block', { timeout: 120_000 }, () => {
     const faults: string[] = [];
     let edits = 0;

@@ -95,6 +95,18 @@ describe('the list', () => {
     expect(state.doc).toBe(source.replace('正文紧贴标题', '正文紧贴标题了'));
   });
 
+  // The field holds the block's text: inline Markdown is shown as typed, not formatted, and kept as it stands.
+  it('shows inline Markdown as the text holds it and writes it back unchanged around an edit', () => {
+    const source = '前文 **加粗** 和 [链接](https://a.test/x_(1)) `代码`\n';
+    const { state, view } = mount(source);
+    const field = view.container.querySelector('[data-block-id="paragraph-1"] [data-rich-field]') as HTMLElement;
+    expect(field.textContent).toBe(source.trim());
+    act(() => field.focus());
+    field.append('了');
+    fireEvent.input(field);
+    expect(state.doc).toBe(`${source.trim()}了\n`);
+  });
+
   it('keeps two columns when "1:1:1" is chosen', () => {
     const { state, view } = mount('::: columns 1:1\n左\n---\n右\n:::\n');
     const select = view.container.querySelector('[data-block-type="columns"] select') as HTMLSelectElement;
@@ -236,6 +248,26 @@ describe('the floating bar', () => {
     expect(signal?.aborted).toBe(true);
     expect(document.querySelector('[data-rewrite-panel]')).toBeNull();
     expect(document.querySelector('[data-replace-panel]')).not.toBeNull();
+  });
+});
+
+describe('an applied rewrite', () => {
+  // A model's answer is text for the block, as typing is: a line of it that would
+  // close the callout or open a fence stays a line of the block.
+  it.each([
+    ['callout', '::: tip\n提示\n:::', 'callout-2', '第一句\n:::\n第二句'],
+    ['paragraph', '一段', 'paragraph-2', '第一句\n```\n第二句'],
+  ])('keeps a %s one block, the rest of the document as it was', async (_, source, id, answer) => {
+    const chat = vi.fn(async () => ({ ok: true, data: { content: answer, model: 'm', elapsed_ms: 1 } })) as unknown as typeof streamChat;
+    const text = `# 标题\n\n${source}\n\n后文\n`;
+    const { state } = mount(text, { selected: id, chat });
+    fireEvent.click(within(bar()!).getByText('AI 重写'));
+    fireEvent.click(screen.getByText('生成一版'));
+    fireEvent.click(await screen.findByText('应用这一版'));
+    const blocks = parseBlocks(state.doc);
+    expect(blocks.map((b) => b.type)).toEqual(['heading', id.split('-')[0], 'paragraph']);
+    expect(blocks[1].text.replace(/\u200b/g, '')).toBe(answer);
+    expect(state.doc.endsWith('\n\n后文\n')).toBe(true);
   });
 });
 

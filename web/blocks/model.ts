@@ -473,20 +473,20 @@ export interface ReadSeparator {
  * What to write between two blocks of the list, from the text they were read
  * from, or null (the gap decides then). When `next` followed `block` there,
  * it is what stood between them. When only blocks that are no longer in the
- * list (`present` holds the sources of those that are) stood between them,
+ * list (`present` tells the sources of those that are) stood between them,
  * the two meet as they would after deleting those blocks' lines by hand: with
  * the first blank lines that stood between them, or touching when they
  * touched all the way, so a tight list stays tight when a line inside it goes.
  * Either only while the gap of `block` is still the one it was read with.
  */
-export function sourceSeparator(block: Block, next: Block, present: ReadonlySet<BlockSource>): ReadSeparator | null {
+export function sourceSeparator(block: Block, next: Block, present: (source: BlockSource) => boolean): ReadSeparator | null {
   const source = block.source;
   if (!(source instanceof ParsedSource) || source.after === undefined || next.source === undefined) return null;
   if ((block.gap ?? 0) !== source.parsedGap) return null;
   if (source.next === next.source) return { text: source.after, joined: false };
   let chosen = partsWithBlankLine(source.after) ? source.after : null;
   let between = source.next;
-  while (between instanceof ParsedSource && between !== next.source && !present.has(between)) {
+  while (between instanceof ParsedSource && between !== next.source && !present(between)) {
     if (between.after === undefined) return null;
     if (chosen === null && partsWithBlankLine(between.after)) chosen = between.after;
     between = between.next;

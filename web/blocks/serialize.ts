@@ -163,8 +163,15 @@ function partsCleanly(before: string, separator: string, after: string, mayRunOn
  * blocks of the text they were read from (a new block list has nothing there).
  */
 export function serializeBlocks(blocks: readonly Block[]): string {
-  const present = new Set<BlockSource>();
-  for (const block of blocks) if (block.source) present.add(block.source);
+  // Needed only where blocks meet that did not follow each other in the text.
+  let sources: Set<BlockSource> | null = null;
+  const present = (source: BlockSource) => {
+    if (sources === null) {
+      sources = new Set();
+      for (const block of blocks) if (block.source) sources.add(block.source);
+    }
+    return sources.has(source);
+  };
   const parts: string[] = [];
   let prev: Block | null = null;
   let prevWritten = '';

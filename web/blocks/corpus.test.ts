@@ -116,7 +116,8 @@ describe('documents read from disk', () => {
       const written = serializeBlocks(blocks);
       // Apart from CR LF nothing changes; a text with no blocks is empty.
       if (written !== (blocks.length === 0 ? '' : text.replace(/\r\n/g, '\n'))) changed.push(`${name}: text`);
-      else if (blocks.length > 0 && render(written) !== render(text)) changed.push(`${name}: rendering`);
+      // Only a text with CR LF line ends comes back as another text: only that one is rendered twice.
+      else if (written !== text && blocks.length > 0 && render(written) !== render(text)) changed.push(`${name}: rendering`);
     }
     expect(changed).toEqual([]);
   });

@@ -9,8 +9,7 @@
 // or touches the page again.
 
 import { memo, useEffect, useLayoutEffect, useReducer, useRef, useState, type ReactElement, type ReactNode } from 'react';
-import { modulesHiddenByCollapse, type CanvasFrame, type CanvasModule } from '../model/index';
-import { useBoardKeys } from '../interaction/useBoardKeys';
+import { keyedById, modulesHiddenByCollapse, type CanvasFrame, type CanvasModule, type Keyed } from '../model/index';
 import { wheelOutcome } from '../interaction/wheel';
 import { canvasPoint } from '../interaction/interaction';
 import { EdgesLayer } from '../views/EdgesLayer';
@@ -23,32 +22,15 @@ import { considerRequests } from './requests';
 import { pageRequestLedger } from './requestLedger';
 import { sameSelection } from './boardState';
 import { BoardIndexPanels, BoardMinimap } from './panels';
-import { BoardOverlays, FloatBars, boardPointerHandlers, usePresentationAutoplay } from './BoardOverlays';
+import { BoardOverlays, FloatBars, usePresentationAutoplay } from './BoardOverlays';
+import { useBoardKeys } from './keys';
+import { boardPointerHandlers, frameHandlers, moduleBody, moduleHandlers, pruneModuleBodies } from './viewHandlers';
 import { onPageDragLeave, onPageDragOver, onPageDrop, useDesktopDrops } from './drops';
 import { presentGlideEasing, presentGlideMs } from '../keyframes/index';
 import type { CanvasSelection, WorkspaceCanvasProps } from './types';
 
 export const gridCell = 24;
 const presentTransition = `transform ${presentGlideMs}ms ${presentGlideEasing}`;
-
-interface Keyed<T> {
-  key: string;
-  item: T;
-}
-
-/**
- * Each record with a React key that stays unique when a stored layout repeats
- * an id (the reader keeps repeats): the first keeps the id, later ones add
- * their count.
- */
-export function keyedById<T extends { id: string }>(list: readonly T[]): Keyed<T>[] {
-  const seen = new Map<string, number>();
-  return list.map((item) => {
-    const count = seen.get(item.id) ?? 0;
-    seen.set(item.id, count + 1);
-    return { key: count === 0 ? item.id : `${item.id}\u0000${count}`, item };
-  });
-}
 
 /** The visible modules in ascending z; equal z keep their list order. */
 export function drawnModules(modules: readonly CanvasModule[], hidden: ReadonlySet<string>): Keyed<CanvasModule>[] {
@@ -99,7 +81,7 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
   const elements = drawn.map(({ key, item: module }) => {
     keys.add(key);
     const mode = modeOf(module.id);
-    const body = board.bodyFor(key, module, mode === 'inside');
+    const body = moduleBody(board, key, module, mode === 'inside');
     const last = views.current.get(key);
     if (
       last &&
@@ -122,7 +104,7 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
         focusModuleId={focusModuleId}
         selectedId={selectedId}
         mode={mode}
-        {...board.moduleHandlers(module.id)}
+        {...moduleHandlers(board, module.id)}
         onContextMenu={boardPointerHandlers(board).moduleMenu(module.id)}
       >
         {body}
@@ -131,7 +113,7 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
     views.current.set(key, { module, frames, linking, focusModuleId, selectedId, mode, body, element });
     return element;
   });
-  board.pruneBodies(keys);
+  pruneModuleBodies(board, keys);
   if (views.current.size > keys.size) for (const key of views.current.keys()) if (!keys.has(key)) views.current.delete(key);
   return <>{elements}</>;
 });
@@ -150,10 +132,10 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
   const { workspace } = props;
   const state = board.state;
   const editing = board.editing;
-  const insideModule = board.insideModule();
+  const insideModule = board.inside.insideModule();
   const insideId = insideModule ? insideModule.id : null;
-  const camera = board.displayCamera();
-  const selection = board.effectiveSelection();
+  const camera = board.presentation.displayCamera();
+  const selection = board.selection.effectiveSelection();
   const selectedModuleId = selection?.type === 'module' ? selection.id : null;
   const selectedFrameId = selection?.type === 'frame' ? selection.id : null;
   const hotkeysEnabled = props.hotkeysEnabled !== false;
@@ -161,7 +143,7 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
 
   useBoardKeys(board, { editing, inside: insideId !== null, hotkeysEnabled });
   useDesktopDrops(board);
-  usePresentationAutoplay(board, state.presentation?.playing === true, board.keyframes().length);
+  usePresentationAutoplay(board, state.presentation?.playing === true, board.presentation.keyframes().length);
   const pointer = boardPointerHandlers(board);
 
   // At mount and after every change, the App hears the selection.
@@ -174,7 +156,7 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
 
   // The inside module went away: the editing ends with it.
   useEffect(() => {
-    if (state.insideId !== null && insideId === null) board.exitInside();
+    if (state.insideId !== null && insideId === null) board.inside.exitInside();
   });
 
   useEffect(() => {
@@ -185,8 +167,8 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
     });
   }, [board, props.requestLedger, props.command, props.focusRequest, props.previewRequest]);
 
-  useEffect(() => board.noteDisplayCamera(camera), [board, camera.x, camera.y, camera.scale]);
-  useEffect(() => board.noteEditingScale(workspace.view.scale), [board, workspace.view.scale]);
+  useEffect(() => board.camera.noteDisplayCamera(camera), [board, camera.x, camera.y, camera.scale]);
+  useEffect(() => board.camera.noteEditingScale(workspace.view.scale), [board, workspace.view.scale]);
 
   // React's own wheel listener is passive; the board must be able to keep the page from scrolling.
   useLayoutEffect(() => {
@@ -198,7 +180,7 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
       const outcome = wheelOutcome(event.target as Element | null, event, board.workspace.view, canvasPoint(event, rect));
       if (outcome.kind === 'scroll') return;
       event.preventDefault();
-      board.setCamera(outcome.camera);
+      board.camera.setCamera(outcome.camera);
     };
     el.addEventListener('wheel', onWheel, { passive: false });
     return () => el.removeEventListener('wheel', onWheel);
@@ -222,7 +204,7 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
         backgroundSize: grid ? `${gridCell * camera.scale}px ${gridCell * camera.scale}px` : undefined,
         backgroundPosition: grid ? `${camera.x}px ${camera.y}px` : undefined,
       }}
-      onMouseDown={(event) => board.pressEmptyCanvas(event)}
+      onMouseDown={(event) => board.pointer.pressEmptyCanvas(event)}
       onContextMenu={pointer.canvasMenu}
       onDragOver={(event) => onPageDragOver(board, event)}
       onDragLeave={() => onPageDragLeave(board)}
@@ -240,7 +222,7 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
         }}
       >
         {keyedById(workspace.frames).map(({ key, item: frame }) => {
-          const handlers = board.frameHandlers(frame.id);
+          const handlers = frameHandlers(board, frame.id);
           return (
             <FrameView
               key={key}
@@ -275,7 +257,7 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
         <FloatBars board={board} camera={camera} />
       </div>
       {insideModule && (
-        <InsideBreadcrumb frameTitle={insideFrame?.title} moduleTitle={insideModule.title} onExit={board.exitInside} />
+        <InsideBreadcrumb frameTitle={insideFrame?.title} moduleTitle={insideModule.title} onExit={board.inside.exitInside} />
       )}
       <BoardIndexPanels board={board} workspace={workspace} />
       <BoardMinimap board={board} workspace={workspace} />

@@ -263,14 +263,14 @@ describe('pointer', () => {
     const sync = () => board.sync({ workspace: sent, onChange: (w) => (sent = w), renderModule: () => null }, { current: null }, () => {});
     const press = { clientX: 0, clientY: 0, button: 0, preventDefault: () => {}, stopPropagation: () => {} };
     sync();
-    board.toggleLink('a');
-    board.startModuleDrag(press, 'c');
+    board.links.toggleLink('a');
+    board.pointer.startModuleDrag(press, 'c');
     expect(sent.edges).toEqual([{ from: 'a', to: 'c', label: '关联' }]);
     expect(board.state.linking).toBeNull();
     expect(board.state.interaction).toBe('none');
     sync();
-    board.toggleLink('c');
-    board.startModuleDrag(press, 'a');
+    board.links.toggleLink('c');
+    board.pointer.startModuleDrag(press, 'a');
     expect(sent.edges).toHaveLength(1);
     expect(board.state.selection).toBeNull();
   });
@@ -509,7 +509,7 @@ describe('versions and frames from the board', () => {
     ['a small module', { x: 0, y: 0, w: 100, h: 100 }, (s: number) => expect(s).toBe(1)],
   ])('zoom to selection of %s', (_name, box, check) => {
     const { board, sent } = controller({});
-    board.zoomToSelection(box, 'x');
+    board.camera.zoomToSelection(box, 'x');
     const camera = sent.at(-1)!.view;
     check(camera.scale);
     expect(camera.scale).toBeGreaterThanOrEqual(0.1);
@@ -520,10 +520,10 @@ describe('versions and frames from the board', () => {
 
   it('remembers the scale before the latest change of scale', () => {
     const { board } = controller({});
-    board.noteEditingScale(1);
+    board.camera.noteEditingScale(1);
     expect(board.state.lastScale).toBeNull();
-    board.noteEditingScale(1.5);
-    board.noteEditingScale(1.5);
+    board.camera.noteEditingScale(1.5);
+    board.camera.noteEditingScale(1.5);
     expect(board.state.lastScale).toBe(1);
   });
 
@@ -531,7 +531,7 @@ describe('versions and frames from the board', () => {
     vi.useFakeTimers();
     const ws = workspaceOf({ modules: [mod('a', 0, 0, { w: 4000, h: 400 }), mod('b', 5000, 0)] });
     const { board, sent } = controller({}, ws);
-    board.preview('a');
+    board.camera.preview('a');
     expect(board.state.focusModuleId).toBe('a');
     expect(sent.at(-1)!.view.scale).toBe(1);
     vi.advanceTimersByTime(260);
@@ -539,8 +539,8 @@ describe('versions and frames from the board', () => {
     vi.advanceTimersByTime(1600);
     expect(board.state.focusModuleId).toBeNull();
     const count = sent.length;
-    board.preview('a');
-    board.preview('b');
+    board.camera.preview('a');
+    board.camera.preview('b');
     vi.advanceTimersByTime(260);
     // One centring each, and one fit: for b only.
     expect(sent.length).toBe(count + 3);

@@ -7,13 +7,12 @@ import { hostAdapter } from '../../host/hostAdapter';
 import {
   bringToFront,
   clampModule,
+  createFrame,
   defaultWorkspace,
   frameBox,
   placeImageModule,
-  removeFrame,
-  removeModule,
-  removeEdgeAt,
   setModuleFrame,
+  toggleFrameCollapsed,
   toggleModuleLock,
   type CanvasModule,
   type CanvasPoint,
@@ -77,7 +76,7 @@ export async function addImageAtCentre(board: BoardController): Promise<void> {
   }
   const path = await pickImagePath(board);
   if (!path) return;
-  const centre = board.worldAtCentre();
+  const centre = board.camera.worldAtCentre();
   if (centre) addImageModule(board, path, centre);
 }
 
@@ -127,28 +126,6 @@ export function releaseFrame(board: BoardController, frameId: string): void {
   });
 }
 
-/** The module and every link from or to it; no confirmation. */
-export function removeModuleById(board: BoardController, id: string): void {
-  const ws = board.workspace;
-  if (!ws.modules.some((m) => m.id === id)) return;
-  const rest = removeModule(ws.modules, ws.edges, id);
-  board.send({ ...ws, modules: rest.modules, edges: rest.edges });
-}
-
-/** The frame only; its modules stay and lose it. */
-export function removeFrameById(board: BoardController, id: string): void {
-  const ws = board.workspace;
-  if (!ws.frames.some((f) => f.id === id)) return;
-  const rest = removeFrame(ws.frames, ws.modules, id);
-  board.send({ ...ws, frames: rest.frames, modules: rest.modules });
-}
-
-export function removeEdge(board: BoardController, index: number): void {
-  const ws = board.workspace;
-  if (index < 0 || index >= ws.edges.length) return;
-  board.send({ ...ws, edges: removeEdgeAt(ws.edges, index) });
-}
-
 /** The default workbench replaces the layout; the camera and the notes stay. */
 export function layDefaultLayout(board: BoardController): void {
   const ws = board.workspace;
@@ -158,13 +135,25 @@ export function layDefaultLayout(board: BoardController): void {
 
 /** Zoom to the selected module, else to the selected frame's box. */
 export function zoomToCurrentSelection(board: BoardController): void {
-  const selection = board.effectiveSelection();
+  const selection = board.selection.effectiveSelection();
   if (!selection) return;
   if (selection.type === 'module') {
     const module = moduleById(board, selection.id);
-    if (module) board.zoomToSelection(module, module.id);
+    if (module) board.camera.zoomToSelection(module, module.id);
   } else {
     const frame = frameById(board, selection.id);
-    if (frame) board.zoomToSelection(frameBox(frame), frame.id);
+    if (frame) board.camera.zoomToSelection(frameBox(frame), frame.id);
   }
+}
+
+export function addFrameAt(board: BoardController, point: CanvasPoint): void {
+  const ws = board.workspace;
+  const frame = createFrame(ws.frames, point);
+  board.send({ ...ws, frames: [...ws.frames, frame] });
+  board.notice(`已新建「${frame.title}」，把模块拖进框里即成组`);
+}
+
+export function toggleFrameCollapsedOf(board: BoardController, id: string): void {
+  const ws = board.workspace;
+  board.send({ ...ws, frames: toggleFrameCollapsed(ws.frames, id) });
 }

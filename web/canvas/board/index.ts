@@ -1,8 +1,10 @@
 // The board of the publish mode and what its neighbours use of it.
 
-export { WorkspaceCanvas, drawnModules, gridCell, keyedById } from './WorkspaceCanvas';
-export { BoardController, cameraMotionMs, fallbackViewport, focusFlashMs, previewFitDelayMs, previewFlashMs } from './controller';
-export type { FrameHandlers, ModuleHandlers } from './controller';
+export { WorkspaceCanvas, drawnModules, gridCell } from './WorkspaceCanvas';
+export { BoardController } from './controller';
+export { fallbackViewport } from './core';
+export { cameraMotionMs, focusFlashMs, previewFitDelayMs, previewFlashMs } from './camera';
+export type { FrameHandlers, ModuleHandlers } from './viewHandlers';
 export { initialBoardState, type BoardState, type ContextMenuState, type PresentationState } from './boardState';
 export { createRequestLedger, pageRequestLedger, type RequestKind, type RequestLedger } from './requestLedger';
 export { considerRequests, runCommand, runFocus, runPreview } from './requests';

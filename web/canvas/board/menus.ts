@@ -4,18 +4,19 @@
 import { isLocked, screenToWorld, type CanvasFrame, type CanvasModule, type CanvasPoint } from '../model/index';
 import type { ContextMenuItem } from '../views/CanvasContextMenu';
 import {
+  addFrameAt,
   addImageAtCentre,
   addImageToFrame,
   bringModuleToFront,
   layDefaultLayout,
   releaseFrame,
-  removeFrameById,
-  removeModuleById,
   resetSize,
   setFrameOf,
+  toggleFrameCollapsedOf,
   toggleLock,
 } from './boardActions';
 import type { BoardController } from './controller';
+import { removeFrameById, removeModuleById } from './removal';
 
 export function moduleMenuItems(board: BoardController, module: CanvasModule): ContextMenuItem[] {
   const { id } = module;
@@ -30,7 +31,7 @@ export function moduleMenuItems(board: BoardController, module: CanvasModule): C
       label: '居中显示',
       onSelect: () => {
         const now = current();
-        if (now) board.centerView(now);
+        if (now) board.camera.centerView(now);
       },
     },
   ];
@@ -50,7 +51,7 @@ export function moduleMenuItems(board: BoardController, module: CanvasModule): C
       onSelect: () => {
         const now = current();
         if (!now) return;
-        board.selectModule(id);
+        board.selection.selectModule(id);
         board.props.onEnhanceImage?.(now);
       },
     });
@@ -67,7 +68,7 @@ export function moduleMenuItems(board: BoardController, module: CanvasModule): C
       id: 'link',
       label: board.state.linking === id ? '取消连线' : '从这里连线',
       onSelect: () => {
-        if (current()) board.toggleLink(id);
+        if (current()) board.links.toggleLink(id);
       },
     },
     { id: 'reset', label: '还原尺寸', onSelect: () => resetSize(board, id) },
@@ -80,7 +81,7 @@ export function frameMenuItems(board: BoardController, frame: CanvasFrame): Cont
   const { id } = frame;
   const collapsed = frame.collapsed === true;
   const items: ContextMenuItem[] = [
-    { id: 'collapse', label: collapsed ? '展开画框' : '折叠画框', onSelect: () => board.toggleFrameCollapsed(id) },
+    { id: 'collapse', label: collapsed ? '展开画框' : '折叠画框', onSelect: () => toggleFrameCollapsedOf(board, id) },
   ];
   if (!collapsed) items.push({ id: 'add-image', label: '框内新建图片…', onSelect: () => void addImageToFrame(board, id) });
   if (board.props.onExportFrame) {
@@ -100,9 +101,9 @@ export function frameMenuItems(board: BoardController, frame: CanvasFrame): Cont
 /** The empty canvas's menu for the canvas point p of the right-click. */
 export function canvasMenuItems(board: BoardController, p: CanvasPoint): ContextMenuItem[] {
   return [
-    { id: 'fit', label: '适应窗口', onSelect: () => board.fit() },
-    { id: 'one', label: '缩放 100%', onSelect: () => board.zoomBy(1 / board.workspace.view.scale) },
-    { id: 'frame', label: '新建画框', onSelect: () => board.addFrameAt(screenToWorld(board.workspace.view, p)) },
+    { id: 'fit', label: '适应窗口', onSelect: () => board.camera.fit() },
+    { id: 'one', label: '缩放 100%', onSelect: () => board.camera.zoomBy(1 / board.workspace.view.scale) },
+    { id: 'frame', label: '新建画框', onSelect: () => addFrameAt(board, screenToWorld(board.workspace.view, p)) },
     { id: 'image', label: '新建图片模块…', onSelect: () => void addImageAtCentre(board) },
     { id: 'layout', label: '铺开默认布局', onSelect: () => layDefaultLayout(board) },
   ];

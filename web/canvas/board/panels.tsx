@@ -24,6 +24,7 @@ import { Minimap } from '../panels/Minimap';
 import { VersionsPanel } from '../panels/VersionsPanel';
 import { cameraCentredOn } from '../panels/minimapGeometry';
 import { registerBoard } from './automation';
+import { toggleFrameCollapsedOf } from './boardActions';
 import type { BoardController } from './controller';
 import { deleteCanvasVersion, renameCanvasVersion, restoreCanvasVersion, saveCanvasVersion } from './versionActions';
 
@@ -51,7 +52,7 @@ export function renameBoardFrame(board: BoardController, id: string, text: strin
 /** The minimap's jump: the point to the middle of the board, the zoom kept. */
 export function jumpBoardTo(board: BoardController, point: CanvasPoint): void {
   const view = board.workspace.view;
-  board.setCamera(cameraCentredOn(view, board.viewport(), point));
+  board.camera.setCamera(cameraCentredOn(view, board.viewport(), point));
 }
 
 export function BoardIndexPanels({ board, workspace }: { board: BoardController; workspace: Workspace }) {
@@ -65,11 +66,11 @@ export function BoardIndexPanels({ board, workspace }: { board: BoardController;
         <ContentIndex
           modules={workspace.modules}
           frames={workspace.frames}
-          onJumpModule={(module: CanvasModule) => board.focusBox(module, module.id)}
-          onJumpFrame={(frame: CanvasFrame) => board.focusBox(frameBox(frame), frame.id)}
+          onJumpModule={(module: CanvasModule) => board.camera.focusBox(module, module.id)}
+          onJumpFrame={(frame: CanvasFrame) => board.camera.focusBox(frameBox(frame), frame.id)}
           onRenameModule={(id, text) => renameBoardModule(board, id, text)}
           onRenameFrame={(id, text) => renameBoardFrame(board, id, text)}
-          onToggleCollapse={(id) => board.toggleFrameCollapsed(id)}
+          onToggleCollapse={(id) => toggleFrameCollapsedOf(board, id)}
           onClose={() => board.update({ indexOpen: false })}
         />
       )}

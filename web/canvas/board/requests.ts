@@ -4,6 +4,7 @@
 // the editing camera, which shows when the presentation ends.
 
 import { zoomStepFactor } from '../model/index';
+import { addFrameAt } from './boardActions';
 import type { BoardController } from './controller';
 import type { RequestLedger } from './requestLedger';
 import { saveCanvasVersion } from './versionActions';
@@ -13,20 +14,20 @@ export function runCommand(board: BoardController, request: CanvasCommandRequest
   if (board.presenting) return;
   switch (request.kind) {
     case 'fit':
-      board.fit();
+      board.camera.fit();
       return;
     case 'zoom-in':
-      board.zoomBy(zoomStepFactor);
+      board.camera.zoomBy(zoomStepFactor);
       return;
     case 'zoom-out':
-      board.zoomBy(1 / zoomStepFactor);
+      board.camera.zoomBy(1 / zoomStepFactor);
       return;
     case 'zoom-100':
-      board.zoomBy(1 / board.workspace.view.scale);
+      board.camera.zoomBy(1 / board.workspace.view.scale);
       return;
     case 'new-frame': {
-      const point = board.worldAtCentre();
-      if (point) board.addFrameAt(point);
+      const point = board.camera.worldAtCentre();
+      if (point) addFrameAt(board, point);
       return;
     }
     case 'toggle-index':
@@ -39,7 +40,7 @@ export function runCommand(board: BoardController, request: CanvasCommandRequest
       saveCanvasVersion(board, '');
       return;
     case 'present':
-      board.startPresentation(0);
+      board.presentation.startPresentation(0);
       return;
     default:
       return;
@@ -51,19 +52,19 @@ export function runFocus(board: BoardController, request: CanvasFocusRequest): v
   if (request.type === 'module') {
     const module = modules.find((m) => m.id === request.id);
     if (!module) return;
-    board.selectModule(module.id);
-    board.focusBox(module, module.id);
+    board.selection.selectModule(module.id);
+    board.camera.focusBox(module, module.id);
   } else if (request.type === 'frame') {
     const frame = frames.find((f) => f.id === request.id);
     if (!frame) return;
-    board.selectFrame(frame.id);
-    board.focusBox({ x: frame.x, y: frame.y, w: frame.w, h: frame.h }, frame.id);
+    board.selection.selectFrame(frame.id);
+    board.camera.focusBox({ x: frame.x, y: frame.y, w: frame.w, h: frame.h }, frame.id);
   }
 }
 
 export function runPreview(board: BoardController, request: CanvasPreviewRequest): void {
   if (board.presenting) return;
-  board.preview(request.id);
+  board.camera.preview(request.id);
 }
 
 /** From the board's effects: each request kind once per nonce. */

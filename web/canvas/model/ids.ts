@@ -58,3 +58,23 @@ export function nextKindId(modules: readonly CanvasModule[], kind: string): stri
 export function nextFrameId(frames: readonly CanvasFrame[]): string {
   return nextNumberedId(idsOf(frames), 'frame-');
 }
+
+/** A record with a key for drawing it: unique even where a stored layout repeats an id. */
+export interface Keyed<T> {
+  key: string;
+  item: T;
+}
+
+/**
+ * Each record with a key that stays unique when a stored layout repeats an id
+ * (the reader keeps repeats): the first keeps the id, later ones add their
+ * count.
+ */
+export function keyedById<T extends { id: string }>(list: readonly T[]): Keyed<T>[] {
+  const seen = new Map<string, number>();
+  return list.map((item) => {
+    const count = seen.get(item.id) ?? 0;
+    seen.set(item.id, count + 1);
+    return { key: count === 0 ? item.id : `${item.id}\u0000${count}`, item };
+  });
+}

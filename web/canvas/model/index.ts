@@ -39,7 +39,7 @@ export {
   screenFrameWidth,
   worldLimit,
 } from './records';
-export { nextFrameId, nextIdNumber, nextKindId, nextNumberedId, numberedIdValue } from './ids';
+export { type Keyed, keyedById, nextFrameId, nextIdNumber, nextKindId, nextNumberedId, numberedIdValue } from './ids';
 export { limitTitle, renameTitled } from './titles';
 export { type JsonObject, isFilledText, isNonEmptyText, isObject, isText, member } from './values';
 export { type NormalizeOptions, normalizeLayout, normalizeWorkspace } from './reader';

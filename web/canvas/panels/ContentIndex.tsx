@@ -3,8 +3,7 @@
 // rules to what it reports.
 
 import { useRef, type MouseEvent as ReactMouseEvent } from 'react';
-import { frameTitleLimit, moduleTitleLimit, modulesInFrame, type CanvasFrame, type CanvasModule } from '../model/index';
-import { keyedById } from '../board/WorkspaceCanvas';
+import { frameTitleLimit, keyedById, moduleTitleLimit, modulesInFrame, type CanvasFrame, type CanvasModule } from '../model/index';
 import { LimitedInput } from '../views/LimitedInput';
 import { minimapKindColors } from './minimapGeometry';
 import { usePanelDismiss } from './usePanelDismiss';

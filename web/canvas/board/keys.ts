@@ -5,8 +5,9 @@
 
 import { useEffect } from 'react';
 import { arrowNudge, isSpaceKey, isTextEntryTarget, nudgeSelection, singleKeyAction, zoomKeyAction } from '../model/index';
-import type { BoardController } from '../board/controller';
-import { toolKeyAction } from '../board/BoardOverlays';
+import type { BoardController } from './controller';
+import { removeSelected } from './removal';
+import { toolKeyAction } from './tools';
 
 const hasCommandModifier = (event: KeyboardEvent) => event.ctrlKey || event.metaKey || event.altKey;
 
@@ -21,7 +22,7 @@ function editingKey(board: BoardController, event: KeyboardEvent): void {
     return;
   }
   if (event.key === 'Delete' || event.key === 'Backspace') {
-    if (board.removeSelected()) event.preventDefault();
+    if (removeSelected(board)) event.preventDefault();
     return;
   }
   const action = singleKeyAction(event.key);
@@ -31,9 +32,9 @@ function editingKey(board: BoardController, event: KeyboardEvent): void {
     return;
   }
   event.preventDefault();
-  if (action === 'fit') board.fit();
-  else if (action === 'actual') board.zoomToScaleAtCentre(1);
-  else board.startPresentation(0);
+  if (action === 'fit') board.camera.fit();
+  else if (action === 'actual') board.camera.zoomToScaleAtCentre(1);
+  else board.presentation.startPresentation(0);
 }
 
 function zoomOrArrowKey(board: BoardController, event: KeyboardEvent): void {
@@ -42,13 +43,13 @@ function zoomOrArrowKey(board: BoardController, event: KeyboardEvent): void {
   if (zoom) {
     // Ahead of the page zoom, also inside text fields.
     event.preventDefault();
-    if (zoom === 'reset') board.zoomToScaleAtCentre(1);
-    else board.zoomStepAtCentre(zoom === 'in' ? 1 : -1);
+    if (zoom === 'reset') board.camera.zoomToScaleAtCentre(1);
+    else board.camera.zoomStepAtCentre(zoom === 'in' ? 1 : -1);
     return;
   }
   if (hasCommandModifier(event) || isTextEntryTarget(event.target)) return;
   const delta = arrowNudge(event.key, event.shiftKey);
-  const selection = board.effectiveSelection();
+  const selection = board.selection.effectiveSelection();
   if (!delta || !selection) return;
   const ws = board.workspace;
   const lists = { modules: ws.modules, frames: ws.frames };
@@ -71,21 +72,21 @@ function presentationKey(board: BoardController, event: KeyboardEvent): void {
   switch (event.key) {
     case 'Escape':
       event.preventDefault();
-      board.exitPresentation();
+      board.presentation.exitPresentation();
       return;
     case 'ArrowRight':
     case 'PageDown':
       event.preventDefault();
-      board.stepPresentation(1);
+      board.presentation.stepPresentation(1);
       return;
     case 'ArrowLeft':
     case 'PageUp':
       event.preventDefault();
-      board.stepPresentation(-1);
+      board.presentation.stepPresentation(-1);
       return;
     case ' ':
       event.preventDefault();
-      board.togglePlay();
+      board.presentation.togglePlay();
       return;
     default:
       return;
@@ -110,7 +111,7 @@ export function useBoardKeys(board: BoardController, modes: { editing: boolean; 
     const onBlur = () => board.update({ spaceHeld: false });
     // Capture phase: a Space-drag pans over modules, frames and bars alike.
     const onPress = (event: MouseEvent) => {
-      if (board.pressWithSpace(event)) return;
+      if (board.pointer.pressWithSpace(event)) return;
     };
     window.addEventListener('keydown', onEditingKey);
     window.addEventListener('keydown', onZoomOrArrow);
@@ -141,7 +142,7 @@ export function useBoardKeys(board: BoardController, modes: { editing: boolean; 
       if (event.key !== 'Escape' || event.isComposing) return;
       event.preventDefault();
       event.stopPropagation();
-      board.exitInside();
+      board.inside.exitInside();
     };
     window.addEventListener('keydown', onEscape, true);
     return () => window.removeEventListener('keydown', onEscape, true);

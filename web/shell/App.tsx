@@ -79,7 +79,7 @@ export function App() {
   const canvasState = useCanvasPersistence();
   const { doc, setDoc, diskText, filePath, viewMode, sidebarOpen, focusMode, setFocusMode, paletteOpen, setPaletteOpen } = state;
   const history = useUndoHistory(state.initial.doc);
-  const { commitDoc, setDocState, lastEdit } = useDocumentEdits(setDoc, history);
+  const { commitDoc, commitTyped, setDocState, lastEdit } = useDocumentEdits(setDoc, history);
   const prefs = useEditorPrefs();
   // The slot the mounted editor puts its handle in.
   const editor = useRef<EditorHandle | null>(null);
@@ -442,7 +442,7 @@ export function App() {
         editorPane: (
           <EditorPane
             doc={doc}
-            onChange={commitDoc}
+            onChange={commitTyped}
             prefs={prefs.prefs}
             editor={editor}
             findOpen={findBar !== null}

@@ -1,14 +1,16 @@
 // The state the root component owns, with its initial values. Kept in one
 // record so that the parts which arrive later (the document flow, dialogs,
 // find, the canvas) take their members from it instead of adding their own.
-import { useCallback, useEffect, useMemo, useRef, useState, type Dispatch, type MutableRefObject, type SetStateAction } from 'react';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type Dispatch, type MutableRefObject, type SetStateAction } from 'react';
+import { flushSync } from 'react-dom';
 import { parseBlocks, type Block } from '../blocks';
 import { countImages, loadHighlightThemeId, type ImageCount, type PlatformAdapter, type WordCount } from '../convert';
-import { useConvertedDocument } from '../writing/previewRender';
+import { shortDocument, useConvertedDocument } from '../writing/previewRender';
 import { knownStartFile } from '../host/hostAdapter';
 import { loadLocalVersions, type LocalVersion } from '../writing/versions';
 import type { CanvasTarget } from './canvasRequests';
 import { useDirty, type RecordedEdit } from './dirtyState';
+import { afterNextPaint } from './firstPaint';
 import { initialDocumentState, startupChoice } from './drafts';
 import { defaultFileName, loadFavorites, loadRecentFiles, type FavoriteFile, type RecentFile } from './recentFiles';
 import { loadModeLayout, type ShellMode, type ViewMode } from './shellMode';
@@ -268,35 +270,109 @@ export interface DocumentEdits {
    * are compared to find it).
    */
   commitDoc: (text: string, change?: TextChange) => void;
+  /**
+   * The editor's own edits (typing): recorded at once like `commitDoc`; in a
+   * long document the root component gets the text only after the editor's
+   * next frame is painted, so a keystroke paints before anything that
+   * follows the text re-renders.
+   */
+  commitTyped: (text: string, change?: TextChange) => void;
   /** Replaces the text without recording it (undo, redo). */
   setDocState: (text: string) => void;
   /** The last edit recorded, for what is kept up edit by edit (the dirty state). */
   lastEdit: MutableRefObject<RecordedEdit | null>;
 }
 
+// A typed text waits at most this long for the editor's frame (a hidden window paints none).
+const longestTypedWaitMs = 100;
+
 // Every edit is recorded in the undo history; undo and redo themselves are
 // not, or they would become steps of their own.
 export function useDocumentEdits(setDoc: Setter<string>, history: UndoHistory): DocumentEdits {
   const lastEdit = useRef<RecordedEdit | null>(null);
-  const commitDoc = useCallback(
-    (text: string, change?: TextChange) => {
+  // A typed text the root component has not been given yet, and the call that gives it.
+  const typed = useRef<{ text: string; cancel: () => void } | null>(null);
+  // The typed text's render, also when the text it brings is the one shown (a key and its undo in one frame).
+  const [, rerender] = useReducer((n: number) => n + 1, 0);
+  const dropTyped = useCallback(() => {
+    typed.current?.cancel();
+    typed.current = null;
+  }, []);
+  useEffect(() => {
+    // A key or a press (a shortcut that saves, a button that edits) first gives
+    // the root component the typed text, so its handlers work on the latest text.
+    const giveTyped = () => {
+      const waiting = typed.current;
+      if (!waiting) return;
+      dropTyped();
+      flushSync(() => {
+        setDoc(waiting.text);
+        rerender();
+      });
+    };
+    window.addEventListener('keydown', giveTyped, true);
+    window.addEventListener('pointerdown', giveTyped, true);
+    return () => {
+      window.removeEventListener('keydown', giveTyped, true);
+      window.removeEventListener('pointerdown', giveTyped, true);
+      dropTyped();
+    };
+  }, [dropTyped, setDoc]);
+  const record = useCallback(
+    (text: string, change: TextChange | undefined, quiet: boolean): boolean => {
       const before = history.text();
       const found = checkedChange(before, text, change);
-      if (found === null) return;
+      if (found === null) return false;
       lastEdit.current = { before, after: text, change: found };
-      setDoc(text);
-      history.commit(text, found);
+      history.commit(text, found, quiet);
+      return true;
     },
-    [setDoc, history],
+    [history],
+  );
+  const commitDoc = useCallback(
+    (text: string, change?: TextChange) => {
+      if (!record(text, change, false)) return;
+      // Any other text supersedes a typed one still waiting (the history already holds both).
+      dropTyped();
+      setDoc(text);
+    },
+    [record, dropTyped, setDoc],
+  );
+  const commitTyped = useCallback(
+    (text: string, change?: TextChange) => {
+      const long = text.length > shortDocument;
+      if (!record(text, change, long)) return;
+      if (!long) {
+        dropTyped();
+        setDoc(text);
+        return;
+      }
+      if (typed.current) {
+        typed.current.text = text;
+        return;
+      }
+      const waiting = {
+        text,
+        cancel: afterNextPaint(() => {
+          if (typed.current !== waiting) return;
+          typed.current = null;
+          setDoc(waiting.text);
+          rerender();
+        }, longestTypedWaitMs),
+      };
+      typed.current = waiting;
+    },
+    [record, dropTyped, setDoc],
   );
   const setDocState = useCallback(
     (text: string) => {
       lastEdit.current = null;
+      dropTyped();
       setDoc(text);
     },
-    [setDoc],
+    [dropTyped, setDoc],
   );
-  return { commitDoc, setDocState, lastEdit };
+  return { commitDoc, commitTyped, setDocState, lastEdit };
 }
 
 /** Reloads the local versions whenever the open file's path changes. */

@@ -6,24 +6,39 @@
 // take them too.
 import { useEffect, useState } from 'react';
 
-// Painting stops while the window is hidden (and with it the frame callbacks):
-// the held panes then come after this long at the latest.
+// The held panes come after this long at the latest (a hidden window paints no frame).
 const longestHoldMs = 500;
+
+/**
+ * Calls `run` once, in a task posted from the next frame callback: a frame
+ * callback runs just before the frame is painted, a task it posts after it.
+ * Painting stops while the window is hidden (and with it the frame
+ * callbacks): `run` then comes after `longestMs` at the latest. Gives a
+ * function that cancels the call.
+ */
+export function afterNextPaint(run: () => void, longestMs: number): () => void {
+  let done = false;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const once = () => {
+    if (done) return;
+    done = true;
+    cancel();
+    run();
+  };
+  const frame = typeof requestAnimationFrame === 'function' ? requestAnimationFrame(() => (timer = setTimeout(once, 0))) : undefined;
+  const latest = setTimeout(once, longestMs);
+  function cancel() {
+    done = true;
+    if (frame !== undefined && typeof cancelAnimationFrame === 'function') cancelAnimationFrame(frame);
+    clearTimeout(timer);
+    clearTimeout(latest);
+  }
+  return cancel;
+}
 
 /** True while `hold` (read at mount) keeps the panes back, until the first frame has been painted. */
 export function useHeldUntilFirstPaint(hold: boolean): boolean {
   const [held, setHeld] = useState(hold);
-  useEffect(() => {
-    if (!held) return;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    // A frame callback runs just before the frame is painted; a task it posts runs after.
-    const frame = typeof requestAnimationFrame === 'function' ? requestAnimationFrame(() => (timer = setTimeout(() => setHeld(false), 0))) : undefined;
-    const latest = setTimeout(() => setHeld(false), longestHoldMs);
-    return () => {
-      if (frame !== undefined) cancelAnimationFrame(frame);
-      clearTimeout(timer);
-      clearTimeout(latest);
-    };
-  }, [held]);
+  useEffect(() => (held ? afterNextPaint(() => setHeld(false), longestHoldMs) : undefined), [held]);
   return held;
 }

@@ -10,8 +10,12 @@ export const undoLimit = 200;
 export const redoLimit = 200;
 
 export interface UndoHistory {
-  /** Records that the document now holds the text; the change, when known, spares comparing the texts. */
-  commit(text: string, change?: TextChange): void;
+  /**
+   * Records that the document now holds the text; the change, when known,
+   * spares comparing the texts. `quiet`: the owner is not re-rendered for it
+   * (the caller re-renders it itself, later).
+   */
+  commit(text: string, change?: TextChange, quiet?: boolean): void;
   /** The text to show, or null when there is nothing to undo. */
   undo(): string | null;
   redo(): string | null;
@@ -68,7 +72,7 @@ export class UndoStacks implements UndoHistory {
     this.current = initial;
   }
 
-  commit(text: string, change?: TextChange): void {
+  commit(text: string, change?: TextChange, quiet = false): void {
     const found = checkedChange(this.current, text, change);
     if (found === null) return;
     const edit: Edit = { from: found.from, ...changedParts(this.current, text, found) };
@@ -86,7 +90,7 @@ export class UndoStacks implements UndoHistory {
     this.current = text;
     this.redoStack = [];
     this.lastCommitAt = at;
-    this.onChange();
+    if (!quiet) this.onChange();
   }
 
   undo(): string | null {
@@ -150,7 +154,7 @@ export function useUndoHistory(initial: string, now: () => number = Date.now): U
   if (ref.current === null) {
     const stacks = new UndoStacks(initial, now, bump);
     ref.current = {
-      commit: (text, change) => stacks.commit(text, change),
+      commit: (text, change, quiet) => stacks.commit(text, change, quiet),
       undo: () => stacks.undo(),
       redo: () => stacks.redo(),
       reset: (text) => stacks.reset(text),

@@ -163,6 +163,7 @@ export function App() {
     doc,
     platformId,
     highlightThemeId: state.highlightThemeId,
+    preview: { html: derived.writingHtml, source: derived.writingHtmlSource, platformId: derived.writingHtmlPlatform },
     editor,
     commitDoc,
     setStatus,

@@ -218,6 +218,8 @@ export interface DerivedValues {
   writingHtml: string;
   /** The text writingHtml was converted from. */
   writingHtmlSource: string;
+  /** The platform writingHtml was adapted for. */
+  writingHtmlPlatform: string;
   /**
    * The publish blocks rendered and cleaned for the platform, without inline
    * styles; converted off the typing path while the shell is in publish mode.
@@ -258,6 +260,7 @@ export function useDerivedValues(
     isMarkdownDelivery,
     writingHtml: converted.html,
     writingHtmlSource: converted.source,
+    writingHtmlPlatform: converted.platformId,
     canvasBodyHtml: converted.canvasHtml,
     imageCount,
   };

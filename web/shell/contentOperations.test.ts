@@ -82,6 +82,27 @@ describe('copyForPlatform', () => {
     expect(statuses).toEqual([status]);
   });
 
+  it("takes the preview's conversion of the same text for the same platform, and renders anything else", async () => {
+    const mark = '<p>the preview’s own conversion</p>';
+    const rendered = (id: string) => withHighlightCss(getPlatformAdapter(id).adapt(renderMarkdown(doc)), 'velmora-light');
+    const cases: Array<[ContentOperationsInput['preview'], string, string]> = [
+      [{ html: mark, source: doc, platformId: 'weixin' }, 'weixin', withHighlightCss(mark, 'velmora-light')],
+      // Converted for another platform, from an older text, or nothing yet.
+      [{ html: mark, source: doc, platformId: 'zhihu' }, 'weixin', rendered('weixin')],
+      [{ html: mark, source: doc + 'x', platformId: 'weixin' }, 'weixin', rendered('weixin')],
+      [{ html: '', source: '', platformId: '' }, 'weixin', rendered('weixin')],
+    ];
+    for (const [preview, platform, expected] of cases) {
+      const { ops, copied } = setup({ preview });
+      expect(await ops.copyForPlatform(platform, 'writing')).toBe(true);
+      expect(copied).toEqual([expected]);
+    }
+    // A canvas copy renders the blocks, whatever the preview holds.
+    const { ops, copied } = setup({ preview: { html: mark, source: doc, platformId: 'zhihu' } });
+    await ops.copyForPlatform('zhihu', 'canvas');
+    expect(copied).toEqual([filterForPlatform(renderMarkdown(blocksText), 'zhihu')]);
+  });
+
   it('says "复制失败" and answers false when the clipboard refuses', async () => {
     const { ops, statuses } = setup({ copyText: () => Promise.reject(new Error('no clipboard')) });
     expect(await ops.copyForPlatform('weixin', 'writing')).toBe(false);

@@ -30,6 +30,12 @@ export interface ContentOperationsInput extends InsertOperationsInput {
   /** The current platform target as stored (an unknown id converts as weixin). */
   platformId: string;
   highlightThemeId: string;
+  /**
+   * The preview's last conversion (HTML adapted for a platform, from a text):
+   * a copy of that same text for that platform takes it instead of rendering
+   * the text again, which for a long text takes seconds.
+   */
+  preview?: { html: string; source: string; platformId: string };
   editor: EditorSlot;
   commitDoc: (text: string) => void;
   setStatus: (text: string | null) => void;
@@ -238,7 +244,9 @@ export function createContentOperations(input: ContentOperationsInput): ContentO
       const html = orEmpty(() => filterForPlatform(renderMarkdown(blockText()), id));
       return copy(html, `已按「${name}」复制推文排版 HTML`);
     }
-    const html = withHighlightCss(orEmpty(() => adapter.adapt(renderMarkdown(doc))), highlightThemeId);
+    const shown = input.preview;
+    const adapted = shown && shown.source === doc && shown.platformId === id ? shown.html : orEmpty(() => adapter.adapt(renderMarkdown(doc)));
+    const html = withHighlightCss(adapted, highlightThemeId);
     return copy(html, `已按「${name}」复制排版 HTML`);
   };
 

@@ -25,7 +25,7 @@ describe('useConvertedDocument', () => {
     const c = manualConverter();
     const { result, rerender } = renderHook(({ doc }) => useConvertedDocument(doc, 'weixin', false, c.make), { initialProps: { doc: '# a b' } });
     const first = convertDocument({ doc: '# a b', platformId: 'weixin', canvas: false });
-    expect(result.current).toEqual({ html: first.html, source: '# a b', words: first.words, canvasHtml: '' });
+    expect(result.current).toEqual({ html: first.html, source: '# a b', platformId: 'weixin', words: first.words, canvasHtml: '' });
     rerender({ doc: '# ab' });
     act(() => vi.advanceTimersByTime(shortPauseMs - 1));
     rerender({ doc: '# abc' });

@@ -101,6 +101,8 @@ export interface ConvertedDocument {
   html: string;
   /** The text the results were worked out from. */
   source: string;
+  /** The platform the preview's HTML was adapted for. */
+  platformId: string;
   words: WordCount;
   /** The canvas body of the latest conversion that asked for it; empty before the first. */
   canvasHtml: string;
@@ -122,9 +124,9 @@ export function useConvertedDocument(
   makeConverter: () => Converter = createConverter,
 ): ConvertedDocument {
   const [result, setResult] = useState<ConvertedDocument>(() => {
-    if (doc.length > shortDocument) return { html: '', source: '', words: { total: 0, cjk: 0 }, canvasHtml: '' };
+    if (doc.length > shortDocument) return { html: '', source: '', platformId: '', words: { total: 0, cjk: 0 }, canvasHtml: '' };
     const first = convertDocument({ doc, platformId, canvas });
-    return { html: first.html, source: doc, words: first.words, canvasHtml: first.canvasHtml ?? '' };
+    return { html: first.html, source: doc, platformId, words: first.words, canvasHtml: first.canvasHtml ?? '' };
   });
   // The job whose result is shown; none until the first result of a long document.
   const shown = useRef<ConversionJob | null>(doc.length <= shortDocument ? { doc, platformId, canvas } : null);
@@ -159,6 +161,7 @@ export function useConvertedDocument(
         setResult((previous) => ({
           html: converted.html,
           source: next.doc,
+          platformId: next.platformId,
           words: converted.words,
           canvasHtml: converted.canvasHtml ?? previous.canvasHtml,
         }));

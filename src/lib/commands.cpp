@@ -5,6 +5,7 @@
 #include "ai_image.hpp"
 #include "host.hpp"
 #include "png_encode.hpp"
+#include "png_transfer.hpp"
 #include "runtime.hpp"
 #include "secrets.hpp"
 
@@ -31,11 +32,59 @@ void answer(const fw::Responder& r, const std::expected<void, std::string>& v) {
   else r.reject(v.error());
 }
 
+// Writes an encoded picture on the main loop (saves in one folder share the
+// name of their temporary file) and answers everyone waiting for it.
+void write_png_then_answer(fw::App* app, const std::string& path, std::shared_ptr<std::string> png,
+                           std::vector<fw::Responder> waiting) {
+  auto write = [path, png, waiting = std::move(waiting)] {
+    auto written = write_bytes_file_cmd(path, *png);
+    for (const auto& r : waiting) answer(r, written);
+  };
+  if (!app) return write();
+  app->run_on_main(std::move(write));
+}
+
+PngTransfers<fw::Responder>& png_transfers() {
+  static PngTransfers<fw::Responder> transfers;
+  return transfers;
+}
+
+void end_png_transfer(fw::App* app, PngTransferEnd<fw::Responder> end) {
+  if (!end.png) {
+    for (const auto& r : end.waiting) r.reject(end.png.error());
+    return;
+  }
+  write_png_then_answer(app, end.path, std::make_shared<std::string>(std::move(*end.png)), std::move(end.waiting));
+}
+
 // An argument that could not be read answers the call with the framework's error.
 template <class T>
 bool got(const fw::Invocation& inv, const std::expected<T, std::string>& arg) {
   if (!arg) inv.responder.reject(arg.error());
   return arg.has_value();
+}
+
+// One band of a picture sent in parts: checked against its transfer, then
+// compressed on a worker while the next parts arrive.
+void write_png_part(fw::Invocation& inv, std::string path, std::uint32_t w, std::uint32_t h, unsigned channels,
+                    std::uint64_t parts) {
+  auto transfer = fw::arg_string(inv, "transfer");
+  if (!got(inv, transfer)) return;
+  auto part = fw::arg_u64(inv, "part");
+  if (!got(inv, part)) return;
+  if (parts > 0xFFFFFFFFu || *part > 0xFFFFFFFFu) return inv.responder.reject("图片分段不对");
+  PngPart p{std::move(*transfer), std::move(path), w, h, channels, static_cast<std::uint32_t>(*part),
+            static_cast<std::uint32_t>(parts)};
+  auto arrival = png_transfers().arrive(p, inv.body->size(), inv.responder);
+  for (auto& end : arrival.ended) end_png_transfer(inv.app, std::move(end));
+  if (!arrival.accepted) return inv.responder.reject(arrival.accepted.error());
+  fw::runtime().spawn_blocking<std::expected<PngBand, std::string>>(
+      [pixels = inv.body, p] { return encode_png_band(*pixels, p.width, p.height, p.channels, p.part, p.parts); },
+      [p, app = inv.app](std::expected<std::expected<PngBand, std::string>, fw::JoinError> done) {
+        std::expected<PngBand, std::string> band =
+            done ? std::move(*done) : std::unexpected("任务调度失败：" + done.error().description);
+        if (auto end = png_transfers().band_done(p, std::move(band))) end_png_transfer(app, std::move(*end));
+      });
 }
 
 const std::unordered_map<std::string_view, Body>& table() {
@@ -82,7 +131,10 @@ const std::unordered_map<std::string_view, Body>& table() {
       // A canvas's pixels, encoded here: the engine's own PNG encoder takes
       // seconds per ten million pixels. The encoding runs off the main loop;
       // the save itself goes back to it, like every other save (saves in one
-      // folder share the name of their temporary file).
+      // folder share the name of their temporary file). `channels` 3: the
+      // page left out the alpha of an opaque picture. With `parts`, the body
+      // is one band of rows of a transfer in several requests (see
+      // png_transfer.hpp); every part is answered once the file is written.
       {"write_png_file_cmd",
        [](fw::Invocation& inv) {
          auto path = fw::arg_string(inv, "path");
@@ -91,19 +143,23 @@ const std::unordered_map<std::string_view, Body>& table() {
          if (!got(inv, width)) return;
          auto height = fw::arg_u64(inv, "height");
          if (!got(inv, height)) return;
+         auto channels = fw::opt_u64(inv, "channels");
+         if (!got(inv, channels)) return;
+         auto parts = fw::opt_u64(inv, "parts");
+         if (!got(inv, parts)) return;
          if (!inv.body) return inv.responder.reject("PNG 的像素要作为请求正文发送");
          if (*width > 0xFFFFFFFFu || *height > 0xFFFFFFFFu) return inv.responder.reject("图片尺寸不对");
+         const unsigned ch = static_cast<unsigned>(channels->value_or(4));
+         if (ch != 3 && ch != 4) return inv.responder.reject("像素只能是 RGB 或 RGBA");
+         const auto w = static_cast<std::uint32_t>(*width), h = static_cast<std::uint32_t>(*height);
+         if (*parts) return write_png_part(inv, std::move(*path), w, h, ch, **parts);
          fw::runtime().spawn_blocking<std::expected<std::string, std::string>>(
-             [pixels = inv.body, w = static_cast<std::uint32_t>(*width), h = static_cast<std::uint32_t>(*height)] {
-               return encode_png(*pixels, w, h);
-             },
+             [pixels = inv.body, w, h, ch] { return encode_png(*pixels, w, h, 0, ch); },
              [r = inv.responder, path = std::move(*path), app = inv.app](
                  std::expected<std::expected<std::string, std::string>, fw::JoinError> done) {
                if (!done) return r.reject("任务调度失败：" + done.error().description);
                if (!*done) return r.reject(done->error());
-               auto png = std::make_shared<std::string>(std::move(**done));
-               if (!app) return answer(r, write_bytes_file_cmd(path, *png));
-               app->run_on_main([r, path, png] { answer(r, write_bytes_file_cmd(path, *png)); });
+               write_png_then_answer(app, path, std::make_shared<std::string>(std::move(**done)), {r});
              });
        }},
       // The store's calls run on a thread of their own; the answer comes from there.

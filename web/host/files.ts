@@ -87,10 +87,74 @@ export function isRgbaPixels(image: PngImage): image is RgbaPixels {
   return typeof image === 'object' && image !== null && 'rgba' in image && image.rgba instanceof Uint8ClampedArray;
 }
 
-/** Pixels are encoded by the host, on several threads: the engine's own encoder takes seconds per ten million pixels. */
+/** True when every pixel's alpha is 255. */
+export function everyPixelOpaque(rgba: Uint8ClampedArray): boolean {
+  for (let i = 3; i < rgba.length; i += 4) if (rgba[i] !== 255) return false;
+  return true;
+}
+
+/** The rows [begin, end) of part `part` of `parts` (the host splits the same way). */
+export function pngPartRows(height: number, part: number, parts: number): [number, number] {
+  return [Math.floor((height * part) / parts), Math.floor((height * (part + 1)) / parts)];
+}
+
+/** The R, G, B of rows [begin, end), without the alpha. */
+export function rgbRows(rgba: Uint8ClampedArray, width: number, begin: number, end: number): Uint8Array {
+  const out = new Uint8Array((end - begin) * width * 3);
+  for (let i = begin * width * 4, o = 0, stop = end * width * 4; i < stop; i += 4, o += 3) {
+    out[o] = rgba[i]!;
+    out[o + 1] = rgba[i + 1]!;
+    out[o + 2] = rgba[i + 2]!;
+  }
+  return out;
+}
+
+// A long image is a hundred megabytes of pixels: they go in parts of about
+// this size, all at once, so the host reads and compresses one part while
+// the engine still sends the next.
+const pngPartBytes = 16 << 20;
+const mostPngParts = 16;
+
+/** How many parts the pixels go in. */
+export function pngParts(width: number, height: number, channels: number): number {
+  return Math.max(1, Math.min(mostPngParts, height, Math.ceil((width * height * channels) / pngPartBytes)));
+}
+
+function transferId(): string {
+  const c = globalThis.crypto;
+  return typeof c?.randomUUID === 'function' ? c.randomUUID() : `${Date.now()}-${Math.random().toString(36).slice(2)}`;
+}
+
+/**
+ * Pixels are encoded by the host, on several threads: the engine's own
+ * encoder takes seconds per ten million pixels. An opaque picture goes as
+ * R, G, B (a quarter fewer bytes to move); a large one in bands of rows,
+ * each request answered once the whole file is written.
+ */
 export async function writePngFile(path: string, image: PngImage): Promise<void> {
   if (!isRgbaPixels(image)) return writeBinaryFile(path, image);
-  await invoke('write_png_file_cmd', { path, width: image.width, height: image.height }, { body: image.rgba });
+  const { width, height, rgba } = image;
+  const channels = everyPixelOpaque(rgba) ? 3 : 4;
+  const parts = pngParts(width, height, channels);
+  const band = (part: number) => {
+    const [begin, end] = pngPartRows(height, part, parts);
+    return channels === 3 ? rgbRows(rgba, width, begin, end) : rgba.subarray(begin * width * 4, end * width * 4);
+  };
+  if (parts === 1) {
+    await invoke('write_png_file_cmd', { path, width, height, channels }, { body: band(0) });
+    return;
+  }
+  const transfer = transferId();
+  const sent: Promise<unknown>[] = [];
+  for (let part = 0; part < parts; part++) {
+    const one = invoke('write_png_file_cmd', { path, width, height, channels, transfer, part, parts }, { body: band(part) });
+    // Answered below, with the others; a part refused meanwhile is no stray rejection.
+    one.catch(() => {});
+    sent.push(one);
+    // The request starts in a later task: the next band is made while this one is on its way.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  }
+  await Promise.all(sent);
 }
 
 const imageTypes: Record<string, string> = {

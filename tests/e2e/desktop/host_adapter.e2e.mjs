@@ -200,6 +200,35 @@ export const tests = [
         assertEqual(saved, { ok: true, value: pixelsPath }, 'pixels saved');
         const read = execFileSync(imageMagick, [pixelsPath, '-depth', '8', 'rgba:-']);
         assertEqual([...read], rgba, 'pixels read back');
+
+        // A long opaque picture goes as R, G, B in several bands at once; the file holds every row, in order.
+        const longPath = join(dir, 'long.png');
+        scriptDialogs({ save: [longPath] });
+        const [w, h] = [1000, 14000];
+        const long = await app.executeAsync((w, h, done) => {
+          const rgba = new Uint8ClampedArray(w * h * 4);
+          // Each row its own colour: a band out of place or lost shows.
+          for (let y = 0, i = 0; y < h; y++)
+            for (let x = 0; x < w; x++, i += 4) {
+              rgba[i] = y & 255;
+              rgba[i + 1] = (y >> 8) & 255;
+              rgba[i + 2] = x & 255;
+              rgba[i + 3] = 255;
+            }
+          window.__velmoraAutomation.hostAdapter
+            .savePngAs('long.png', { width: w, height: h, rgba })
+            .then((path) => done({ path }), (e) => done({ failure: String(e) }));
+        }, w, h);
+        assertEqual(long, { path: longPath }, 'long picture saved');
+        assertEqual(execFileSync('identify', ['-format', '%w %h %[channels]', longPath], { encoding: 'utf8' }), `${w} ${h} srgb`, 'its size, without alpha');
+        const rgb = execFileSync(imageMagick, [longPath, '-depth', '8', 'rgb:-'], { maxBuffer: 64 << 20 });
+        let wrong = 0;
+        for (let y = 0; y < h; y++)
+          for (const x of [0, 499, w - 1]) {
+            const at = (y * w + x) * 3;
+            if (rgb[at] !== (y & 255) || rgb[at + 1] !== ((y >> 8) & 255) || rgb[at + 2] !== (x & 255)) wrong++;
+          }
+        assertEqual([rgb.length, wrong], [w * h * 3, 0], 'every row read back in its place');
       } finally {
         rmSync(doubleFile(), { force: true });
         rmSync(doubleFile() + '.log', { force: true });

@@ -36,6 +36,8 @@ describe('withHighlightCss', () => {
     ['plain HTML', '<p>x</p>', 'one-dark', `<style>${highlightThemeCss('one-dark')}</style><p>x</p>`],
     ['a style element anywhere', '<p>x</p><style>p{}</style>', 'one-dark', '<p>x</p><style>p{}</style>'],
     ['a capitalised style tag with attributes', '<p>x</p>\n<STYLE media="print">', 'one-dark', '<p>x</p>\n<STYLE media="print">'],
+    ['"<style" whose ">" comes much later', '<style <style <p>x</p>', 'one-dark', '<style <style <p>x</p>'],
+    ['"<style" with no ">" after it', '<p>x</p><style <style', 'one-dark', `<style>${highlightThemeCss('one-dark')}</style><p>x</p><style <style`],
   ])('%s', (_label, html, id, expected) => {
     expect(withHighlightCss(html, id)).toBe(expected);
   });

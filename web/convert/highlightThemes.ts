@@ -97,10 +97,18 @@ export function highlightThemeCss(id: string): string {
   return highlightRules(findHighlightTheme(id)).map(cssRule).join('\n');
 }
 
-const STYLE_OPEN_TAG = /<style[^>]*>/i;
+/**
+ * The text holds an opening style tag ("<style", anything but ">", then ">"):
+ * the first "<style" and any ">" after it, found in one pass each (the
+ * pattern itself retries from every "<style" of a text with no ">" after).
+ */
+function holdsStyleTag(html: string): boolean {
+  const open = /<style/i.exec(html);
+  return open !== null && html.indexOf('>', open.index) !== -1;
+}
 
 /** An HTML text that already carries a style element never gets a second theme. */
 export function withHighlightCss(html: string, id: string): string {
-  if (STYLE_OPEN_TAG.test(html)) return html;
+  if (holdsStyleTag(html)) return html;
   return `<style>${highlightThemeCss(id)}</style>${html}`;
 }

@@ -189,6 +189,15 @@ export function localPathOf(pathOrUrl: string): string {
   return rest;
 }
 
+/**
+ * The asset address of the empty path: the asset address of a path is this
+ * followed by the path percent-encoded (so code off the page, the conversion
+ * worker, can make one). Null without the host.
+ */
+export function assetAddressBase(): string | null {
+  return isDesktopShell ? convertFileSrc('') : null;
+}
+
 // Sources the page can load by themselves: web addresses and inline pictures.
 const loadableAddress = /^(https?|data):/i;
 

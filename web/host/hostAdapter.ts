@@ -60,6 +60,7 @@ export {
   takeStartFile,
 } from './events';
 export {
+  assetAddressBase,
   bytesToBase64,
   homeDir,
   localPathOf,

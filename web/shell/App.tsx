@@ -88,7 +88,7 @@ export function App() {
   const { setStatus } = statusLine;
   const [toolbarConfig, setToolbarConfig] = useState(loadToolbarConfig);
 
-  const derived = useDerivedValues(doc, diskText, filePath, platformId, adapter, shellMode, lastEdit.current);
+  const derived = useDerivedValues(doc, diskText, filePath, platformId, adapter, shellMode, lastEdit.current, state.highlightThemeId);
   const { dirty } = derived;
   // Held for the whole run: a generation may end long after its dialog closed.
   const detail = useProductDetailLoader({
@@ -163,7 +163,7 @@ export function App() {
     doc,
     platformId,
     highlightThemeId: state.highlightThemeId,
-    preview: { html: derived.writingHtml, source: derived.writingHtmlSource, platformId: derived.writingHtmlPlatform },
+    preview: derived.writingConversion,
     editor,
     commitDoc,
     setStatus,
@@ -453,7 +453,7 @@ export function App() {
         ),
         previewPane: panesHeld ? null : (
           <PreviewPane
-            html={derived.writingHtml}
+            html={derived.previewHtml}
             source={derived.writingHtmlSource}
             fileName={derived.fileName}
             highlightThemeId={state.highlightThemeId}

@@ -6,7 +6,8 @@ import { flushSync } from 'react-dom';
 import { parseBlocks, type Block } from '../blocks';
 import { countImages, loadHighlightThemeId, type ImageCount, type PlatformAdapter, type WordCount } from '../convert';
 import { shortDocument, useConvertedDocument } from '../writing/previewRender';
-import { knownStartFile } from '../host/hostAdapter';
+import { assetAddressBase, knownStartFile } from '../host/hostAdapter';
+import { documentFolder } from '../writing/localImages';
 import { loadLocalVersions, type LocalVersion } from '../writing/versions';
 import type { CanvasTarget } from './canvasRequests';
 import { useDirty, type RecordedEdit } from './dirtyState';
@@ -216,15 +217,23 @@ export interface DerivedValues {
    * rendering or converting throws.
    */
   writingHtml: string;
+  /** writingHtml as the preview shows it: local pictures at the addresses the host serves them under. */
+  previewHtml: string;
   /** The text writingHtml was converted from. */
   writingHtmlSource: string;
   /** The platform writingHtml was adapted for. */
   writingHtmlPlatform: string;
+  /** writingHtml with what it was made of (text, platform, theme), for a copy that can take it as it is. */
+  writingConversion: { html: string; source: string; platformId: string; highlightThemeId?: string };
   /**
    * The publish blocks rendered and cleaned for the platform, without inline
    * styles; converted off the typing path while the shell is in publish mode.
    */
   canvasBodyHtml: string;
+  /** The text canvasBodyHtml was made from (it is kept, unchanged, outside publish mode); null before the first. */
+  canvasBodySource: string | null;
+  /** The document's folder: relative picture addresses are read against it. */
+  documentFolder: string | null;
   imageCount: ImageCount;
 }
 
@@ -244,12 +253,15 @@ export function useDerivedValues(
   adapter: PlatformAdapter,
   shellMode: ShellMode,
   lastEdit: RecordedEdit | null = null,
+  highlightThemeId?: string,
 ): DerivedValues {
   const dirty = useDirty(doc, diskText, lastEdit);
   const fileName = useMemo(() => fileNameOf(filePath), [filePath]);
   const publishing = shellMode === 'publish';
   const blocks = useMemo(() => (publishing ? parseBlocks(doc) : noBlocks), [doc, publishing]);
-  const converted = useConvertedDocument(doc, platformId, publishing);
+  const folder = documentFolder(filePath);
+  const pictures = useMemo(() => ({ folder, assetBase: assetAddressBase() }), [folder]);
+  const converted = useConvertedDocument(doc, { platformId, canvas: publishing, highlightThemeId, pictures });
   const isMarkdownDelivery = adapter.def.delivery === 'markdown';
   const imageCount = useMemo(() => countImages(converted.canvasHtml), [converted.canvasHtml]);
   return {
@@ -259,9 +271,13 @@ export function useDerivedValues(
     wordCount: converted.words,
     isMarkdownDelivery,
     writingHtml: converted.html,
+    previewHtml: converted.previewHtml,
     writingHtmlSource: converted.source,
     writingHtmlPlatform: converted.platformId,
+    writingConversion: converted,
     canvasBodyHtml: converted.canvasHtml,
+    canvasBodySource: converted.canvasSource,
+    documentFolder: folder,
     imageCount,
   };
 }

@@ -82,12 +82,13 @@ describe('copyForPlatform', () => {
     expect(statuses).toEqual([status]);
   });
 
-  it("takes the preview's conversion of the same text for the same platform, and renders anything else", async () => {
+  it("takes the preview's conversion of the same text for the same platform in the same theme, and renders anything else", async () => {
     const mark = '<p>the preview’s own conversion</p>';
     const rendered = (id: string) => withHighlightCss(getPlatformAdapter(id).adapt(renderMarkdown(doc)), 'velmora-light');
     const cases: Array<[ContentOperationsInput['preview'], string, string]> = [
-      [{ html: mark, source: doc, platformId: 'weixin' }, 'weixin', withHighlightCss(mark, 'velmora-light')],
-      // Converted for another platform, from an older text, or nothing yet.
+      [{ html: mark, source: doc, platformId: 'weixin', highlightThemeId: 'velmora-light' }, 'weixin', withHighlightCss(mark, 'velmora-light')],
+      // Converted for another platform, in another theme, from an older text, or nothing yet.
+      [{ html: mark, source: doc, platformId: 'weixin', highlightThemeId: 'one-dark' }, 'weixin', rendered('weixin')],
       [{ html: mark, source: doc, platformId: 'zhihu' }, 'weixin', rendered('weixin')],
       [{ html: mark, source: doc + 'x', platformId: 'weixin' }, 'weixin', rendered('weixin')],
       [{ html: '', source: '', platformId: '' }, 'weixin', rendered('weixin')],
@@ -101,6 +102,16 @@ describe('copyForPlatform', () => {
     const { ops, copied } = setup({ preview: { html: mark, source: doc, platformId: 'zhihu' } });
     await ops.copyForPlatform('zhihu', 'canvas');
     expect(copied).toEqual([filterForPlatform(renderMarkdown(blocksText), 'zhihu')]);
+  });
+
+  it('writes code in the chosen theme\'s colours, inline and in the style element', async () => {
+    const { ops, copied } = setup({ highlightThemeId: 'one-dark' });
+    await ops.copyForPlatform('weixin', 'writing');
+    // One Dark's background on the code block and its keyword colour on "let".
+    expect(copied[0]).toMatch(/<pre[^>]*style="[^"]*#282c34/);
+    expect(copied[0]).toContain('color: #c678dd');
+    expect(copied[0]).not.toContain('#f6f7f9');
+    expect(copied[0]!.startsWith('<style>.hljs{color:#abb2bf;background:#282c34;}')).toBe(true);
   });
 
   it('says "复制失败" and answers false when the clipboard refuses', async () => {

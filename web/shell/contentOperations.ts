@@ -9,6 +9,7 @@ import type { Dispatch, SetStateAction } from 'react';
 import { parseBlocks, serializeBlocks } from '../blocks';
 import { filterForPlatform, getPlatformAdapter, renderMarkdown, withHighlightCss } from '../convert';
 import type { EditorSlot } from '../writing/editorHandle';
+import { convertedHtml } from '../writing/previewConversion';
 import type { TextEdit, TextSelection } from '../writing/textOperations';
 import { hostAdapter } from '../host/hostAdapter';
 import { setFindMarks } from '../writing/find/findMarks';
@@ -31,11 +32,12 @@ export interface ContentOperationsInput extends InsertOperationsInput {
   platformId: string;
   highlightThemeId: string;
   /**
-   * The preview's last conversion (HTML adapted for a platform, from a text):
-   * a copy of that same text for that platform takes it instead of rendering
-   * the text again, which for a long text takes seconds.
+   * The preview's last conversion (HTML adapted for a platform, code in a
+   * theme, from a text): a copy of that same text for that platform in that
+   * theme takes it instead of rendering the text again, which for a long text
+   * takes seconds.
    */
-  preview?: { html: string; source: string; platformId: string };
+  preview?: { html: string; source: string; platformId: string; highlightThemeId?: string };
   editor: EditorSlot;
   commitDoc: (text: string) => void;
   setStatus: (text: string | null) => void;
@@ -245,7 +247,8 @@ export function createContentOperations(input: ContentOperationsInput): ContentO
       return copy(html, `已按「${name}」复制推文排版 HTML`);
     }
     const shown = input.preview;
-    const adapted = shown && shown.source === doc && shown.platformId === id ? shown.html : orEmpty(() => adapter.adapt(renderMarkdown(doc)));
+    const reusable = shown && shown.source === doc && shown.platformId === id && shown.highlightThemeId === highlightThemeId;
+    const adapted = reusable ? shown.html : convertedHtml(doc, id, highlightThemeId);
     const html = withHighlightCss(adapted, highlightThemeId);
     return copy(html, `已按「${name}」复制排版 HTML`);
   };

@@ -2,8 +2,8 @@
 // The publish rail as the root component wires it: the bars in their places,
 // picking a platform storing it and copying in its format, the link export
 // opening the panel with the page, the link dialog writing into the text.
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { allowLayoutlessEditor, editorText, editorView } from '../writing/editor.test-util';
 import { App } from './App';
 import { resetDraftSession } from './drafts';
@@ -19,8 +19,29 @@ beforeEach(() => {
     value: { writeText: async (text: string) => void copied.push(text), readText: async () => 'https://s.test/a b' },
   });
 });
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
 beforeAll(allowLayoutlessEditor);
+
+/** The blobs the browser fallback offers as downloads. */
+function captureDownloads(): Blob[] {
+  const blobs: Blob[] = [];
+  Object.defineProperty(URL, 'createObjectURL', { configurable: true, value: (blob: Blob) => (blobs.push(blob), 'blob:x') });
+  Object.defineProperty(URL, 'revokeObjectURL', { configurable: true, value: () => {} });
+  // The download's click would navigate.
+  vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {});
+  return blobs;
+}
+
+function blobText(blob: Blob): Promise<string> {
+  return new Promise((resolve) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result));
+    reader.readAsText(blob);
+  });
+}
 
 function start(mode: 'writing' | 'publish', doc = '# 标题\n\n正文 https://s.test\n') {
   localStorage.setItem('velmora-app-mode', mode);
@@ -70,6 +91,24 @@ describe('the publish rail in the root component', () => {
     fireEvent.click(within(dialog).getByRole('button', { name: '插入' }));
     expect(editorText()).toBe('see [here](<https://s.test/a b>) now');
     expect(screen.queryByRole('dialog', { name: '插入链接' })).toBeNull();
+  });
+
+  it('exports the page with code in the chosen theme, also right after an edit', async () => {
+    localStorage.setItem('markdown-highlight-theme', 'one-dark');
+    const pages = captureDownloads();
+    start('writing', '# 代码\n\n```js\nconst a = 1;\n```\n');
+    const exportPage = async () => {
+      fireEvent.click(screen.getByRole('button', { name: '发布产物' }));
+      await act(async () => fireEvent.click(screen.getByText('整篇 HTML')));
+      await waitFor(async () => expect(pages.length).toBeGreaterThan(0));
+      return blobText(pages.pop()!);
+    };
+    // The converted body, and a conversion of the text as it stands when the export comes inside the pause.
+    for (const page of [await exportPage(), (act(() => editorView().dispatch({ changes: { from: 0, insert: 'x' } })), await exportPage())]) {
+      expect(page).toMatch(/<pre[^>]*style="[^"]*#282c34/);
+      expect(page).toContain('color: #c678dd');
+      expect(page).not.toContain('#f6f7f9');
+    }
   });
 
   it('opens the QR dialog from the toolbar', () => {

@@ -61,7 +61,7 @@ export function useDelivery(input: DeliveryInput): Delivery {
   // The converted bodies follow the text after a pause; an export started
   // inside that pause converts the text as it stands, so it never leaves out
   // the last words typed.
-  const exportConversion = () => convertDocument({ doc: input.doc, platformId, canvas: true });
+  const exportConversion = () => convertDocument({ doc: input.doc, platformId, canvas: true, highlightThemeId: input.highlightThemeId });
   const dispatcher = useExportDispatcher({
     doc: input.doc,
     fileName: input.fileName,

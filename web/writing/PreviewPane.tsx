@@ -2,14 +2,12 @@
 // platform takes it, in the sandboxed frame, with the platform copy button.
 import { useMemo } from 'react';
 import { withHighlightCss } from '../convert/highlightThemes';
-import { hostAdapter } from '../host/hostAdapter';
 import { CopyButton } from './CopyButton';
 import { documentTitle } from './displayHelpers';
-import { rewriteLocalImages } from './localImages';
 import { PreviewFrame } from './PreviewFrame';
 
 export interface PreviewPaneProps {
-  /** The converted HTML (the shell's writingHtml). */
+  /** The converted HTML as the preview shows it, local pictures at loadable addresses (the shell's previewHtml). */
   html: string;
   /** The text that HTML was converted from: the title comes from it. */
   source: string;
@@ -21,10 +19,7 @@ export interface PreviewPaneProps {
 }
 
 export function PreviewPane({ html, source, fileName, highlightThemeId, platformName, onCopy }: PreviewPaneProps) {
-  const body = useMemo(
-    () => withHighlightCss(rewriteLocalImages(html, hostAdapter.resolveAsset), highlightThemeId),
-    [html, highlightThemeId],
-  );
+  const body = useMemo(() => withHighlightCss(html, highlightThemeId), [html, highlightThemeId]);
   const title = useMemo(() => documentTitle(source, fileName), [source, fileName]);
   return (
     <>

@@ -20,12 +20,23 @@ function manualConverter() {
   return { started, make: () => converter, finish };
 }
 
+const weixin = { platformId: 'weixin', canvas: false };
+
 describe('useConvertedDocument', () => {
   it('works a short document out at once, then waits for a pause in typing', () => {
     const c = manualConverter();
-    const { result, rerender } = renderHook(({ doc }) => useConvertedDocument(doc, 'weixin', false, c.make), { initialProps: { doc: '# a b' } });
-    const first = convertDocument({ doc: '# a b', platformId: 'weixin', canvas: false });
-    expect(result.current).toEqual({ html: first.html, source: '# a b', platformId: 'weixin', words: first.words, canvasHtml: '' });
+    const { result, rerender } = renderHook(({ doc }) => useConvertedDocument(doc, weixin, c.make), { initialProps: { doc: '# a b' } });
+    const first = convertDocument({ doc: '# a b', ...weixin });
+    expect(result.current).toEqual({
+      html: first.html,
+      previewHtml: first.html,
+      source: '# a b',
+      platformId: 'weixin',
+      highlightThemeId: undefined,
+      words: first.words,
+      canvasHtml: '',
+      canvasSource: null,
+    });
     rerender({ doc: '# ab' });
     act(() => vi.advanceTimersByTime(shortPauseMs - 1));
     rerender({ doc: '# abc' });
@@ -40,7 +51,7 @@ describe('useConvertedDocument', () => {
   it('keeps the last finished result while a conversion runs, and queues only the latest text behind it', () => {
     const c = manualConverter();
     const long = 'x'.repeat(60_000);
-    const { result, rerender } = renderHook(({ doc }) => useConvertedDocument(doc, 'weixin', false, c.make), { initialProps: { doc: long } });
+    const { result, rerender } = renderHook(({ doc }) => useConvertedDocument(doc, weixin, c.make), { initialProps: { doc: long } });
     expect(result.current.html).toBe('');
     act(() => vi.advanceTimersByTime(longPauseMs));
     expect(c.started).toHaveLength(1);
@@ -58,21 +69,48 @@ describe('useConvertedDocument', () => {
 
   it('converts again for another platform, and asks for the canvas body in publish mode and keeps it after', () => {
     const c = manualConverter();
-    const { result, rerender } = renderHook(({ id, canvas }) => useConvertedDocument('# t', id, canvas, c.make), {
-      initialProps: { id: 'weixin', canvas: false },
+    const { result, rerender } = renderHook(({ doc, id, canvas }) => useConvertedDocument(doc, { platformId: id, canvas }, c.make), {
+      initialProps: { doc: '# t', id: 'weixin', canvas: false },
     });
-    rerender({ id: 'zhihu', canvas: false });
+    rerender({ doc: '# t', id: 'zhihu', canvas: false });
     act(() => vi.advanceTimersByTime(shortPauseMs));
-    expect(c.started.map((s) => s.job)).toEqual([{ doc: '# t', platformId: 'zhihu', canvas: false }]);
+    expect(c.started.map((s) => s.job)).toMatchObject([{ doc: '# t', platformId: 'zhihu', canvas: false }]);
     c.finish(0, 'z');
-    rerender({ id: 'zhihu', canvas: true });
+    rerender({ doc: '# t', id: 'zhihu', canvas: true });
     act(() => vi.advanceTimersByTime(shortPauseMs));
     c.finish(1, 'z', '<h1>t</h1>');
-    expect(result.current.canvasHtml).toBe('<h1>t</h1>');
-    rerender({ id: 'weixin', canvas: false });
+    expect(result.current).toMatchObject({ canvasHtml: '<h1>t</h1>', canvasSource: '# t' });
+    // Back in writing mode the canvas body stays, and says which text it is of.
+    rerender({ doc: '# t2', id: 'weixin', canvas: false });
     act(() => vi.advanceTimersByTime(shortPauseMs));
     c.finish(2, 'w');
-    expect(result.current.canvasHtml).toBe('<h1>t</h1>');
+    expect(result.current).toMatchObject({ source: '# t2', canvasHtml: '<h1>t</h1>', canvasSource: '# t' });
+  });
+
+  it('converts code in the chosen theme and again when the theme changes', () => {
+    const c = manualConverter();
+    const doc = '```js\nconst a = 1;\n```';
+    const { result, rerender } = renderHook(({ theme }) => useConvertedDocument(doc, { ...weixin, highlightThemeId: theme }, c.make), {
+      initialProps: { theme: 'one-dark' },
+    });
+    // The first result, worked out at once, is in One Dark: its background, not the default's.
+    expect(result.current.html).toContain('#282c34');
+    expect(result.current.html).not.toContain('#f6f7f9');
+    rerender({ theme: 'github-light' });
+    act(() => vi.advanceTimersByTime(shortPauseMs));
+    expect(c.started.map((s) => s.job.highlightThemeId)).toEqual(['github-light']);
+  });
+
+  it('gives the preview local pictures at the host\'s addresses, relative ones read against the folder, and delivers them as written', () => {
+    const pictures = { folder: '/home/u/文章', assetBase: 'asset://localhost/' };
+    const { result } = renderHook(() =>
+      useConvertedDocument('![a](cover.png)\n\n![b](/pics/b.png)\n\n![c](https://x.test/c.png)', { ...weixin, pictures }, manualConverter().make),
+    );
+    expect(result.current.previewHtml).toContain(`src="asset://localhost/${encodeURIComponent('/home/u/文章/cover.png')}"`);
+    expect(result.current.previewHtml).toContain(`src="asset://localhost/${encodeURIComponent('/pics/b.png')}"`);
+    expect(result.current.previewHtml).toContain('src="https://x.test/c.png"');
+    expect(result.current.html).toContain('src="cover.png"');
+    expect(result.current.html).toContain('src="/pics/b.png"');
   });
 
   it('converts on the page where no worker can start', () => {

@@ -4,7 +4,15 @@
 // ready. While one conversion runs, only the latest text waits behind it.
 import { useEffect, useRef, useState } from 'react';
 import type { WordCount } from '../convert/renderer';
-import { convertDocument, type Conversion, type ConversionAnswer, type ConversionJob, type ConversionRequest } from './previewConversion';
+import {
+  convertDocument,
+  type Conversion,
+  type ConversionAnswer,
+  type ConversionJob,
+  type ConversionRequest,
+  type ConversionSettings,
+  type PreviewPictures,
+} from './previewConversion';
 
 /** Below this many code units a change is converted after a short pause, and the first result at once. */
 export const shortDocument = 50_000;
@@ -97,19 +105,32 @@ export function createConverter(start: () => Worker | null = startWorker): Conve
 }
 
 export interface ConvertedDocument {
-  /** The preview's HTML. */
+  /** The converted HTML (pictures as written: what the exports deliver). */
   html: string;
+  /** The preview's copy of it, local pictures at loadable addresses. */
+  previewHtml: string;
   /** The text the results were worked out from. */
   source: string;
-  /** The platform the preview's HTML was adapted for. */
+  /** The platform the HTML was adapted for, and the theme its code is coloured in. */
   platformId: string;
+  highlightThemeId: string | undefined;
   words: WordCount;
   /** The canvas body of the latest conversion that asked for it; empty before the first. */
   canvasHtml: string;
+  /** The text that canvas body was made from; null before the first. */
+  canvasSource: string | null;
 }
 
+const samePictures = (a: PreviewPictures | undefined, b: PreviewPictures | undefined) =>
+  (a?.folder ?? null) === (b?.folder ?? null) && (a?.assetBase ?? null) === (b?.assetBase ?? null);
+
 const sameJob = (a: ConversionJob | null, b: ConversionJob) =>
-  a !== null && a.doc === b.doc && a.platformId === b.platformId && a.canvas === b.canvas;
+  a !== null &&
+  a.doc === b.doc &&
+  a.platformId === b.platformId &&
+  a.canvas === b.canvas &&
+  a.highlightThemeId === b.highlightThemeId &&
+  samePictures(a.pictures, b.pictures);
 
 /**
  * The conversions of the document for the platform (with the canvas body
@@ -119,17 +140,21 @@ const sameJob = (a: ConversionJob | null, b: ConversionJob) =>
  */
 export function useConvertedDocument(
   doc: string,
-  platformId: string,
-  canvas: boolean,
+  settings: ConversionSettings,
   makeConverter: () => Converter = createConverter,
 ): ConvertedDocument {
+  const { platformId, canvas, highlightThemeId } = settings;
+  const folder = settings.pictures?.folder ?? null;
+  const assetBase = settings.pictures?.assetBase ?? null;
+  const jobOf = (text: string): ConversionJob => ({ doc: text, platformId, canvas, highlightThemeId, pictures: { folder, assetBase } });
   const [result, setResult] = useState<ConvertedDocument>(() => {
-    if (doc.length > shortDocument) return { html: '', source: '', platformId: '', words: { total: 0, cjk: 0 }, canvasHtml: '' };
-    const first = convertDocument({ doc, platformId, canvas });
-    return { html: first.html, source: doc, platformId, words: first.words, canvasHtml: first.canvasHtml ?? '' };
+    if (doc.length > shortDocument) {
+      return { html: '', previewHtml: '', source: '', platformId: '', highlightThemeId: undefined, words: { total: 0, cjk: 0 }, canvasHtml: '', canvasSource: null };
+    }
+    return resultOf(jobOf(doc), convertDocument(jobOf(doc)), null);
   });
   // The job whose result is shown; none until the first result of a long document.
-  const shown = useRef<ConversionJob | null>(doc.length <= shortDocument ? { doc, platformId, canvas } : null);
+  const shown = useRef<ConversionJob | null>(doc.length <= shortDocument ? jobOf(doc) : null);
   const converter = useRef<Converter | null>(null);
   const running = useRef(false);
   const queued = useRef<ConversionJob | null>(null);
@@ -145,7 +170,7 @@ export function useConvertedDocument(
   }, [makeConverter]);
 
   useEffect(() => {
-    const job: ConversionJob = { doc, platformId, canvas };
+    const job = jobOf(doc);
     if (sameJob(shown.current, job)) {
       queued.current = null;
       return;
@@ -158,13 +183,7 @@ export function useConvertedDocument(
         if (converter.current !== c) return;
         running.current = false;
         shown.current = next;
-        setResult((previous) => ({
-          html: converted.html,
-          source: next.doc,
-          platformId: next.platformId,
-          words: converted.words,
-          canvasHtml: converted.canvasHtml ?? previous.canvasHtml,
-        }));
+        setResult((previous) => resultOf(next, converted, previous));
         const waiting = queued.current;
         queued.current = null;
         if (waiting && !sameJob(next, waiting)) run(waiting);
@@ -178,7 +197,25 @@ export function useConvertedDocument(
       doc.length <= shortDocument ? shortPauseMs : longPauseMs,
     );
     return () => clearTimeout(timer);
-  }, [doc, platformId, canvas]);
+    // jobOf reads only these.
+  }, [doc, platformId, canvas, highlightThemeId, folder, assetBase]);
 
   return result;
+}
+
+// A conversion that did not ask for the canvas body keeps the one before,
+// with the text that one was made from.
+function resultOf(job: ConversionJob, converted: Conversion, previous: ConvertedDocument | null): ConvertedDocument {
+  const canvasMade = converted.canvasHtml !== null;
+  const source = job.doc;
+  return {
+    html: converted.html,
+    previewHtml: converted.previewHtml ?? converted.html,
+    source,
+    platformId: job.platformId,
+    highlightThemeId: job.highlightThemeId,
+    words: converted.words,
+    canvasHtml: canvasMade ? converted.canvasHtml! : (previous?.canvasHtml ?? ''),
+    canvasSource: canvasMade ? source : (previous?.canvasSource ?? null),
+  };
 }

@@ -196,7 +196,9 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
       ref={root}
       data-canvas-root=""
       data-board-editing={editing ? 'true' : 'false'}
-      className={`relative h-full min-h-0 w-full min-w-0 flex-1 overflow-hidden bg-surface-muted${grid ? ' canvas-grid' : ''}${
+      // Focusable from code only: where the focus goes when inside-editing ends.
+      tabIndex={-1}
+      className={`relative h-full min-h-0 w-full min-w-0 flex-1 overflow-hidden bg-surface-muted outline-none${grid ? ' canvas-grid' : ''}${
         editing && state.dropHighlight ? ' ring-2 ring-inset ring-accent' : ''
       }`}
       style={{

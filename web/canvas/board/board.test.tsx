@@ -172,6 +172,60 @@ describe('selection', () => {
   });
 });
 
+describe('leaving inside-editing', () => {
+  const field = () => moduleEl('a').querySelector('input') as HTMLInputElement;
+  const leave: [string, () => void][] = [
+    ['a press on the empty canvas', () => {
+      fireEvent.mouseDown(root(), { button: 0 });
+      fireEvent.mouseUp(window);
+    }],
+    ['Escape in the module', () => fireEvent.keyDown(field(), { key: 'Escape' })],
+    ['完成', () => {
+      const done = screenButton('完成');
+      fireEvent.mouseDown(done, { button: 0 });
+      fireEvent.mouseUp(window);
+      fireEvent.click(done);
+    }],
+  ];
+  const screenButton = (label: string) => Array.from(document.querySelectorAll('button')).find((b) => b.textContent === label)!;
+
+  it.each(leave)('by %s takes the focus out of the module: the board\'s keys act on the board', (_way, way) => {
+    render(
+      <Harness
+        initial={workspaceOf({ modules: [mod('a', 0, 0), mod('b', 400, 0)] })}
+        renderModule={(module) => <input aria-label={module.id} defaultValue="# A" />}
+      />,
+    );
+    fireEvent.doubleClick(moduleEl('a'));
+    act(() => field().focus());
+    expect(document.activeElement).toBe(field());
+    way();
+    expect(moduleEl('a').getAttribute('data-module-mode')).toBe('arrange');
+    expect(moduleEl('a').contains(document.activeElement)).toBe(false);
+    expect(document.activeElement).toBe(root());
+    // A plain press selects; Delete, sent where the focus now is, removes the module.
+    fireEvent.mouseDown(moduleEl('a'), { button: 0, clientX: 10, clientY: 10 });
+    fireEvent.mouseUp(window);
+    fireEvent.keyDown(document.activeElement!, { key: 'Delete' });
+    expect(current.modules.map((m) => m.id)).toEqual(['b']);
+  });
+
+  it('leaves a focus outside the board where it is', () => {
+    render(
+      <>
+        <input aria-label="outside" />
+        <Harness initial={workspaceOf({ modules: [mod('a', 0, 0)] })} />
+      </>,
+    );
+    fireEvent.doubleClick(moduleEl('a'));
+    const outside = document.querySelector('input[aria-label="outside"]') as HTMLInputElement;
+    act(() => outside.focus());
+    fireEvent.keyDown(outside, { key: 'Escape' });
+    expect(moduleEl('a').getAttribute('data-module-mode')).toBe('arrange');
+    expect(document.activeElement).toBe(outside);
+  });
+});
+
 describe('pointer', () => {
   it.each([
     [2, 100, 50],
@@ -208,6 +262,42 @@ describe('pointer', () => {
     expect(byId('a').frameId).toBe('f2');
     drag(moduleEl('a'), { x: 310, y: 310 }, { x: 1310, y: 1310 });
     expect(byId('a').frameId).toBeUndefined();
+  });
+
+  it('a click, even with a 2 px shake, keeps every frame membership; only a drag reassigns it', () => {
+    const frames = [{ id: 'f1', title: '一', x: 0, y: 0, w: 600, h: 600 }];
+    // a lies in the frame but was taken out of it; b belongs to it from outside.
+    const initial = workspaceOf({ frames, modules: [mod('a', 100, 100), mod('b', 1000, 1000, { frameId: 'f1' })] });
+    render(<Harness initial={initial} />);
+    const click = (id: string, shake: number) => {
+      const m = byId(id);
+      fireEvent.mouseDown(moduleEl(id), { button: 0, clientX: m.x + 10, clientY: m.y + 10 });
+      fireEvent.mouseMove(window, { buttons: 1, clientX: m.x + 10 + shake, clientY: m.y + 10 - shake });
+      fireEvent.mouseUp(window, { clientX: m.x + 10 + shake, clientY: m.y + 10 - shake });
+    };
+    for (const shake of [0, 2]) {
+      click('a', shake);
+      click('b', shake);
+    }
+    expect(byId('a')).toMatchObject({ x: 100, y: 100 });
+    expect(byId('a').frameId).toBeUndefined();
+    expect(byId('b')).toMatchObject({ x: 1000, y: 1000, frameId: 'f1' });
+    // 3 px is a drag: the module moves and its centre decides.
+    drag(moduleEl('a'), { x: 110, y: 110 }, { x: 113, y: 110 });
+    expect(byId('a')).toMatchObject({ x: 103, frameId: 'f1' });
+    drag(moduleEl('b'), { x: 1010, y: 1010 }, { x: 1110, y: 1010 });
+    expect(byId('b').frameId).toBeUndefined();
+  });
+
+  it('a right press selects a module as it selects a frame, and changes nothing else', () => {
+    const selections: (CanvasSelection | null)[] = [];
+    const initial = firstRunWorkspace();
+    render(<Harness initial={initial} onSelectionChange={(s) => selections.push(s)} />);
+    fireEvent.mouseDown(frameHeader('frame-first'), { button: 2 });
+    expect(selections.at(-1)).toEqual({ type: 'frame', id: 'frame-first' });
+    fireEvent.mouseDown(moduleEl('m-first'), { button: 2 });
+    expect(selections.at(-1)).toEqual({ type: 'module', id: 'm-first' });
+    expect(current).toBe(initial);
   });
 
   it('a move with no button pressed ends the drag as a release does: guides and link cleared, frame recomputed', () => {

@@ -482,6 +482,22 @@ describe('dock', () => {
     expect(current).toEqual(marked ? [marked] : []);
   });
 
+  it('from 10 % (zoom to selection) no step or drag out zooms in, and no menu row is marked 当前', () => {
+    render(<Harness initial={workspaceOf({ view: { x: 0, y: 0, scale: 0.1 } })} />);
+    sizeRoot();
+    fireEvent.click(zoom());
+    expect(Array.from(document.querySelectorAll('[data-zoom-row]')).filter((row) => row.textContent?.endsWith('当前'))).toEqual([]);
+    fireEvent.click(screen.getByText('缩小一级'));
+    zoomDrag(-60);
+    fireEvent.keyDown(window, { key: '-', ctrlKey: true });
+    fireEvent.wheel(document.querySelector('[data-canvas-root]')!, { deltaY: 100, clientX: 400, clientY: 300 });
+    expect(current.view.scale).toBe(0.1);
+    expect(zoom().textContent).toContain('10%');
+    fireEvent.click(zoom());
+    fireEvent.click(screen.getByText('放大一级'));
+    expect(current.view.scale).toBe(0.25);
+  });
+
   it('回到上次缩放 swaps the two zooms; 缩放到选中 needs a selection', () => {
     render(<Harness initial={workspaceOf({ modules: [mod('m', 0, 0)] })} />);
     sizeRoot();

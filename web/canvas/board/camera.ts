@@ -33,7 +33,9 @@ export class BoardCamera {
 
   constructor(private readonly board: BoardCore) {}
 
+  /** A camera the rule kept (the very same value) sends nothing. */
   setCamera(camera: CanvasCamera): void {
+    if (camera === this.board.workspace.view) return;
     this.board.send({ ...this.board.workspace, view: camera });
   }
 

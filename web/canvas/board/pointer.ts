@@ -6,6 +6,7 @@ import { bringToFront, isLocked, isPanGesture } from '../model/index';
 import {
   beginInteraction,
   canvasPoint,
+  dragStarted,
   interactionStep,
   noInteraction,
   releaseStep,
@@ -22,6 +23,8 @@ export type PointerLike = Pick<MouseEvent, 'clientX' | 'clientY' | 'button' | 'p
 
 export class PointerInteractions {
   private interaction: CanvasInteraction = noInteraction;
+  /** The pointer has left the press's spot: from then on the steps move things. */
+  private dragged = false;
   private dragOrigin = { left: 0, top: 0 };
   private listening = false;
 
@@ -55,6 +58,7 @@ export class PointerInteractions {
     this.dragOrigin = rect ? { left: rect.left, top: rect.top } : { left: 0, top: 0 };
     const interaction = beginInteraction(board.workspace, asked, canvasPoint(event, this.dragOrigin));
     this.interaction = interaction;
+    this.dragged = false;
     if (interaction.kind === 'none') {
       this.stopListening();
       board.update({ interaction: 'none' });
@@ -67,7 +71,12 @@ export class PointerInteractions {
   /** A press on a module in arrange mode. */
   startModuleDrag(event: PointerLike, id: string): void {
     const board = this.board;
-    if (event.button === 2) return;
+    // A right press selects the module, as it selects a frame, and starts
+    // nothing: the menu opens on the selection.
+    if (event.button === 2) {
+      if (!this.isPanGesture(event)) this.selection.selectModule(id);
+      return;
+    }
     if (this.isPanGesture(event)) {
       this.selection.clearSelection();
       this.startInteraction(event, { kind: 'pan' });
@@ -115,7 +124,10 @@ export class PointerInteractions {
       return;
     }
     const board = this.board;
-    const step = interactionStep(board.workspace, this.interaction, canvasPoint(event, this.dragOrigin), board.state.toggles);
+    const point = canvasPoint(event, this.dragOrigin);
+    if (!this.dragged && !dragStarted(this.interaction, point)) return;
+    this.dragged = true;
+    const step = interactionStep(board.workspace, this.interaction, point, board.state.toggles);
     if (step.guides !== undefined && !sameGuides(step.guides, board.state.guides)) board.update({ guides: step.guides });
     board.send(step.workspace);
   };
@@ -126,10 +138,12 @@ export class PointerInteractions {
 
   endInteraction(): void {
     const ended = this.interaction;
+    const dragged = this.dragged;
     this.interaction = noInteraction;
+    this.dragged = false;
     this.stopListening();
     this.board.update({ interaction: 'none', guides: {}, linking: null });
-    this.board.send(releaseStep(this.board.workspace, ended));
+    this.board.send(releaseStep(this.board.workspace, ended, dragged));
   }
 
   /** Drops the interaction in progress without its release (a presentation starts, the board goes). */

@@ -111,9 +111,28 @@ function sameOr<K extends 'modules'>(workspace: Workspace, key: K, value: Worksp
   return value === workspace[key] ? workspace : { ...workspace, [key]: value };
 }
 
-/** The end of an interaction: a dropped module joins the frame under its centre, or leaves its frame. */
-export function releaseStep(workspace: Workspace, interaction: CanvasInteraction): Workspace {
-  if (interaction.kind !== 'move') return workspace;
+/**
+ * Screen px a press must travel before it moves, resizes or carries anything:
+ * a click, even with a shaking hand, changes no box (the dock's zoom drag
+ * waits as long).
+ */
+export const dragThreshold = 3;
+
+/** The pointer has gone far enough from the press for a drag; pans need no distance. */
+export function dragStarted(interaction: CanvasInteraction, point: CanvasPoint): boolean {
+  if (interaction.kind === 'none') return false;
+  if (interaction.kind === 'pan') return true;
+  return Math.abs(point.x - interaction.start.x) >= dragThreshold || Math.abs(point.y - interaction.start.y) >= dragThreshold;
+}
+
+/**
+ * The end of an interaction: a module dropped after a drag joins the frame
+ * under its centre, or leaves its frame. A module that was only pressed keeps
+ * its frame, so a click never undoes a membership set by a menu, the
+ * inspector or a placement.
+ */
+export function releaseStep(workspace: Workspace, interaction: CanvasInteraction, dragged: boolean): Workspace {
+  if (interaction.kind !== 'move' || !dragged) return workspace;
   return sameOr(workspace, 'modules', reassignModuleFrame(workspace.modules, workspace.frames, interaction.id));
 }
 

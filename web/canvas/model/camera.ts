@@ -17,9 +17,16 @@ export function screenToWorld(camera: CanvasCamera, point: CanvasPoint): CanvasP
   return { x: (point.x - camera.x) / camera.scale, y: (point.y - camera.y) / camera.scale };
 }
 
-/** Zoom by a factor, keeping the world point under the screen point where it is. */
+/**
+ * Zoom by a factor, keeping the world point under the screen point where it
+ * is. A zoom never goes against its own direction: below the smallest scale
+ * (zoom to selection reaches 10 %) a step out keeps the camera rather than
+ * jump back up to 25 %, and above the largest a step in keeps it too.
+ */
 export function zoomAtPoint(camera: CanvasCamera, point: CanvasPoint, factor: number): CanvasCamera {
-  return zoomAbout(camera, point, clampScale(camera.scale * factor));
+  const s = clampScale(camera.scale * factor);
+  if ((factor < 1 && s > camera.scale) || (factor > 1 && s < camera.scale)) return camera;
+  return zoomAbout(camera, point, s);
 }
 
 /** The camera at scale s that keeps the world point under the screen point. */

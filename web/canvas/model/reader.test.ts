@@ -179,6 +179,18 @@ describe('normalizeWorkspace', () => {
     expect(normalizeWorkspace(value).notes).toBe(notes);
   });
 
+  it.each([
+    ['a module list stored empty stays empty: the writer cleared the board', { modules: [], frames: [{ id: 'f', title: '框' }], notes: '记' }, [], ['f']],
+    ['no module list gives the workbench', { frames: [], notes: '记' }, defaultIds, []],
+    ['a module list with nothing readable gives the workbench', { modules: [null, { id: 1 }], notes: '记' }, defaultIds, []],
+  ])('%s', (_label, value, moduleIds, frameIds) => {
+    const workspace = normalizeWorkspace(value);
+    expect(ids(workspace)).toEqual(moduleIds);
+    expect(workspace.frames.map((f) => f.id)).toEqual(frameIds);
+    expect(workspace.notes).toBe('记');
+    if (moduleIds.length === 0) expect(workspace.edges).toEqual([]);
+  });
+
   it('reads the default workbench back as itself', () => {
     const workspace = defaultWorkspace();
     expect(normalizeWorkspace(JSON.parse(JSON.stringify(workspace)))).toEqual(workspace);

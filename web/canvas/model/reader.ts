@@ -152,8 +152,16 @@ export function normalizeLayout(value: unknown, options: NormalizeOptions = {}):
   return { modules, frames, edges, view: readView(value) };
 }
 
+/**
+ * The live workspace: as `normalizeLayout`, except that a module list stored
+ * empty stays empty. That is a board its writer cleared, and it must come back
+ * as they left it; a workspace without a module list, or with none readable,
+ * is damage and falls back to the workbench.
+ */
 export function normalizeWorkspace(value: unknown): Workspace {
-  const layout = normalizeLayout(value);
+  const modules = isObject(value) ? member(value, 'modules') : undefined;
+  const cleared = Array.isArray(modules) && modules.length === 0;
+  const layout = normalizeLayout(value, { allowEmpty: cleared });
   const notes = isObject(value) ? member(value, 'notes') : undefined;
   return { ...layout, notes: isText(notes) ? notes : '' };
 }

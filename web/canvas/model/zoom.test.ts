@@ -9,6 +9,8 @@ describe('zoom rules', () => {
   it.each([
     ['in at 2 stays', { x: 5, y: 6, scale: 2 }, 1, { x: 5, y: 6, scale: 2 }],
     ['out at 0.25 stays', { x: 5, y: 6, scale: 0.25 }, -1, { x: 5, y: 6, scale: 0.25 }],
+    ['out at 0.1 (zoom to selection) stays', { x: 5, y: 6, scale: 0.1 }, -1, { x: 5, y: 6, scale: 0.1 }],
+    ['in at 0.1 goes to 0.25', { x: 300, y: 200, scale: 0.1 }, 1, { x: 300, y: 200, scale: 0.25 }],
   ])('zoomStep %s', (_label, camera, direction, expected) => {
     expect(zoomStep(camera, point, direction)).toEqual(expected);
   });
@@ -51,6 +53,8 @@ describe('zoom rules', () => {
     [0, 240, 1],
     [-1, 240, 1],
     [Number.NaN, 240, 1],
+    [0.1, -30, 0.1],
+    [0.1, 30, 0.25],
   ])('dragZoomScale(%s, %s) = %s', (start, dx, scale) => {
     expect(dragZoomScale(start, dx)).toBeCloseTo(scale, 12);
   });
@@ -88,7 +92,7 @@ describe('zoom rules', () => {
     [1.15, undefined],
     [5, 2],
     [Number.NaN, 1],
-    [0.1, 0.25],
+    [0.1, undefined],
   ])('ladderStepOf(%s) = %s', (scale, step) => {
     expect(ladderStepOf(scale)).toBe(step);
   });

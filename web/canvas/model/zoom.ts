@@ -2,7 +2,7 @@
 // has passed through clampCamera.
 
 import { zoomAbout, zoomAtPoint } from './camera';
-import { clampCamera, clampScale, roundHalfUp, type CanvasCamera, type CanvasPoint } from './records';
+import { clampCamera, clampScale, maxCanvasScale, roundHalfUp, type CanvasCamera, type CanvasPoint } from './records';
 
 /** The preset scales of the dock's zoom menu, 25 % to 200 %. */
 export const zoomLadder: readonly number[] = [0.25, 0.5, 0.75, 1, 1.5, 2];
@@ -31,11 +31,18 @@ export function zoomStep(camera: CanvasCamera, point: CanvasPoint, direction: nu
   return zoomAtPoint(camera, point, direction > 0 ? zoomStepFactor : 1 / zoomStepFactor);
 }
 
-/** Every 240 px to the right doubles the start scale, every 240 px to the left halves it. */
+/**
+ * Every 240 px to the right doubles the start scale, every 240 px to the left
+ * halves it; a drag to the left never gives more than the start (from below
+ * 25 % it keeps the start), a drag to the right never less.
+ */
 export function dragZoomScale(startScale: number, dx: number): number {
   if (typeof startScale !== 'number' || !Number.isFinite(startScale) || startScale <= 0) return 1;
   if (typeof dx !== 'number' || !Number.isFinite(dx)) return clampScale(startScale);
-  return clampScale(startScale * 2 ** (dx / dragDoublingDistance));
+  const scale = clampScale(startScale * 2 ** (dx / dragDoublingDistance));
+  if (dx < 0 && scale > startScale) return startScale;
+  if (dx > 0 && scale < startScale) return startScale;
+  return scale;
 }
 
 /** A wheel turn that pans instead of zooming: clearly more sideways than up or down. */
@@ -57,8 +64,12 @@ export function formatZoom(scale: number): string {
   return `${percent(scale)}%`;
 }
 
-/** The ladder entry the (clamped) scale shows as, or undefined between entries. */
+/**
+ * The ladder entry the scale shows as, or undefined between entries. Above
+ * 200 % it counts as 200 %; below 25 % (zoom to selection) it is no entry,
+ * so the menu never marks a scale that is not the one shown.
+ */
 export function ladderStepOf(scale: number): number | undefined {
-  const p = percent(clampScale(scale));
+  const p = percent(Number.isFinite(scale) ? Math.min(scale, maxCanvasScale) : 1);
   return zoomLadder.find((entry) => percent(entry) === p);
 }

@@ -67,6 +67,16 @@ describe('the workspace at start', () => {
     expect(stored(keys.workspace)).toEqual(expected);
   });
 
+  it('an emptied board comes back empty, and its board record stays empty too', () => {
+    const emptied = { modules: [], frames: [], edges: [], view: { x: 5, y: 6, scale: 0.5 }, notes: '记' };
+    store(keys.workspace, emptied);
+    store(keys.boards, { activeId: 'board-1', boards: [{ id: 'board-1', name: '主画布', layout: { ...emptied, notes: undefined }, updatedAt: 1 }] });
+    const { result } = mount();
+    expect(result.current.workspace).toEqual(emptied);
+    expect(stored(keys.workspace)).toEqual(emptied);
+    expect(stored(keys.boards).boards[0].layout.modules).toEqual([]);
+  });
+
   it('writes the four keys once at start, in order, and never the keyframes or the older stores', () => {
     const setItem = vi.spyOn(Storage.prototype, 'setItem');
     store(keys.keyframes, [{ id: 'a', x: 0, y: 0, w: 10, h: 10 }, 'junk']);

@@ -140,7 +140,9 @@ export function CanvasDock(props: CanvasDockProps) {
       const dx = move.clientX - record.startX;
       if (!record.moved && Math.abs(dx) < zoomDragThreshold) return;
       record.moved = true;
-      latest.current.onZoomTo(dragZoomScale(record.startScale, dx));
+      // A scale the drag keeps (below 25 % to the left) is no zoom: going to it would clamp up to 25 %.
+      const next = dragZoomScale(record.startScale, dx);
+      if (next !== latest.current.scale) latest.current.onZoomTo(next);
     };
     const onUp = () => {
       window.removeEventListener('mousemove', onMove);

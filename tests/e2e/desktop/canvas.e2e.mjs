@@ -55,10 +55,13 @@ export const tests = [
       try {
         // Press on a at world (1100, 75); its left edge goes to 6, next to b's left edge at 0.
         await dragAt(app, { x: 1140, y: 115 }, -994, 0, { release: false });
-        const during = await app.execute(() => {
-          const g = document.querySelector('[data-guide="x"]');
-          return g && g.style.left;
-        });
+        // The page draws the guide after the move has reached it: on a loaded machine that is not at once.
+        const during = await waitFor('the vertical guide while dragging', () =>
+          app.execute(() => {
+            const g = document.querySelector('[data-guide="x"]');
+            return g && g.style.left;
+          }),
+        );
         assertEqual(during, '0px', 'the vertical guide at x 0 while dragging');
         await release(app);
         const snapped = await moduleOf(app, 'a');

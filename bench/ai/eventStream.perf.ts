@@ -1,6 +1,6 @@
 // Reading a streamed chat reply: readEventStream (streaming decode, line
-// split, one JSON parse per data line, the pieces handed out, the whole text
-// kept) on a 32k-token reply delivered one byte per chunk, against the bare
+// split, one JSON parse per data line, the pieces handed out, the reply
+// built) on a 32k-token reply delivered one byte per chunk, against the bare
 // minimum any reader of that stream does: the same stream read chunk by chunk
 // with a streaming TextDecoder and split into lines. The two take turns; each
 // pair gives one ratio. Goal: at most 2 x. Printed, not asserted.
@@ -62,8 +62,8 @@ async function reference(bytes: Uint8Array): Promise<number> {
 
 async function subject(bytes: Uint8Array): Promise<number> {
   let count = 0;
-  const whole = await readEventStream({ body: byteStream(bytes), text: async () => '' }, () => count++);
-  return whole.length > 0 ? count : -1;
+  const reply = await readEventStream({ body: byteStream(bytes), text: async () => '' }, () => count++);
+  return reply.complete && reply.content.length > 0 ? count : -1;
 }
 
 async function timed(run: () => Promise<number>): Promise<[number, number]> {

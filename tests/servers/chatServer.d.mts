@@ -6,6 +6,8 @@ export interface ChatPlan {
   chunks?: Chunk[];
   /** Drop the connection after the chunks, without ending the body. */
   cut?: boolean;
+  /** Reset the connection (TCP RST) after the chunks. */
+  reset?: boolean;
   cutAfterMs?: number;
   /** Never end the body. */
   stall?: boolean;
@@ -39,5 +41,5 @@ export interface ChatServer {
 export function sseData(object: unknown): string;
 export function deltaEvent(content: string, model?: string): string;
 export function streamedReply(pieces: string[], options?: { model?: string; delayMs?: number }): ChatPlan;
-/** `host` is a loopback address (127.0.0.1 unless given). */
-export function startChatServer(options?: { key?: string; models?: string[]; host?: string }): Promise<ChatServer>;
+/** `host` is a loopback address (127.0.0.1 unless given); `crossOrigin` false answers without CORS headers. */
+export function startChatServer(options?: { key?: string; models?: string[]; host?: string; crossOrigin?: boolean }): Promise<ChatServer>;

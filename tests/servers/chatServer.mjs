@@ -3,7 +3,8 @@
 // CORS preflights (the desktop page's origin is a custom scheme, so every call
 // from it is cross-origin), checks the key and logs what came in. A test can
 // script the next answers: a status with a body, a plain JSON answer, chunks
-// of raw bytes, a stream that stalls or a connection cut in the middle.
+// of raw bytes, a stream that stalls, a connection cut or reset in the middle,
+// or answers without cross-origin headers.
 import { createServer } from 'node:http';
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -23,13 +24,13 @@ export function streamedReply(pieces, { model = 'test-model', delayMs = 15 } = {
   return { chunks };
 }
 
-export async function startChatServer({ key = 'sk-loopback-test', models = ['test-model', 'other-model'], host = '127.0.0.1' } = {}) {
+export async function startChatServer({ key = 'sk-loopback-test', models = ['test-model', 'other-model'], host = '127.0.0.1', crossOrigin = true } = {}) {
   const requests = [];
   const scripted = [];
   const sockets = new Set();
   let fallback = streamedReply(['你好', '，我是', '回环测试模型。']);
 
-  const corsHeaders = (req) => ({
+  const corsHeaders = (req) => (!crossOrigin ? {} : {
     'Access-Control-Allow-Origin': req.headers.origin ?? '*',
     'Access-Control-Allow-Methods': 'GET, POST, OPTIONS',
     'Access-Control-Allow-Headers': 'Content-Type, Authorization, Accept',
@@ -77,13 +78,14 @@ export async function startChatServer({ key = 'sk-loopback-test', models = ['tes
       for (const chunk of plan.chunks ?? []) {
         if (res.destroyed) return;
         if (typeof chunk === 'object' && chunk !== null && 'delayMs' in chunk) await sleep(chunk.delayMs);
-        else res.write(chunk);
+        else if (!res.write(chunk)) await new Promise((resolve) => res.once('drain', resolve).once('close', resolve));
       }
-      if (plan.cut) {
+      if (plan.cut || plan.reset) {
         // Give the written bytes a moment to leave, then drop the connection
-        // without ending the chunked body.
+        // without ending the chunked body (a reset: with a TCP RST).
         await sleep(plan.cutAfterMs ?? 30);
-        req.socket.destroy();
+        if (plan.reset) req.socket.resetAndDestroy();
+        else req.socket.destroy();
         return;
       }
       if (plan.stall) return;

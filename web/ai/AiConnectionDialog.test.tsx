@@ -8,6 +8,8 @@ import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installPageBridge, removePageBridge } from './testing/pageBridge';
 import { deltaEvent, startChatServer, type ChatServer } from '../../tests/servers/chatServer.mjs';
+import { streamCutMessage } from './fetchErrors';
+import { streamTailChars } from './streamTail';
 
 type Dialog = typeof import('./AiConnectionDialog');
 type Settings = typeof import('./aiSettings');
@@ -168,13 +170,37 @@ describe('the test chat', () => {
   });
 
   it('shows the pieces while they arrive, and the waiting text before the first one', async () => {
-    server.script({ chunks: [{ delayMs: 700 }, deltaEvent('慢慢'), { delayMs: 300 }, deltaEvent('来')] });
+    server.script({ chunks: [{ delayMs: 700 }, deltaEvent('慢慢'), { delayMs: 300 }, deltaEvent('来'), 'data: [DONE]\n\n'] });
     await open(llm());
     type('API Key', server.key);
     fireEvent.click(screen.getByRole('button', { name: '发送' }));
     expect(screen.getByTestId('ai-test-chat-live').textContent).toBe('已等待 0s，首字可能较慢…');
     await waitFor(() => expect(screen.getByTestId('ai-test-chat-live').textContent).toBe('慢慢'), { timeout: 8000 });
     expect((await screen.findByTestId('ai-test-chat-result')).textContent).toMatch(/—— 慢慢来$/);
+  });
+
+  it('a reply that stops without its end marker is a failure, in amber, not the half sentence in green', async () => {
+    server.script({ chunks: [deltaEvent('我是一个'), { delayMs: 50 }, deltaEvent('半截')] });
+    await open(llm());
+    type('API Key', server.key);
+    fireEvent.click(screen.getByRole('button', { name: '发送' }));
+    const result = await screen.findByTestId('ai-test-chat-result');
+    expect(result.textContent).toBe(streamCutMessage);
+    expect(result.getAttribute('data-ok')).toBe('false');
+  });
+
+  it('thousands of pieces at once: the live box holds only the end of the reply, the result quotes its start', async () => {
+    const pieces = Array.from({ length: 6000 }, (_, i) => String.fromCharCode(0x4e00 + (i % 500)));
+    server.script({ chunks: [pieces.map((p) => deltaEvent(p)).join(''), { delayMs: 100 }, deltaEvent('尾'), { delayMs: 4000 }, 'data: [DONE]\n\n'] });
+    await open(llm());
+    type('API Key', server.key);
+    fireEvent.click(screen.getByRole('button', { name: '发送' }));
+    await waitFor(() => expect(screen.getByTestId('ai-test-chat-live').textContent).toMatch(/尾$/));
+    const live = screen.getByTestId('ai-test-chat-live').textContent ?? '';
+    expect(live.startsWith('…')).toBe(true);
+    expect(live.length).toBeLessThanOrEqual(streamTailChars + 1);
+    const result = await screen.findByTestId('ai-test-chat-result');
+    expect(result.textContent).toMatch(new RegExp(`—— ${pieces.slice(0, 20).join('')}.*…（共 6001 字）$`));
   });
 
   it('a failure is the client\'s message, in amber', async () => {

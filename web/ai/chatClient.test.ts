@@ -5,8 +5,9 @@ import { createServer as createNetServer, type AddressInfo } from 'node:net';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { deltaEvent, sseData, startChatServer, streamedReply, type ChatServer } from '../../tests/servers/chatServer.mjs';
 import type { LlmConfig } from './aiSettings';
-import { llmHeaders, probeLlm, streamChat } from './chatClient';
-import { describeFetchError } from './fetchErrors';
+import { hideKey, llmHeaders, probeLlm, streamChat } from './chatClient';
+import { maxReplyChars } from './eventStream';
+import { describeFetchError, replyTooLongMessage, streamCutMessage } from './fetchErrors';
 import type { ChatMessage } from './llmResult';
 
 let server: ChatServer;
@@ -131,7 +132,6 @@ describe('answers', () => {
   it.each([
     ['only role announcements', [sseData({ choices: [{ delta: { role: 'assistant' } }] }), 'data: [DONE]\n\n']],
     ['white space only', [deltaEvent('  '), deltaEvent('\n'), 'data: [DONE]\n\n']],
-    ['an empty body', []],
   ])('%s: empty', async (_name, chunks) => {
     server.script({ chunks });
     expect(await streamChat(config(), hello)).toEqual({ ok: false, kind: 'empty', message: '端点回了空内容。可能是模型名写错，或该端点不支持这个模型' });
@@ -146,22 +146,48 @@ describe('answers', () => {
   });
 
   it('a stream that never names a model gives the configured one; the reply is not trimmed', async () => {
-    server.script({ chunks: [sseData({ choices: [{ delta: { content: ' 前后有空格 ' } }] })] });
+    server.script({ chunks: [sseData({ choices: [{ delta: { content: ' 前后有空格 ' }, finish_reason: 'stop' }] })] });
     const result = await streamChat(config({ model: ' my-model ' }), hello);
     expect(result).toMatchObject({ ok: true, data: { content: ' 前后有空格 ', model: 'my-model' } });
     if (result.ok) expect(Number.isInteger(result.data.elapsed_ms) && result.data.elapsed_ms >= 0).toBe(true);
   });
 
-  it('a connection cut in the middle of the stream is a network failure after the first pieces', async () => {
+  // Node's reader fails on a cut chunked body, the engine's ends as if the
+  // answer were complete (the desktop tests show that one); an answer that
+  // ends cleanly without its end marker is what the engine then sees.
+  it.each([
+    ['the connection cut inside a line', { chunks: [deltaEvent('开头'), { delayMs: 20 }, 'data: {"choices":[{"delta":{"con'], cut: true }],
+    ['the connection cut between events', { chunks: [deltaEvent('开头'), { delayMs: 20 }], cut: true }],
+    ['the answer ended without [DONE] or a finish reason', { chunks: [deltaEvent('开头'), { delayMs: 20 }] }],
+    ['a reset right after the first piece', { chunks: [deltaEvent('开头'), { delayMs: 20 }], reset: true }],
+  ])('%s: the stream broke off, not a success and not "unreachable"', async (_name, plan) => {
     const pieces: string[] = [];
-    server.script({ chunks: [deltaEvent('开头'), { delayMs: 20 }, 'data: {"choices":[{"delta":{"con'], cut: true });
+    server.script(plan);
     const result = await streamChat(config(), hello, { onToken: (p) => pieces.push(p) });
-    expect(result.ok).toBe(false);
-    if (!result.ok) {
-      expect(result.kind).toBe('network');
-      expect(result.message).not.toBe('');
-    }
+    expect(result).toEqual({ ok: false, kind: 'network', message: streamCutMessage });
     expect(pieces).toEqual(['开头']);
+  });
+
+  it('an empty answer, or a reset before any of it, is a broken stream: nothing says it ended', async () => {
+    server.script({ chunks: [] }, { chunks: [], reset: true });
+    expect(await streamChat(config(), hello)).toEqual({ ok: false, kind: 'network', message: streamCutMessage });
+    expect(await streamChat(config(), hello)).toEqual({ ok: false, kind: 'network', message: streamCutMessage });
+  });
+
+  it('a plain JSON answer cut short is a broken stream too', async () => {
+    server.script({ contentType: 'application/json', chunks: ['{"choices":[{"message":{"content":"一次给'], cut: true });
+    expect(await streamChat(config(), hello)).toEqual({ ok: false, kind: 'network', message: streamCutMessage });
+  });
+
+  it('a reply past its cap stops the request with its own message', async () => {
+    const half = 'x'.repeat(maxReplyChars / 2 + 1);
+    const pieces: string[] = [];
+    server.script({ chunks: [deltaEvent(half), deltaEvent(half), deltaEvent(half), 'data: [DONE]\n\n'] });
+    const result = await streamChat(config(), hello, { onToken: (p) => pieces.push(p) });
+    expect(result).toEqual({ ok: false, kind: 'http', message: replyTooLongMessage });
+    expect(pieces.length).toBe(1);
+    const [sent] = server.chats();
+    await expect.poll(() => sent.finished || sent.cutByClient, { timeout: 8000 }).toBe(true);
   });
 
   it('no connection at all: the unreachable message, for chat and probe', async () => {
@@ -283,6 +309,23 @@ describe('probe answers', () => {
 });
 
 describe('the key never shows in a message', () => {
+  it.each([
+    ['a bearer token', 'rejected header Authorization: Bearer sk-live-abc', 'k', 'rejected header Authorization: Bearer ***'],
+    ['an Authorization value without Bearer', '{"authorization":"sk-live-abc"}', 'k', '{"authorization":"***"}'],
+    ['key-like query parameters', 'GET /v1/models?api_key=sk-1&x=2&key=abc', 'k', 'GET /v1/models?api_key=***&x=2&key=***'],
+    ['a long key standing as a word', 'no quota for sk-loopback-Key-42.', 'sk-loopback-Key-42', 'no quota for ***.'],
+    ['a long key inside a longer word is not a key', 'id xsk-loopback-Key-42y', 'sk-loopback-Key-42', 'id xsk-loopback-Key-42y'],
+    // A short key is made of letters any message has: replacing them would garble it.
+    ['a short key is not hunted through the text', 'model not found: alpha', 'a', 'model not found: alpha'],
+  ])('%s', (_name, text, key, hidden) => {
+    expect(hideKey(text, key)).toBe(hidden);
+  });
+
+  it('a short key leaves the endpoint\'s message readable', async () => {
+    server.script({ status: 404, contentType: 'text/plain', chunks: ['the model alpha does not exist'], anyKey: true });
+    expect(await streamChat(config({ apiKey: 'e' }), hello, {})).toEqual({ ok: false, kind: 'http', message: '端点返回 HTTP 404：the model alpha does not exist' });
+  });
+
   it('an endpoint that echoes the key in its error body', async () => {
     server.script({ status: 400, contentType: 'text/plain', chunks: [`invalid request for key ${server.key}, try again`] });
     const result = await streamChat(config(), hello);

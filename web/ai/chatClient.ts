@@ -4,8 +4,16 @@
 // header and is never part of a message.
 import { asRecord } from './aiConfigStore';
 import { trimBaseUrl, type LlmConfig } from './aiSettings';
-import { parseChatResponse, readEventStream, type TokenHandler } from './eventStream';
-import { describeFetchError, fetchAbortedMessage, isAbortFailure } from './fetchErrors';
+import { readEventStream, ReplyTooLong, type ParsedChat, type TokenHandler } from './eventStream';
+import {
+  describeFetchError,
+  fetchAbortedMessage,
+  isAbortFailure,
+  isUnreachableFailure,
+  noCrossOriginMessage,
+  replyTooLongMessage,
+  streamCutMessage,
+} from './fetchErrors';
 import { llmFailure, type ChatMessage, type ChatReply, type LlmResult, type ProbeData } from './llmResult';
 
 export const chatTimeoutMs = 120_000;
@@ -46,10 +54,32 @@ const sendableKey = /^[\x20-\x7e]*$/;
 const unsendableKeyMessage = 'API Key 里混进了请求头放不下的字符（换行、全角或中文字符），重新复制一次';
 
 // Whatever a message quotes (an endpoint echoing the request, an engine's
-// complaint), the key is cut out of it.
+// complaint), a key in it is hidden where it stands as a key: a bearer token,
+// an Authorization header's value, a key-like query parameter, and the key
+// itself where it stands as a word of its own. A short key is not hunted
+// through the text: its characters are common, and replacing them would
+// garble the message.
+const bearerToken = /(\bBearer\s+)[^\s"'`,;)]+/gi;
+const authorizationValue = /(\bAuthorization["']?\s*[:=]\s*["']?)(?!Bearer\b)[^\s"'`,;)]+/gi;
+const keyParameter = /([?&](?:api[-_]?key|key|access[-_]?token|token|auth)=)[^&\s"'`#)]+/gi;
+const wordKeyLength = 8;
+
+function escapeRegExp(text: string): string {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+}
+
+export function hideKey(text: string, key: string): string {
+  let out = text.replace(bearerToken, '$1***').replace(authorizationValue, '$1***').replace(keyParameter, '$1***');
+  if (key.length >= wordKeyLength && out.includes(key)) {
+    out = out.replace(new RegExp(`(?<![A-Za-z0-9_-])${escapeRegExp(key)}(?![A-Za-z0-9_-])`, 'g'), '***');
+  }
+  return out;
+}
+
 function withoutKey<T>(result: LlmResult<T>, key: string): LlmResult<T> {
-  if (result.ok || key === '' || !result.message.includes(key)) return result;
-  return llmFailure(result.kind, result.message.split(key).join('***'));
+  if (result.ok) return result;
+  const message = hideKey(result.message, key);
+  return message === result.message ? result : llmFailure(result.kind, message);
 }
 
 function refusal(base: string, key: string) {
@@ -60,6 +90,34 @@ function refusal(base: string, key: string) {
 
 function elapsedSince(start: number): number {
   return Math.round(performance.now() - start);
+}
+
+function pageOrigin(): string {
+  try {
+    return globalThis.location?.origin ?? '';
+  } catch {
+    return '';
+  }
+}
+
+/**
+ * The message for a request that got no answer. The engine reports a missing
+ * connection and an answer it may not show the page (no cross-origin headers)
+ * in the same words; a request the page may make without asking (no-cors,
+ * no key, its answer unreadable) tells them apart: it gets through to an
+ * endpoint that runs.
+ */
+async function explainFetchFailure(base: string, failure: unknown, signal: AbortSignal): Promise<string> {
+  const origin = pageOrigin();
+  if (!isUnreachableFailure(failure) || origin === '' || origin === 'null' || new URL(base).origin === origin) {
+    return describeFetchError(failure);
+  }
+  try {
+    await fetch(`${base}/models`, { method: 'GET', mode: 'no-cors', credentials: 'omit', cache: 'no-store', signal });
+  } catch {
+    return describeFetchError(failure);
+  }
+  return noCrossOriginMessage(origin);
 }
 
 export async function probeLlm(config: LlmConfig, timeoutMs: number = probeTimeoutMs): Promise<LlmResult<ProbeData>> {
@@ -76,7 +134,7 @@ async function probe(config: LlmConfig, timeoutMs: number): Promise<LlmResult<Pr
   const timer = setTimeout(() => controller.abort(), timeoutMs);
   const start = performance.now();
   try {
-    const response = await fetch(`${base}/models`, { method: 'GET', headers: llmHeaders(config), signal: controller.signal });
+    const response = await fetch(`${base}/models`, { method: 'GET', headers: llmHeaders(config), cache: 'no-store', signal: controller.signal });
     if (response.status === 401 || response.status === 403) {
       void response.body?.cancel().catch(() => {});
       return llmFailure('auth', `Key 不被接受（HTTP ${response.status}）。检查是否复制完整、是否已轮换`);
@@ -96,7 +154,8 @@ async function probe(config: LlmConfig, timeoutMs: number): Promise<LlmResult<Pr
     }
     return { ok: true, data: { models } };
   } catch (failure) {
-    return llmFailure('network', `${describeFetchError(failure)}（探测耗时 ${elapsedSince(start)}ms）`);
+    const text = controller.signal.aborted ? describeFetchError(failure) : await explainFetchFailure(base, failure, controller.signal);
+    return llmFailure('network', `${text}（探测耗时 ${elapsedSince(start)}ms）`);
   } finally {
     clearTimeout(timer);
   }
@@ -158,19 +217,30 @@ async function chat(config: LlmConfig, messages: ChatMessage[], options: ChatOpt
   const onToken = options.onToken;
   const handOut = onToken ? (piece: string) => open && onToken(piece) : undefined;
   const start = performance.now();
+  const cancelled = () => llmFailure('timeout', `${fetchAbortedMessage}（上限 ${limit}ms）`);
   try {
-    const response = await fetch(`${base}/chat/completions`, {
-      method: 'POST',
-      headers: { ...llmHeaders(config), Accept: 'text/event-stream' },
-      body: JSON.stringify({
-        model,
-        messages,
-        temperature: config.temperature,
-        max_tokens: Math.floor(config.maxTokens + 0.5),
-        stream: true,
-      }),
-      signal: controller.signal,
-    });
+    let response: Response;
+    try {
+      response = await fetch(`${base}/chat/completions`, {
+        method: 'POST',
+        // Never kept: and the engine's cache, holding a streamed body as it
+        // grows, makes a stream of many small pieces take the square of their
+        // number to arrive (30,000 of them: minutes instead of seconds).
+        cache: 'no-store',
+        headers: { ...llmHeaders(config), Accept: 'text/event-stream' },
+        body: JSON.stringify({
+          model,
+          messages,
+          temperature: config.temperature,
+          max_tokens: Math.floor(config.maxTokens + 0.5),
+          stream: true,
+        }),
+        signal: controller.signal,
+      });
+    } catch (failure) {
+      if (isAbortFailure(failure) || controller.signal.aborted) return cancelled();
+      return llmFailure('network', await explainFetchFailure(base, failure, controller.signal));
+    }
     if (response.status === 401 || response.status === 403) {
       void response.body?.cancel().catch(() => {});
       return llmFailure('auth', `Key 不被接受（HTTP ${response.status}）`);
@@ -179,15 +249,26 @@ async function chat(config: LlmConfig, messages: ChatMessage[], options: ChatOpt
       const quote = await bodyQuote(response);
       return llmFailure('http', `端点返回 HTTP ${response.status}${quote === '' ? '' : `：${quote}`}`);
     }
-    const whole = await readEventStream(response, handOut);
-    const parsed = parseChatResponse(whole);
+    let parsed: ParsedChat;
+    try {
+      parsed = await readEventStream(response, handOut);
+    } catch (failure) {
+      // After a cancellation the failure may come from the body's reader
+      // rather than from fetch; either way it is the cancellation.
+      if (isAbortFailure(failure) || controller.signal.aborted) return cancelled();
+      if (failure instanceof ReplyTooLong) {
+        controller.abort();
+        return llmFailure('http', replyTooLongMessage);
+      }
+      // The answer had begun: whatever broke the body, the endpoint was reached.
+      return llmFailure('network', streamCutMessage);
+    }
     if (parsed.error !== null) return llmFailure('http', `端点在流里回了错误：${parsed.error}`);
+    if (!parsed.complete) return llmFailure('network', streamCutMessage);
     if (parsed.content.trim() === '') return llmFailure('empty', '端点回了空内容。可能是模型名写错，或该端点不支持这个模型');
     return { ok: true, data: { content: parsed.content, model: parsed.model ?? model, elapsed_ms: elapsedSince(start) } };
   } catch (failure) {
-    // After a cancellation the failure may come from the body's reader
-    // rather than from fetch; either way it is the cancellation.
-    if (isAbortFailure(failure) || controller.signal.aborted) return llmFailure('timeout', `${fetchAbortedMessage}（上限 ${limit}ms）`);
+    if (isAbortFailure(failure) || controller.signal.aborted) return cancelled();
     return llmFailure('network', describeFetchError(failure));
   } finally {
     open = false;

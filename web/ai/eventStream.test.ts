@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { handleSseLine, parseChatResponse, readEventStream } from './eventStream';
+import { handleSseLine, maxReplyChars, maxStreamChars, parseChatResponse, readEventStream, ReplyTooLong } from './eventStream';
 
 const encoder = new TextEncoder();
 
@@ -41,8 +41,8 @@ function bodyOf(chunks: Uint8Array[]) {
 
 async function run(bytes: Uint8Array, how: Cutting) {
   const pieces: string[] = [];
-  const whole = await readEventStream(bodyOf(cut(bytes, how)), (p) => pieces.push(p));
-  return { pieces, whole, parsed: parseChatResponse(whole) };
+  const parsed = await readEventStream(bodyOf(cut(bytes, how)), (p) => pieces.push(p));
+  return { pieces, parsed };
 }
 
 interface Case {
@@ -52,6 +52,8 @@ interface Case {
   content: string;
   model?: string | null;
   error?: string | null;
+  /** Ended with [DONE], a finish reason, an error or as one whole JSON answer; true when not given. */
+  complete?: boolean;
 }
 
 const word = ['Vel', 'mo', 'ra'];
@@ -72,21 +74,21 @@ const cases: Case[] = [
   },
   {
     name: 'no final line feed: the last line still counts',
-    body: word.map((w) => delta(w)).join('\n'),
+    body: word.map((w) => delta(w)).join('\n') + '\ndata: [DONE]',
     pieces: word,
     content: 'Velmora',
     model: 'm-stream',
   },
   {
     name: 'multi-byte characters (CJK, emoji) cut inside their bytes',
-    body: [delta('你好'), delta('，世界'), delta('😀🇨🇳')].join('\n') + '\n',
+    body: [delta('你好'), delta('，世界'), delta('😀🇨🇳'), 'data: [DONE]'].join('\n') + '\n',
     pieces: ['你好', '，世界', '😀🇨🇳'],
     content: '你好，世界😀🇨🇳',
     model: 'm-stream',
   },
   {
     name: 'comments, event lines, blank lines and a data line without a space',
-    body: [': keep-alive', 'event: message', 'id: 7', '', 'retry: 100', `data:${JSON.stringify({ choices: [{ delta: { content: 'a' } }] })}`, '   ', delta('b')].join('\n'),
+    body: [': keep-alive', 'event: message', 'id: 7', '', 'retry: 100', `data:${JSON.stringify({ choices: [{ delta: { content: 'a' } }] })}`, '   ', delta('b'), 'data:[DONE]'].join('\n'),
     pieces: ['a', 'b'],
     content: 'ab',
     model: 'm-stream',
@@ -100,29 +102,29 @@ const cases: Case[] = [
   },
   {
     name: 'a null content and lines that are not JSON objects are passed over',
-    body: [delta(null), 'data: {not json', 'data: [1,2]', 'data: "text"', 'data: 12', delta('x')].join('\n'),
+    body: [delta(null), 'data: {not json', 'data: [1,2]', 'data: "text"', 'data: 12', delta('x'), 'data: [DONE]'].join('\n'),
     pieces: ['x'],
     content: 'x',
     model: 'm-stream',
   },
   {
-    name: 'an error object after some text: the text was handed out, the reply is the error',
+    name: 'an error object after some text: the text was handed out, the reply is the error, nothing later is read',
     body: [delta('部分'), delta('文字'), data({ error: { message: 'context length exceeded', code: 400 } }), delta('later')].join('\n'),
-    pieces: ['部分', '文字', 'later'],
+    pieces: ['部分', '文字'],
     content: '',
     error: 'context length exceeded',
     model: 'm-stream',
   },
   {
-    name: 'the last model named wins',
-    body: [delta('a', 'first'), data({ model: 'second', choices: [{ delta: {} }] })].join('\n'),
+    name: 'the last model named wins; a finish reason ends the stream without [DONE]',
+    body: [delta('a', 'first'), data({ model: 'second', choices: [{ delta: {}, finish_reason: 'stop' }] })].join('\n'),
     pieces: ['a'],
     content: 'a',
     model: 'second',
   },
   {
     name: 'a whole message inside a data line (no delta)',
-    body: data({ model: 'm2', choices: [{ message: { role: 'assistant', content: '整段' } }] }),
+    body: data({ model: 'm2', choices: [{ message: { role: 'assistant', content: '整段' }, finish_reason: 'stop' }] }),
     pieces: [],
     content: '整段',
     model: 'm2',
@@ -144,17 +146,39 @@ const cases: Case[] = [
   },
   {
     name: 'invalid bytes become U+FFFD and do not stop the stream',
-    body: Uint8Array.from([...encoder.encode('data: {"choices":[{"delta":{"content":"a'), 0xff, 0xfe, ...encoder.encode('b"}}]}\n')]),
+    body: Uint8Array.from([...encoder.encode('data: {"choices":[{"delta":{"content":"a'), 0xff, 0xfe, ...encoder.encode('b"}}]}\ndata: [DONE]\n')]),
     pieces: ['a\ufffd\ufffdb'],
     content: 'a\ufffd\ufffdb',
     model: null,
   },
   {
     name: 'a character cut at the very end of the body is flushed as U+FFFD',
-    body: Uint8Array.from([...encoder.encode(delta('ok') + '\n'), 0xe4, 0xbd]),
+    body: Uint8Array.from([...encoder.encode(delta('ok') + '\ndata: [DONE]\n'), 0xe4, 0xbd]),
     pieces: ['ok'],
     content: 'ok',
     model: 'm-stream',
+  },
+  {
+    name: 'a stream that stops without [DONE] or a finish reason broke off: not complete',
+    body: [delta('半'), delta('句')].join('\n\n') + '\n\n',
+    pieces: ['半', '句'],
+    content: '半句',
+    model: 'm-stream',
+    complete: false,
+  },
+  {
+    name: 'a plain JSON answer cut short does not parse: not complete',
+    body: '{"choices":[{"message":{"content":"不流式的回',
+    pieces: [],
+    content: '',
+    complete: false,
+  },
+  {
+    name: 'an empty body: not complete',
+    body: '',
+    pieces: [],
+    content: '',
+    complete: false,
   },
 ];
 
@@ -162,22 +186,54 @@ describe('readEventStream + parseChatResponse', () => {
   for (const how of ['whole', 'bytes', 'odd'] as const) {
     it.each(cases)(`${how}: $name`, async (c) => {
       const bytes = typeof c.body === 'string' ? encoder.encode(c.body) : c.body;
-      const { pieces, whole, parsed } = await run(bytes, how);
+      const { pieces, parsed } = await run(bytes, how);
       expect(pieces).toEqual(c.pieces);
-      // The whole text is exactly the decoded body, whatever the cuts.
-      expect(whole).toBe(new TextDecoder().decode(bytes));
       expect(parsed.content).toBe(c.content);
       expect(parsed.error).toBe(c.error ?? null);
+      expect(parsed.complete).toBe(c.complete ?? true);
       if (c.model !== undefined) expect(parsed.model).toBe(c.model);
+      // The whole text parsed at once reads the same, whatever the cuts.
+      expect(parseChatResponse(new TextDecoder().decode(bytes))).toEqual(parsed);
     });
   }
 
   it('a body that cannot be read piecewise is read as text, with no pieces', async () => {
     const pieces: string[] = [];
-    const text = delta('only') + '\n';
-    expect(await readEventStream({ body: null, text: async () => text }, (p) => pieces.push(p))).toBe(text);
+    const text = delta('only') + '\ndata: [DONE]\n';
+    expect(await readEventStream({ body: null, text: async () => text }, (p) => pieces.push(p))).toEqual({
+      content: 'only',
+      model: 'm-stream',
+      error: null,
+      complete: true,
+    });
     expect(pieces).toEqual([]);
-    expect(parseChatResponse(text).content).toBe('only');
+  });
+
+  it('a reply past its cap is refused as soon as it gets there: in one huge delta or in many', async () => {
+    const huge = delta('x'.repeat(maxReplyChars + 1)) + '\ndata: [DONE]\n';
+    await expect(readEventStream(bodyOf(cut(encoder.encode(huge), 'whole')))).rejects.toBeInstanceOf(ReplyTooLong);
+    const many = Array.from({ length: 11 }, () => delta('y'.repeat(maxReplyChars / 10))).join('\n') + '\ndata: [DONE]\n';
+    const pieces: string[] = [];
+    await expect(readEventStream(bodyOf([encoder.encode(many)]), (p) => pieces.push(p))).rejects.toBeInstanceOf(ReplyTooLong);
+    expect(pieces.length).toBe(10);
+  });
+
+  it('a stream that is mostly wrapping is capped too, and its reader is let go', async () => {
+    let cancelled = false;
+    const filler = encoder.encode(': ' + 'k'.repeat(1 << 20) + '\n');
+    let sent = 0;
+    const body = new ReadableStream<Uint8Array>({
+      pull(controller) {
+        sent += filler.length;
+        controller.enqueue(filler);
+      },
+      cancel() {
+        cancelled = true;
+      },
+    });
+    await expect(readEventStream({ body, text: async () => '' })).rejects.toBeInstanceOf(ReplyTooLong);
+    expect(cancelled).toBe(true);
+    expect(sent).toBeLessThan(maxStreamChars + 4 * filler.length);
   });
 
   it('hands each piece out as soon as its line is complete, before the body ends', async () => {

@@ -8,6 +8,7 @@ import { clearLlmKey, readLlmConfig, saveLlmConfig, trimBaseUrl, type LlmConfig 
 import { probeLlm, streamChat } from './chatClient';
 import { llmKeyPending, llmKeySettled } from './llmKey';
 import { detectLocalModelService, type LocalModelService } from './localModelService';
+import { streamTail, streamTailChars } from './streamTail';
 
 export interface ResultLine {
   ok: boolean;
@@ -30,6 +31,7 @@ export interface AiConnection {
   testing: boolean;
   status: ResultLine | null;
   chatting: boolean;
+  /** The end of the reply so far ("…" first when its start is left out), drawn once per frame. */
   streamed: string;
   elapsed: number;
   chatResult: ResultLine | null;
@@ -42,6 +44,14 @@ export interface AiConnection {
   detectService: () => Promise<void>;
   testConnection: () => Promise<void>;
   sendTestChat: () => Promise<void>;
+}
+
+/** The reply as the result line quotes it: a long one by its start, with how long it was. */
+export function replyShown(reply: string): string {
+  if (reply.length <= streamTailChars) return reply;
+  const last = reply.charCodeAt(streamTailChars - 1);
+  const head = reply.slice(0, last >= 0xd800 && last <= 0xdbff ? streamTailChars - 1 : streamTailChars);
+  return `${head}…（共 ${reply.length} 字）`;
 }
 
 export function useAiConnection(): AiConnection {
@@ -142,20 +152,23 @@ export function useAiConnection(): AiConnection {
     const timer = setInterval(() => {
       if (live.current) setElapsed(Date.now() - start);
     }, elapsedTickMs);
+    const shown = streamTail((tail, cut) => {
+      if (live.current) setStreamed(cut ? `…${tail}` : tail);
+    });
     try {
       const result = await streamChat(latest.current, [{ role: 'user', content: testChatPrompt }], {
         signal: handle.signal,
-        onToken: (piece) => {
-          if (live.current) setStreamed((text) => text + piece);
-        },
+        onToken: shown.push,
       });
+      shown.stop();
       if (!live.current) return;
       setChatResult(
         result.ok
-          ? { ok: true, text: `[${result.data.model}] ${result.data.elapsed_ms}ms —— ${result.data.content.trim()}` }
+          ? { ok: true, text: `[${result.data.model}] ${result.data.elapsed_ms}ms —— ${replyShown(result.data.content.trim())}` }
           : { ok: false, text: result.message },
       );
     } finally {
+      shown.stop();
       clearInterval(timer);
       if (abortHandle.current === handle) abortHandle.current = null;
       if (live.current) setChatting(false);

@@ -9,6 +9,7 @@ import { startLinkServer, type LinkServer } from '../../tests/servers/linkServer
 import { saveLinkServiceConfig } from '../publish/share/linkConfig';
 import type { ProductDetail } from '../publish/detail';
 import { saveLlmConfig } from './aiSettings';
+import { streamCutMessage } from './fetchErrors';
 import { useAiTasks } from './useAiTasks';
 import { detailStages, linkFailureRemark, noAdminKeyRemark, noChatKeyMessage, useDetailGenerator } from './useDetailGenerator';
 
@@ -140,6 +141,9 @@ describe('a run', () => {
     ['the key refused', { status: 401, chunks: ['{"error":{"message":"bad"}}'], contentType: 'application/json', anyKey: true }, 'Key 不被接受（HTTP 401）'],
     ['a reply without JSON', streamedReply(['抱歉，', '我只会聊天']), 'AI 没按格式回 JSON，没法自动拆块。原话：抱歉，我只会聊天'],
     ['an object without title and description', streamedReply(['{"price":"9"}']), 'AI 回的内容里找不到标题和描述。原话：{"price":"9"}'],
+    // Half a JSON object is not "the model answered badly": the answer never ended.
+    ['the stream cut after half the object', { chunks: [deltaEvent(pieces[0]), { delayMs: 20 }, deltaEvent(pieces[1])], cut: true }, streamCutMessage],
+    ['the stream ended without its end marker', { chunks: [deltaEvent(pieces[0]), { delayMs: 20 }, deltaEvent(pieces[1])] }, streamCutMessage],
   ])('%s: the task fails with the message, nothing loaded', async (_, plan, message) => {
     chat.script(plan);
     const view = mount();

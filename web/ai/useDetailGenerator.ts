@@ -9,6 +9,7 @@ import { loadLinkServiceConfig } from '../publish/share/linkConfig';
 import { readLlmConfig } from './aiSettings';
 import { findTask, type AiTask } from './aiTasks';
 import { blankSentenceMessage, generateDetail } from './detailGenerator';
+import { frameBatch } from './frameBatch';
 import type { AiTaskList } from './useAiTasks';
 
 export const detailTaskKind = 'detail';
@@ -76,11 +77,21 @@ export function useDetailGenerator(input: DetailGeneratorInput): DetailGenerator
     };
 
     let detail: ProductDetail;
+    // The task shows the newest piece; it is told of it once per frame, not once per piece.
+    let newest: string | null = null;
+    const progress = frameBatch(() => {
+      if (newest !== null) tasks.patch(id, { snippet: newest.slice(-snippetLimit) });
+      newest = null;
+    });
     try {
       const result = await generateDetail(settings, s, {
         signal: handle.signal,
-        onToken: (piece) => tasks.patch(id, { snippet: piece.slice(-snippetLimit) }),
+        onToken: (piece) => {
+          newest = piece;
+          progress.schedule();
+        },
       });
+      progress.flush();
       if (handle.signal.aborted) return canceled();
       if (!result.ok) {
         tasks.finish(id, 'failed', result.message);
@@ -89,6 +100,7 @@ export function useDetailGenerator(input: DetailGeneratorInput): DetailGenerator
       }
       detail = result.data;
     } catch (failure) {
+      progress.cancel();
       if (handle.signal.aborted) return canceled();
       const text = thrownText(failure);
       tasks.finish(id, 'failed', text);

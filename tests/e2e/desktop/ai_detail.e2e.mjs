@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { startChatServer, streamedReply } from '../../servers/chatServer.mjs';
 import { startLinkServer } from '../../servers/linkServer.mjs';
 import { solidPng } from './png.mjs';
-import { closeForGood, editorText, freshStorage, sessionWindow, waitFor } from './lifecycle_support.mjs';
+import { clickButton, closeForGood, editorText, freshStorage, sessionWindow, waitFor } from './lifecycle_support.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const standIn = resolve(here, '../../../tools/ai-image-pipeline');
@@ -22,20 +22,6 @@ const dialogSelector = '[data-testid="detail-dialog"]';
 const reply = JSON.stringify({ title: '白瓷马克杯', price: '59', description: '350ml，带木盖和勺，办公室和家里都合适。', image: '', imageAlt: '白瓷杯，浅木桌面' });
 const sentence = '景德镇白瓷马克杯，350ml，带木盖和勺，卖 59';
 
-async function clickButton(app, label, scope = 'body') {
-  const found = await app.execute(
-    (scope, label) => {
-      const root = document.querySelector(scope) ?? document;
-      const target = [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === label && !b.disabled);
-      if (!target) return false;
-      target.click();
-      return true;
-    },
-    scope,
-    label,
-  );
-  if (!found) throw new Error(`no enabled button "${label}" in ${scope}`);
-}
 
 const shellMode = (app) => app.execute(() => document.querySelector('[data-testid="app-root"]')?.dataset.shellMode ?? null);
 const storedJson = async (app, key) => JSON.parse((await app.execute((k) => localStorage.getItem(k), key)) ?? 'null');

@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { closeForGood, editorText, freshStorage, sessionWindow, waitFor } from './lifecycle_support.mjs';
+import { editInside } from './canvas_support.mjs';
 
 // Touching blocks, a list item continued, a lazy quote line: the kinds of
 // text a careless round trip through the blocks would render differently.
@@ -75,31 +76,6 @@ async function caretState(app) {
     range.setEnd(selection.anchorNode, selection.anchorOffset);
     return { text: field.textContent, caret: range.toString().length, bar: document.querySelector('[data-canvas-bar]') !== null };
   });
-}
-
-/** A double click on the editor module's header, as a writer gives it; the module is then edited inside. */
-async function editInside(app) {
-  const at = await app.execute(() => {
-    const header = document.querySelector('[data-module-id="m-first"]')?.firstElementChild;
-    if (!header) return null;
-    const r = header.getBoundingClientRect();
-    return { x: Math.round(r.left + r.width / 3), y: Math.round(r.top + r.height / 2) };
-  });
-  if (!at) throw new Error('no editor module on the board');
-  const inside = () =>
-    app.execute(() => document.querySelector('[data-module-id="m-first"]')?.getAttribute('data-module-mode') === 'inside');
-  // On a loaded machine the driver can send the second click after the
-  // desktop's double-click time, and the two clicks are two single ones: the
-  // double click is given again, up to three times.
-  for (let attempt = 1; ; attempt++) {
-    await app.action('pointer').move({ origin: 'viewport', ...at }).down().up().pause(60).down().up().perform();
-    try {
-      await waitFor('the editor module edited inside', inside, attempt < 3 ? 5000 : 8000);
-      return;
-    } catch (e) {
-      if (attempt === 3) throw e;
-    }
-  }
 }
 
 export const tests = [

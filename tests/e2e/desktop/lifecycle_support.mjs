@@ -172,3 +172,19 @@ export async function pageTitle(app) {
 export async function pageText(app) {
   return app.execute(() => document.body.innerText);
 }
+
+/** Clicks the enabled button whose text is `label` inside `scope` (a selector); fails when there is none. */
+export async function clickButton(app, label, scope = 'body') {
+  const found = await app.execute(
+    (scope, label) => {
+      const root = document.querySelector(scope) ?? document;
+      const target = [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === label && !b.disabled);
+      if (!target) return false;
+      target.click();
+      return true;
+    },
+    scope,
+    label,
+  );
+  if (!found) throw new Error(`no enabled button "${label}" in ${scope}`);
+}

@@ -4,7 +4,8 @@
 // client against a loopback endpoint.
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { startChatServer, streamedReply, type ChatServer } from '../../../tests/servers/chatServer.mjs';
+import { deltaEvent, startChatServer, streamedReply, type ChatServer } from '../../../tests/servers/chatServer.mjs';
+import { streamCutMessage } from '../../ai/fetchErrors';
 import { parseBlocks, type Block } from '../../blocks';
 import { defaultLlmConfig, llmFailure, streamChat, type ChatMessage, type ChatReply, type LlmConfig, type LlmResult } from '../../ai';
 import { emptyFitMessage, RewritePanel } from './RewritePanel';
@@ -172,6 +173,15 @@ describe('the rewrite panel against a loopback endpoint', () => {
     expect(screen.getByText('不锈钢内胆，一杯热水能暖一整天。')).toBeTruthy();
     const sent = JSON.parse(server.chats().at(-1)!.body);
     expect(sent.messages.map((m: ChatMessage) => m.role)).toEqual(['system', 'user']);
+  });
+
+  it('a stream cut off partway is an error: nothing offered to apply', async () => {
+    server.script({ chunks: [deltaEvent('改写：「不锈钢'), { delayMs: 20 }, deltaEvent('内胆，')], cut: true });
+    const { panel } = mount(paragraph, { readConfig: loopConfig, chat: streamChat });
+    fireEvent.click(screen.getByText('生成一版'));
+    await waitFor(() => expect(screen.queryByRole('alert')?.textContent).toBe(streamCutMessage), { timeout: 20_000 });
+    expect(panel().getAttribute('data-rewrite-panel')).toBe('idle');
+    expect(screen.queryByText('应用这一版')).toBeNull();
   });
 
   it('shows a refused key in the client’s words', async () => {

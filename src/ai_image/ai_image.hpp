@@ -34,6 +34,9 @@ struct DetectResult {
   bool ollama = false;
   bool ready = false;
   std::string hint;
+  // The Python that did not answer "--version" in time when none answered: a
+  // slow one is not a missing one. "" otherwise.
+  std::string python_slow;
 };
 
 struct FileEntry {
@@ -92,7 +95,7 @@ struct DetectedPython {
   std::string version;
 };
 
-// A "--version" run that takes longer is killed and its candidate skipped.
+// A "--version" run that takes longer is killed and counted as slow.
 inline constexpr std::chrono::milliseconds kVersionProbeLimit{5000};
 
 struct PythonSearch {
@@ -101,9 +104,22 @@ struct PythonSearch {
   std::chrono::milliseconds limit = kVersionProbeLimit;
 };
 
+struct PythonLookup {
+  std::optional<DetectedPython> found;
+  // When nothing was found: the first candidate that ran past the limit.
+  std::string slow;
+  std::chrono::milliseconds limit = kVersionProbeLimit;
+};
+
 // The given program (trimmed, when not blank), then "python", "python3", and
-// "py" with "-3": the first whose "--version" exits with 0.
+// "py" with "-3": the first whose "--version" exits with 0. A candidate past
+// the limit is noted as slow; the given program being slow ends the search
+// (it is the one the writer chose), a built-in name's does not.
+PythonLookup find_python(const std::optional<std::string>& given, const PythonSearch& search = {});
 std::optional<DetectedPython> detect_python(const std::optional<std::string>& given, const PythonSearch& search = {});
+
+// What the check and the run say of a Python that was too slow to answer.
+std::string slow_python_text(const std::string& program, std::chrono::milliseconds limit = kVersionProbeLimit);
 
 // Readiness check -------------------------------------------------------------------------
 
@@ -119,6 +135,29 @@ struct DetectSetup {
 };
 
 std::string builtin_pipeline_root();
+
+// Where the built-in pipeline works: <data home>/com.korvelle/ai-image-pipeline.
+inline constexpr std::string_view kAppDataFolder = "com.korvelle";
+inline constexpr std::string_view kBuiltinWorkFolder = "ai-image-pipeline";
+// "" when there is no data home.
+std::string builtin_work_folder(const platform::Env& env);
+
+struct PlaceSetup {
+  const platform::Env* env = nullptr;       // nullptr: the process's
+  std::optional<std::string> builtin_root;  // nothing: the build's setting
+};
+
+// Which pipeline.py a folder runs and where it works. A folder is itself,
+// except the built-in folder and its work folder: both run the built-in code
+// in the work folder.
+struct PipelinePlace {
+  std::string script;
+  std::string work;
+  bool builtin = false;
+};
+PipelinePlace pipeline_place(const std::string& root_dir, const PlaceSetup& setup = {});
+// Creates the built-in pipeline's work folder; true for any other folder.
+bool make_work_folder(const PipelinePlace& place);
 
 // A TCP connection to 127.0.0.1:port accepted within the time; nothing is sent.
 bool probe_port(std::uint16_t port, std::chrono::milliseconds timeout = kProbeTimeout);
@@ -143,8 +182,8 @@ void walk_files(const std::string& folder, const std::string& root, const std::v
 std::vector<FileEntry> list_files(const std::string& start, const std::string& root,
                                   const std::vector<std::string_view>& extensions, bool read_titles);
 
-std::vector<FileEntry> ai_image_list_jobs(const std::string& root);
-std::vector<FileEntry> ai_image_list_outputs(const std::string& root);
+std::vector<FileEntry> ai_image_list_jobs(const std::string& root, const PlaceSetup& setup = {});
+std::vector<FileEntry> ai_image_list_outputs(const std::string& root, const PlaceSetup& setup = {});
 
 // Runs ---------------------------------------------------------------------------------------
 
@@ -164,6 +203,8 @@ struct PipelineJob {
   std::vector<std::string> args;
   std::string root_dir;
   std::uint64_t time_limit = kDefaultTimeLimit;  // whole seconds
+  // Set over the fixed ones (the built-in pipeline's runs write no bytecode into its folder).
+  std::vector<std::pair<std::string, std::string>> extra_env;
 };
 
 // What a run uses of the system; tests replace parts.
@@ -189,9 +230,17 @@ std::expected<RunResult, std::string> run_pipeline_job(PipelineJob job, const Ru
 inline constexpr std::string_view kAllowedSubcommands[] = {"up",     "auto",    "study",   "score",   "status",
                                                            "detail", "upscale", "product", "examples"};
 
+// The longest path the system opens.
+inline constexpr std::size_t kMaxPathBytes = 4096;
+
+// An upscale's operands are the source and the target file: a text that is a
+// URL (data: included) or longer than any path is refused with this text.
+std::optional<std::string> upscale_operand_fault(const std::vector<std::string>& args);
+
 struct RunSetup {
   PythonSearch python;
   RunnerSetup runner;
+  PlaceSetup place;
 };
 
 // Reads the arguments in order and makes the checks that may refuse a run

@@ -10,13 +10,7 @@
 
 #include "ai_image.hpp"
 
-#ifndef VELMORA_AI_IMAGE_BUILTIN_ROOT
-#define VELMORA_AI_IMAGE_BUILTIN_ROOT ""
-#endif
-
 namespace velmora::ai_image {
-
-std::string builtin_pipeline_root() { return VELMORA_AI_IMAGE_BUILTIN_ROOT; }
 
 bool probe_port(std::uint16_t port, std::chrono::milliseconds timeout) {
   platform::Fd sock(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
@@ -73,18 +67,26 @@ DetectResult ai_image_detect(const std::optional<std::string>& root, const std::
                              const DetectSetup& setup) {
   DetectResult r;
   r.root = resolve_root(root, setup);
-  r.pipeline = !r.root.empty() && is_regular_file(join_path(r.root, "pipeline.py"));
+  if (!r.root.empty()) {
+    // The built-in pipeline is reported by the folder it works in.
+    const PipelinePlace place = pipeline_place(r.root, {setup.env, setup.builtin_root});
+    make_work_folder(place);
+    r.root = place.work;
+    r.pipeline = is_regular_file(place.script);
+  }
   PythonSearch search = setup.python;
   if (!search.env) search.env = setup.env;
-  auto found = detect_python(python, search);
-  if (found) {
-    r.python = found->program;
-    r.python_version = found->version;
+  auto lookup = find_python(python, search);
+  if (lookup.found) {
+    r.python = lookup.found->program;
+    r.python_version = lookup.found->version;
   }
+  r.python_slow = lookup.slow;
   r.comfy = probe_port(setup.comfy_port);
   r.ollama = probe_port(setup.ollama_port);
-  r.ready = found.has_value() && r.pipeline;
-  r.hint = detect_hint(found.has_value(), r.root, r.pipeline, r.comfy, r.ollama);
+  r.ready = lookup.found.has_value() && r.pipeline;
+  r.hint = lookup.found || lookup.slow.empty() ? detect_hint(lookup.found.has_value(), r.root, r.pipeline, r.comfy, r.ollama)
+                                               : slow_python_text(lookup.slow, lookup.limit);
   return r;
 }
 

@@ -171,13 +171,13 @@ std::vector<FileEntry> list_files(const std::string& start, const std::string& r
   return list;
 }
 
-std::vector<FileEntry> ai_image_list_jobs(const std::string& root) {
-  std::string r = normalize_path(root);
+std::vector<FileEntry> ai_image_list_jobs(const std::string& root, const PlaceSetup& setup) {
+  std::string r = pipeline_place(normalize_path(root), setup).work;
   return list_files(join_path(r, "jobs"), r, {"json"}, true);
 }
 
-std::vector<FileEntry> ai_image_list_outputs(const std::string& root) {
-  std::string r = normalize_path(root);
+std::vector<FileEntry> ai_image_list_outputs(const std::string& root, const PlaceSetup& setup) {
+  std::string r = pipeline_place(normalize_path(root), setup).work;
   return list_files(join_path(r, "output"), r, {"png", "jpg", "jpeg", "webp"}, false);
 }
 

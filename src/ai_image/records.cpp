@@ -14,6 +14,7 @@ ojson to_json(const DetectResult& r) {
   o["ollama"] = r.ollama;
   o["ready"] = r.ready;
   o["hint"] = r.hint;
+  o["python_slow"] = r.python_slow;
   return o;
 }
 

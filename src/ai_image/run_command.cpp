@@ -7,6 +7,43 @@
 
 namespace velmora::ai_image {
 
+namespace {
+
+// A URL's scheme: letters, digits, "+", "-", "." after a first letter, then ":"
+// (a drive letter alone does not count).
+bool has_url_scheme(std::string_view text) {
+  std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon < 2) return false;
+  auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!alpha(text[0])) return false;
+  for (std::size_t i = 1; i < colon; ++i) {
+    char c = text[i];
+    if (!alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+// The start of a long text, cut at a character's start.
+std::string shown_start(const std::string& text) {
+  constexpr std::size_t kShown = 48;
+  if (text.size() <= kShown) return text;
+  std::size_t end = kShown;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end) + "…";
+}
+
+}  // namespace
+
+std::optional<std::string> upscale_operand_fault(const std::vector<std::string>& args) {
+  if (args.empty() || args.front() != "upscale") return std::nullopt;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > kMaxPathBytes || has_url_scheme(a))
+      return "放大清晰化要的是本机图片文件的路径，「" + shown_start(a) + "」不是（图片数据和网址要先存成文件）";
+  }
+  return std::nullopt;
+}
+
 std::expected<PipelineJob, std::string> prepare_run(const fw::Invocation& inv, const RunSetup& setup) {
   auto root = fw::arg_string(inv, "root");
   if (!root) return std::unexpected(root.error());
@@ -21,19 +58,24 @@ std::expected<PipelineJob, std::string> prepare_run(const fw::Invocation& inv, c
   const std::string& sub = args->front();
   if (std::find(std::begin(kAllowedSubcommands), std::end(kAllowedSubcommands), sub) == std::end(kAllowedSubcommands))
     return std::unexpected("不允许的子命令：" + sub);
-  std::string root_dir = normalize_path(*root);
-  std::string script = join_path(root_dir, "pipeline.py");
-  if (!is_regular_file(script)) return std::unexpected(*root + " 里没有 pipeline.py");
-  auto found = detect_python(*python, setup.python);
-  if (!found) return std::unexpected("没找到可用的 Python");
+  if (auto fault = upscale_operand_fault(*args)) return std::unexpected(*fault);
+  const PipelinePlace place = pipeline_place(normalize_path(*root), setup.place);
+  if (!is_regular_file(place.script)) return std::unexpected(*root + " 里没有 pipeline.py");
+  auto lookup = find_python(*python, setup.python);
+  if (!lookup.found) return std::unexpected(lookup.slow.empty() ? "没找到可用的 Python" : slow_python_text(lookup.slow, lookup.limit));
+  auto& found = lookup.found;
 
   PipelineJob job;
   job.app = inv.app;  // supplied by the framework, never by the caller
   job.program = found->program;
   if (job.program == "py") job.extra_args = {"-3"};
-  job.script_path = std::move(script);
+  job.script_path = place.script;
   job.args = std::move(*args);
-  job.root_dir = std::move(root_dir);
+  job.root_dir = place.work;
+  if (place.builtin) {
+    if (!make_work_folder(place)) return std::unexpected("建不了内置流水线的工作目录：" + place.work);
+    job.extra_env = {{"PYTHONDONTWRITEBYTECODE", "1"}};
+  }
   job.time_limit = timeout->value_or(kDefaultTimeLimit);
   return job;
 }

@@ -186,6 +186,7 @@ std::expected<RunResult, std::string> run_pipeline_job(PipelineJob job, const Ru
   command.cwd = job.root_dir;
   command.env = {
       {"PYTHONIOENCODING", "utf-8"}, {"NO_PROXY", "127.0.0.1,localhost,::1"}, {"no_proxy", "127.0.0.1,localhost,::1"}};
+  command.env.insert(command.env.end(), job.extra_env.begin(), job.extra_env.end());
   command.search_env = setup.search_env;
 
   platform::Spawner& spawner = setup.spawner ? *setup.spawner : platform::system_spawner();

@@ -183,6 +183,99 @@ TEST(DetectPython, ACandidateThatNeverEndsIsKilledAndSkipped) {
   if (!bg.empty()) ::kill(std::stoi(bg), SIGKILL);
 }
 
+// A version-manager shim can take seconds to answer on a loaded machine: past
+// the limit it is slow, not missing.
+TEST(DetectPython, ASlowCandidateIsSlowNotMissing) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> fakes;
+    std::optional<std::string> given;
+    std::optional<std::string> found;
+    std::string slow;
+    std::string calls;
+  };
+  const std::string slow = "exec sleep 30\n";
+  const Case cases[] = {
+      {"the writer's own Python is slow: reported, not replaced by another",
+       {{"shim", slow}, {"python", "echo 'Python 3.11.7'\n"}},
+       std::string("shim"),
+       std::nullopt,
+       "shim",
+       "shim --version\n"},
+      {"a slow built-in name is passed over when a later one answers",
+       {{"python", slow}, {"python3", "echo 'Python 3.11.7'\n"}},
+       std::nullopt,
+       std::string("python3"),
+       "",
+       "python --version\npython3 --version\n"},
+      {"every built-in name slow or missing: the first slow one",
+       {{"python", "exit 1\n"}, {"python3", slow}, {"py", slow}},
+       std::nullopt,
+       std::nullopt,
+       "python3",
+       "python --version\npython3 --version\npy -3 --version\n"},
+  };
+  for (const auto& c : cases) {
+    Bin bin;
+    for (const auto& [name, body] : c.fakes) bin.fake(name, body);
+    auto search = bin.search();
+    search.limit = std::chrono::milliseconds(1500);
+    auto got = ai::find_python(c.given, search);
+    EXPECT_EQ(got.found ? std::optional(got.found->program) : std::nullopt, c.found) << c.name;
+    EXPECT_EQ(got.slow, c.slow) << c.name;
+    EXPECT_EQ(bin.calls(), c.calls) << c.name;
+  }
+}
+
+TEST(Detect, ASlowPythonIsReportedAsSlowWithItsOwnHint) {
+  TempDir dir{"velmora-detect"};
+  test::write_file(dir.path / "pipeline.py", "");
+  Bin bin;
+  bin.fake("shim", "exec sleep 30\n");
+  ai::DetectSetup setup;
+  setup.env = &bin.env;
+  setup.python.limit = std::chrono::milliseconds(1500);
+  setup.comfy_port = closed_port();
+  setup.ollama_port = closed_port();
+  auto r = ai::ai_image_detect(dir.path.string(), std::string("shim"), setup);
+  EXPECT_EQ(r.python, "");
+  EXPECT_EQ(r.python_slow, "shim");
+  EXPECT_FALSE(r.ready);
+  EXPECT_EQ(r.hint, "Python 回得太慢：shim 超过 2 秒没回版本号（版本管理器的垫片初次启动常这样），不是没装。再体检一次试试。");
+  // Once it answers in time, the next check finds it.
+  bin.fake("shim", "echo 'Python 3.11.7'\n");
+  auto again = ai::ai_image_detect(dir.path.string(), std::string("shim"), setup);
+  EXPECT_EQ(again.python, "shim");
+  EXPECT_EQ(again.python_slow, "");
+  EXPECT_TRUE(again.ready);
+}
+
+// The built-in pipeline's folder is never written: the check reports the
+// folder its runs work in, under the writer's data folder.
+TEST(Detect, TheBuiltInPipelineIsReportedByItsWorkFolder) {
+  TempDir dir{"velmora-detect"};
+  std::filesystem::create_directories(dir.path / "builtin");
+  test::write_file(dir.path / "builtin" / "pipeline.py", "");
+  const std::string builtin = (dir.path / "builtin").string();
+  platform::MapEnv env{{"PATH", (dir.path / "bin").string()}, {"XDG_DATA_HOME", (dir.path / "data").string()}};
+  const std::string work = (dir.path / "data" / "com.korvelle" / "ai-image-pipeline").string();
+  ai::DetectSetup setup;
+  setup.env = &env;
+  setup.builtin_root = builtin + "/";
+  setup.comfy_port = closed_port();
+  setup.ollama_port = closed_port();
+  for (const std::optional<std::string>& root : {std::optional<std::string>{}, std::optional(builtin), std::optional(work)}) {
+    auto r = ai::ai_image_detect(root, std::nullopt, setup);
+    EXPECT_EQ(r.root, work) << root.value_or("(none)");
+    EXPECT_TRUE(r.pipeline) << root.value_or("(none)");
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(work)) << "made, so the writer can open it";
+  // Any other folder is itself.
+  auto other = ai::ai_image_detect(dir.path.string(), std::nullopt, setup);
+  EXPECT_EQ(other.root, dir.path.string());
+  EXPECT_FALSE(other.pipeline);
+}
+
 TEST(Probe, ConnectsToALoopbackListenerAndSendsNothing) {
   Listener open;
   EXPECT_TRUE(ai::probe_port(open.port()));
@@ -277,7 +370,7 @@ TEST(Detect, TheRecordOfAReadyPipelineWithOneServiceDown) {
   EXPECT_EQ(ai::to_json(r).dump(),
             "{\"python\":\"python3\",\"python_version\":\"Python 3.11.2\",\"root\":\"" + dir.path.string() +
                 "\",\"pipeline\":true,\"comfy\":false,\"ollama\":true,\"ready\":true,\"hint\":\"" +
-                "流水线就绪；ComfyUI 还没起 —— 出图时会自动拉起（第一次约 1 分钟）。\"}");
+                "流水线就绪；ComfyUI 还没起 —— 出图时会自动拉起（第一次约 1 分钟）。\",\"python_slow\":\"\"}");
 }
 
 TEST(Detect, TheDispatcherReadsTwoOptionalTexts) {
@@ -319,7 +412,7 @@ TEST(Detect, TheDispatcherReadsTwoOptionalTexts) {
   std::vector<std::string> order;
   for (auto& [k, _] : keys.items()) order.push_back(k);
   EXPECT_EQ(order, (std::vector<std::string>{"python", "python_version", "root", "pipeline", "comfy", "ollama", "ready",
-                                             "hint"}));
+                                             "hint", "python_slow"}));
 }
 
 // The check waits for interpreters, which may take seconds: the command hands

@@ -225,3 +225,24 @@ TEST(Listing, TheCommandsAnswerListsAndRefuseAMissingOrNullRoot) {
                         "/jobs/t.json\",\"rel\":\"jobs/t.json\",\"title\":\"\\u7f8a\\u5976\\u7682\",\"size\":21,"
                         "\"modified\":1700000000}]");
 }
+
+// The built-in pipeline's jobs and images are in its work folder, whichever
+// of the two folders names it.
+TEST(Listing, TheBuiltInFolderListsItsWorkFolder) {
+  TempDir dir;
+  touch(dir.path / "builtin" / "pipeline.py", "");
+  touch(dir.path / "builtin" / "output" / "in-the-code.png", "");
+  const std::string work = (dir.path / "data" / "com.korvelle" / "ai-image-pipeline").string();
+  touch(std::filesystem::path(work) / "jobs" / "j.json", R"({"title":"工作目录里的任务"})");
+  touch(std::filesystem::path(work) / "output" / "made.png", "");
+  platform::MapEnv env{{"XDG_DATA_HOME", (dir.path / "data").string()}};
+  ai::PlaceSetup place{&env, (dir.path / "builtin").string()};
+  for (const std::string& root : {(dir.path / "builtin").string(), work}) {
+    auto jobs = ai::ai_image_list_jobs(root, place);
+    ASSERT_EQ(jobs.size(), 1u) << root;
+    EXPECT_EQ(jobs[0].path, work + "/jobs/j.json");
+    EXPECT_EQ(jobs[0].rel, "jobs/j.json");
+    EXPECT_EQ(jobs[0].title, "工作目录里的任务");
+    EXPECT_EQ(rels(ai::ai_image_list_outputs(root, place)), std::vector<std::string>{"output/made.png"}) << root;
+  }
+}

@@ -15,9 +15,10 @@ TEST(Records, ExactTextWithKeysInOrder) {
     std::string text;
   };
   const Case cases[] = {
-      {ai::to_json(ai::DetectResult{"py", odd, "/p", true, false, true, false, "h"}),
+      {ai::to_json(ai::DetectResult{"py", odd, "/p", true, false, true, false, "h", "slow"}),
        "{\"python\":\"py\",\"python_version\":\"" + odd_json +
-           "\",\"root\":\"/p\",\"pipeline\":true,\"comfy\":false,\"ollama\":true,\"ready\":false,\"hint\":\"h\"}"},
+           "\",\"root\":\"/p\",\"pipeline\":true,\"comfy\":false,\"ollama\":true,\"ready\":false,\"hint\":\"h\","
+           "\"python_slow\":\"slow\"}"},
       {ai::to_json(ai::FileEntry{odd, "/p/jobs/a.json", "jobs/a.json", "", UINT64_MAX, 0}),
        "{\"name\":\"" + odd_json +
            "\",\"path\":\"/p/jobs/a.json\",\"rel\":\"jobs/a.json\",\"title\":\"\",\"size\":18446744073709551615,"

@@ -168,6 +168,65 @@ TEST(RunCommand, TheJobNamesTheProgramTheScriptAndTheFolder) {
   EXPECT_EQ(refusal(none.args({"status"}), none.setup), "没找到可用的 Python");
 }
 
+TEST(RunCommand, ASlowPythonIsRefusedAsSlow) {
+  Project p;
+  test::write_script(p.bin / "shim", "#!/bin/sh\nexec sleep 30\n");
+  p.setup.python.limit = std::chrono::milliseconds(1500);
+  fw::json args = p.args({"status"});
+  args["python"] = "shim";
+  EXPECT_EQ(refusal(args, p.setup), "Python 回得太慢：shim 超过 2 秒没回版本号（版本管理器的垫片初次启动常这样），不是没装。再体检一次试试。");
+}
+
+// Picture bytes and addresses never become arguments: an upscale takes files.
+TEST(RunCommand, AnUpscaleTakesFilesNotPictureBytesOrAddresses) {
+  Project p;
+  const std::string data = "data:image/png;base64," + std::string(200 * 1024, 'A');
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // "" when accepted
+  };
+  const std::string tail = "」不是（图片数据和网址要先存成文件）";
+  const Case cases[] = {
+      {{"upscale", data, "/tmp/out.png"}, "放大清晰化要的是本机图片文件的路径，「data:image/png;base64,AAAAAAAAAAAAAAAAAAAAAAAAAA…" + tail},
+      {{"upscale", "https://example.com/a.png", "/tmp/out.png"},
+       "放大清晰化要的是本机图片文件的路径，「https://example.com/a.png" + tail},
+      {{"upscale", "/tmp/a.png", "blob:velmora://app/1"}, "放大清晰化要的是本机图片文件的路径，「blob:velmora://app/1" + tail},
+      {{"upscale", "/tmp/" + std::string(5000, 'n') + ".png", "/tmp/out.png"},
+       "放大清晰化要的是本机图片文件的路径，「/tmp/" + std::string(43, 'n') + "…" + tail},
+      {{"upscale", "/tmp/a:b.png", "C:/out.png"}, ""},  // a colon in a path, a drive letter: paths
+      {{"upscale", "relative/a.png", "/tmp/out.png"}, ""},
+      {{"auto", "data: 一句描述", "--type", "detail"}, ""},  // only the upscale's operands are files
+  };
+  for (const auto& c : cases) {
+    auto r = prepare(p.args(c.args), p.setup);
+    EXPECT_EQ(r ? std::string() : r.error(), c.error) << c.args[1].substr(0, 40);
+  }
+}
+
+// The built-in pipeline runs its own code in the writer's data folder, with no
+// bytecode written next to that code.
+TEST(RunCommand, TheBuiltInPipelineRunsInItsWorkFolder) {
+  Project p;
+  platform::MapEnv place_env{{"XDG_DATA_HOME", (p.dir.path / "data").string()}};
+  p.setup.place.env = &place_env;
+  p.setup.place.builtin_root = p.root.string();
+  const std::string work = (p.dir.path / "data" / "com.korvelle" / "ai-image-pipeline").string();
+  for (const std::string& root : {p.root.string(), work}) {
+    auto job = prepare({{"root", root}, {"args", {"status"}}}, p.setup);
+    ASSERT_TRUE(job.has_value()) << root << ": " << job.error();
+    EXPECT_EQ(job->script_path, p.root.string() + "/pipeline.py");
+    EXPECT_EQ(job->root_dir, work);
+    EXPECT_EQ(job->extra_env, (std::vector<std::pair<std::string, std::string>>{{"PYTHONDONTWRITEBYTECODE", "1"}}));
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(work));
+  // A folder of the writer's own is run where it is, as it is.
+  p.setup.place.builtin_root = (p.dir.path / "elsewhere").string();
+  auto own = prepare(p.args({"status"}), p.setup);
+  ASSERT_TRUE(own.has_value());
+  EXPECT_EQ(own->root_dir, p.root.string());
+  EXPECT_TRUE(own->extra_env.empty());
+}
+
 TEST(RunCommand, ARunAnswersItsResultAfterItsEvents) {
   Project p("echo \"ran $*\"\necho note >&2\nexit 4\n");
   RecordingApp app;

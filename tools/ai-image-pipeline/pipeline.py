@@ -7,6 +7,10 @@ the real pipeline project, or point the workbench at it, to get real images.
 
 Every step is a script under scripts/, started as a child of this process and
 announced by a line "$ python scripts/<name>.py <arguments>".
+
+It writes only under its working folder (jobs/, output/): the workbench runs
+the built-in copy in a folder of the writer's data, and its own folder may be
+read only. No bytecode is written next to the scripts either.
 """
 
 import datetime
@@ -18,6 +22,9 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# Where jobs and images go: the working folder the workbench starts us in.
+WORK = os.getcwd()
+sys.dont_write_bytecode = True
 # The services' ports can be moved (the tests use ports where nothing listens).
 COMFY = ("127.0.0.1", int(os.environ.get("PIPELINE_COMFY_PORT", "8188")))
 OLLAMA = ("127.0.0.1", int(os.environ.get("PIPELINE_OLLAMA_PORT", "11434")))
@@ -41,7 +48,7 @@ def step(script, *args):
     """Runs scripts/<script> with this Python; its output goes straight to ours."""
     shown = " ".join(a if a and not re.search(r"\s", a) else json.dumps(a, ensure_ascii=False) for a in args)
     print("$ python scripts/%s %s" % (script, shown), flush=True)
-    return subprocess.call([sys.executable, os.path.join(HERE, "scripts", script), *args], cwd=HERE)
+    return subprocess.call([sys.executable, "-B", os.path.join(HERE, "scripts", script), *args], cwd=WORK)
 
 
 def stamp():
@@ -56,7 +63,7 @@ def slug(text):
 def unique(path):
     base, ext = os.path.splitext(path)
     n, out = 2, path
-    while os.path.exists(os.path.join(HERE, out)):
+    while os.path.exists(os.path.join(WORK, out)):
         out = "%s-%d%s" % (base, n, ext)
         n += 1
     return out
@@ -105,7 +112,7 @@ def cmd_render(kind, args):
     if len(args) != 1:
         return fail("%s 需要一个任务文件（jobs/ 下的相对路径）" % kind, 2)
     job_rel = args[0]
-    if not os.path.isfile(os.path.join(HERE, job_rel)):
+    if not os.path.isfile(os.path.join(WORK, job_rel)):
         return fail("找不到任务文件：" + job_rel)
     code = render_job(kind, job_rel)
     return 0 if code == 0 else fail("出图失败（退出码 %d）" % code)
@@ -133,10 +140,10 @@ EXAMPLES = [
 
 
 def cmd_examples(args):
-    os.makedirs(os.path.join(HERE, "jobs", "examples"), exist_ok=True)
+    os.makedirs(os.path.join(WORK, "jobs", "examples"), exist_ok=True)
     for name, job in EXAMPLES:
         rel = "jobs/examples/" + name
-        with open(os.path.join(HERE, rel), "w", encoding="utf-8") as f:
+        with open(os.path.join(WORK, rel), "w", encoding="utf-8") as f:
             json.dump(job, f, ensure_ascii=False, indent=2)
         print("示例任务：%s（%s）" % (rel, job["title"]), flush=True)
     return 0
@@ -144,7 +151,7 @@ def cmd_examples(args):
 
 def count(folder, exts):
     n = 0
-    for _, dirs, files in os.walk(os.path.join(HERE, folder)):
+    for _, dirs, files in os.walk(os.path.join(WORK, folder)):
         dirs[:] = [d for d in dirs if not d.startswith(".") and d != "__pycache__"]
         n += sum(1 for f in files if f.lower().rsplit(".", 1)[-1] in exts and not f.startswith("."))
     return n
@@ -153,6 +160,7 @@ def count(folder, exts):
 def cmd_status(args):
     print("Python：" + sys.version.split()[0], flush=True)
     print("工程目录：" + HERE)
+    print("工作目录：" + WORK)
     print("任务文件：%d 个" % count("jobs", {"json"}))
     print("产出图片：%d 张" % count("output", {"png", "jpg", "jpeg", "webp"}))
     print("ComfyUI（%s:%d）：%s" % (COMFY + ("在线" if online(COMFY) else "未启动",)))

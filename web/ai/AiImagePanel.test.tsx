@@ -162,7 +162,8 @@ describe('health check and the built-in folder', () => {
     expect(screen.queryByTestId('ai-image-output-text')).toBeNull();
     host.answers.ai_image_detect = () => detectAnswer({ python_version: 'Python 3.13.0rc1+' });
     fireEvent.click(within(screen.getByTestId('ai-image-auto-gate')).getByText('重新体检'));
-    expect(await screen.findByText('Python Python 3.13.0rc1+')).toBeTruthy();
+    // The interpreter prints "Python 3.13.0rc1+": the mark says "Python" once.
+    expect(await screen.findByText('Python 3.13.0rc1+')).toBeTruthy();
   });
 
   it('clearing the folder with no built-in folder leaves the lists of the previous one', async () => {
@@ -196,6 +197,41 @@ describe('health check and the built-in folder', () => {
     expect(JSON.parse(localStorage.getItem(configKey) ?? '{}').pipelineRoot).toBe('');
     expect(calls('ai_image_detect').at(-1)?.args.root).toBeNull();
     expect(screen.getByTestId('ai-image-builtin').textContent).toContain('内置：/pipe');
+  });
+
+  it('right after "改用内置流水线" the gate waits for the new answer; it never says there is no built-in pipeline', async () => {
+    storeConfig({ pipelineRoot: '/export' });
+    let release!: () => void;
+    host.answers.ai_image_detect = (a) => {
+      if (a.root !== null) return detectAnswer({ root: '/export', pipeline: false });
+      // The check without a folder is slow once the fix is applied.
+      if (calls('ai_image_detect').length <= 2) return detectAnswer();
+      return new Promise((resolve) => (release = () => resolve(detectAnswer())));
+    };
+    const { panel } = await load();
+    render(<panel.AiImagePanel {...callbacks()} />);
+    await waitFor(() => expect(screen.getByTestId('ai-image-auto-gate').textContent).toContain('看着像导出目录'));
+    fireEvent.click(within(screen.getByTestId('ai-image-auto-gate')).getByText('改用内置流水线'));
+    await waitFor(() => expect(calls('ai_image_detect')).toHaveLength(3));
+    const gate = screen.getByTestId('ai-image-auto-gate').textContent ?? '';
+    expect(gate).toBe('正在体检，等结果出来。');
+    expect(gate).not.toContain('没找到内置流水线');
+    await act(async () => release());
+    await waitFor(() => expect(screen.getByTestId('ai-image-auto-gate').textContent).toContain('先写一句描述'));
+  });
+
+  it('a Python too slow to answer: "Python 响应慢" on the mark and the header, the gate offers the check again', async () => {
+    host.answers.ai_image_detect = () =>
+      detectAnswer({ python: '', python_version: '', python_slow: 'python3', ready: false, hint: 'Python 回得太慢：python3 超过 5 秒没回版本号' });
+    const { panel } = await load();
+    render(<panel.AiImagePanel {...callbacks()} />);
+    const gate = await screen.findByTestId('ai-image-auto-gate');
+    await waitFor(() => expect(gate.textContent).toBe('Python（python3）回版本号太慢，不是没装。再体检一次试试。重新体检'));
+    expect(within(screen.getByTestId('ai-image-readiness')).getByText('Python 响应慢')).toBeTruthy();
+    expect(screen.getByTestId('ai-image-readiness-label').textContent).toBe('Python 响应慢');
+    host.answers.ai_image_detect = () => detectAnswer();
+    fireEvent.click(within(gate).getByText('重新体检'));
+    expect(await screen.findByText('Python 3.11.2')).toBeTruthy();
   });
 
   it('"选择" sets the picked folder, saves it and checks with it; a cancel changes nothing', async () => {
@@ -401,6 +437,34 @@ describe('a run', () => {
     render(<panel.AiImagePanel {...cb} />);
     expect(screen.getByText('生成')).toBeTruthy();
     expect(screen.queryByTestId('ai-image-log-area')).toBeNull();
+  });
+
+  it('a run finishes where it was started: new props during the run do not move its image', async () => {
+    const run = heldRun();
+    const { panel } = await load();
+    const cb = callbacks();
+    const { rerender } = render(<panel.AiImagePanel {...cb} />);
+    await waitFor(() => expect(calls('ai_image_list_outputs')).toHaveLength(1));
+    fireEvent.change(screen.getByLabelText('一句话描述'), { target: { value: '羊奶皂' } });
+    fireEvent.click(screen.getByText('生成'));
+    await waitFor(() => expect(host.subscriptions()).toBe(1));
+    // Props of another purpose arrive meanwhile.
+    rerender(<panel.AiImagePanel {...cb} onPlaceOnCanvas={undefined} onPreviewOnCanvas={undefined} onUseAsProductImage={vi.fn()} />);
+    await act(async () => run.answer(okResult('产物：output/mine.png')));
+    await waitFor(() => expect(cb.onTaskFinish).toHaveBeenCalledWith('task-image-1', 'done', '出图完成'));
+    expect(cb.onPreviewOnCanvas).toHaveBeenCalledWith('/pipe/output/mine.png');
+  });
+
+  it('"插入正文" shows what the document did with the picture, in the panel', async () => {
+    const { panel } = await load();
+    const cb = { ...callbacks(), onInsertImage: vi.fn(() => '已把图片「old」加到文档末尾，并切到了「文档」') };
+    render(<panel.AiImagePanel {...cb} />);
+    fireEvent.click(screen.getByRole('tab', { name: '产物' }));
+    await waitFor(() => expect(screen.getAllByTestId('ai-image-output')).toHaveLength(1));
+    expect(screen.queryByTestId('ai-image-output-notice')).toBeNull();
+    fireEvent.click(within(screen.getByTestId('ai-image-output')).getByText('插入正文'));
+    expect(cb.onInsertImage).toHaveBeenCalledWith('/pipe/output/old.png');
+    expect(screen.getByTestId('ai-image-output-notice').textContent).toBe('已把图片「old」加到文档末尾，并切到了「文档」');
   });
 
   it('product-image mode: the brief is filled, cards offer the product image but not the canvas, a run places nothing', async () => {

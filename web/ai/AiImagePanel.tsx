@@ -7,7 +7,7 @@ import { LabeledField } from './LabeledField';
 import { longImageTypes, type LongImageType } from './panelRuns';
 import type { FileEntry, RunGate } from './pipelineRecords';
 import { PipelineProgress } from './PipelineProgress';
-import { readinessLabel } from './runGate';
+import { pythonMarkText, readinessLabel } from './runGate';
 import { StatusDot } from './StatusDot';
 import { panelTabs, useAiImagePanel, type AiImagePanelProps, type AiImagePanelState } from './useAiImagePanel';
 import { hostAdapter } from '../host/hostAdapter';
@@ -38,11 +38,10 @@ function GateNotice({ gate, onFix, testId }: { gate: RunGate; onFix: (gate: RunG
 
 function Readiness({ p }: { p: AiImagePanelState }) {
   const { env } = p;
-  const version = env && env.python_version !== '' ? env.python_version : '未找到';
   return (
     <div className="flex flex-col gap-1.5" data-testid="ai-image-readiness">
       <div className="flex flex-wrap gap-x-4 gap-y-1">
-        <StatusDot on={!!env && env.python !== ''} label={`Python ${version}`} />
+        <StatusDot on={!!env && env.python !== ''} label={`Python ${pythonMarkText(env, '未找到')}`} />
         <StatusDot on={!!env?.pipeline} label="流水线" />
         <StatusDot on={!!env?.comfy} label="ComfyUI" />
         <StatusDot on={!!env?.ollama} label="Ollama" />
@@ -173,8 +172,8 @@ function RenderTab({ p, onFix }: { p: AiImagePanelState; onFix: (gate: RunGate) 
   );
 }
 
-function OutputCard({ entry, props }: { entry: FileEntry; props: AiImagePanelProps }) {
-  const { onInsertImage, onPlaceOnCanvas, onUseAsProductImage } = props;
+function OutputCard({ entry, props, onInsert }: { entry: FileEntry; props: AiImagePanelProps; onInsert: (path: string) => void }) {
+  const { onPlaceOnCanvas, onUseAsProductImage } = props;
   return (
     <li className="flex min-w-0 flex-col gap-1.5 rounded-lg border border-border p-2" data-testid="ai-image-output" data-path={entry.path}>
       <img src={hostAdapter.resolveAsset(entry.path)} alt={entry.name} className="h-24 w-full rounded object-cover" loading="lazy" />
@@ -182,7 +181,7 @@ function OutputCard({ entry, props }: { entry: FileEntry; props: AiImagePanelPro
         {entry.name}
       </span>
       <div className="flex flex-wrap gap-1">
-        <button type="button" className={smallButton} onClick={() => onInsertImage(entry.path)}>
+        <button type="button" className={smallButton} onClick={() => onInsert(entry.path)}>
           插入正文
         </button>
         {onPlaceOnCanvas && (
@@ -214,12 +213,17 @@ function OutputsTab({ p, props }: { p: AiImagePanelState; props: AiImagePanelPro
           刷新
         </button>
       </div>
+      {p.outputNotice !== '' && (
+        <p className="rounded-md border border-border px-2 py-1 text-xs text-ink" role="status" data-testid="ai-image-output-notice">
+          {p.outputNotice}
+        </p>
+      )}
       {p.outputList.length === 0 ? (
         <p className="text-xs text-ink-muted">还没有产物。先在「一句话出图」里生成。</p>
       ) : (
         <ul className="grid grid-cols-3 gap-2">
           {p.outputList.map((entry) => (
-            <OutputCard key={entry.path} entry={entry} props={props} />
+            <OutputCard key={entry.path} entry={entry} props={props} onInsert={p.insertOutput} />
           ))}
         </ul>
       )}

@@ -78,7 +78,7 @@ describe('environment check', () => {
     expect(readiness()).toBe('未体检');
     expect(dots()).toEqual(['Python:off', '出图目录:off', 'ComfyUI:off', 'Ollama:off']);
     await waitFor(() => expect(readiness()).toBe('可出图（ComfyUI 未起，将自动拉起）'));
-    expect(dots()).toEqual(['Python Python 3.11.2:on', '出图目录:on', 'ComfyUI:off', 'Ollama:on']);
+    expect(dots()).toEqual(['Python 3.11.2:on', '出图目录:on', 'ComfyUI:off', 'Ollama:on']);
     expect(card('配图与长图').querySelector('[data-badge-tone]')?.textContent).toBe('可跑');
     expect(card('配图与长图').textContent).toContain('当前状态：可出图（ComfyUI 未起，将自动拉起）。环境不具备时面板会直说缺什么。');
     await waitFor(() => expect(s.listOutputs).toHaveBeenCalledWith('/found'));

@@ -9,6 +9,7 @@ import { formatVersionTime } from '../writing/versions';
 import { formatByteSize } from './byteSize';
 import { hostEnvironment, readinessText, runEnvironmentCheck, type EnvironmentServices } from './environmentCheck';
 import type { DetectResult, FileEntry } from './pipelineRecords';
+import { pythonMarkText } from './runGate';
 import { StatusDot } from './StatusDot';
 import { WorkbenchCard } from './WorkbenchCard';
 
@@ -70,7 +71,8 @@ export function AiWorkbench(props: AiWorkbenchProps) {
 
   const readiness = readinessText(health, failed);
   const pipelineReady = health?.ready === true;
-  const pythonLabel = health && health.python_version !== '' ? `Python ${health.python_version}` : 'Python';
+  const pythonMark = pythonMarkText(health, '');
+  const pythonLabel = pythonMark !== '' ? `Python ${pythonMark}` : 'Python';
 
   return (
     <div className="min-h-0 flex-1 overflow-auto" data-testid="ai-workbench">

@@ -5,7 +5,7 @@ import { extractArtifacts, resolveArtifactPath } from './pipelineArtifacts';
 import { PipelineLog } from './pipelineLog';
 import type { DetectResult, RunGateInput } from './pipelineRecords';
 import { parseStepLine, parseSteps } from './pipelineSteps';
-import { pipelineRunGate, readinessLabel } from './runGate';
+import { pipelineRunGate, pythonMarkText, readinessLabel } from './runGate';
 import { formatElapsed, summarizeRun } from './runSummary';
 
 describe('parseStepLine', () => {
@@ -125,6 +125,9 @@ describe('pipelineRunGate', () => {
   it.each<[string, Partial<RunGateInput>, string, string | undefined]>([
     ['busy wins over a missing result', { busy: true, env: null }, '正在生成，等这一条跑完。', undefined],
     ['no result', { env: null }, '还没拿到体检结果，不知道这台机器能不能出图。', 'recheck'],
+    // Right after "改用内置流水线": the answer is on its way, the old one no longer counts.
+    ['no result yet, a check on its way', { env: null, checking: true }, '正在体检，等结果出来。', undefined],
+    ['a Python too slow to answer is slow, not missing', { env: { ...ready, python: '', python_slow: 'pyenv-python' } }, 'Python（pyenv-python）回版本号太慢，不是没装。再体检一次试试。', 'recheck'],
     ['no Python', { env: { ...ready, python: '' }, filledRoot: '', autoRoot: '' }, '没找到 Python，流水线跑不起来。装一个 Python 3 之后再体检。', 'recheck'],
     ['no folder at all', { filledRoot: '  ', autoRoot: ' ' }, '还没指出图工程目录。要的是出图代码所在的目录（含 pipeline.py），不是图片导出目录。', 'pick-root'],
     [
@@ -160,6 +163,7 @@ describe('readinessLabel', () => {
   it.each<[DetectResult | null, string]>([
     [null, '未体检'],
     [{ ...ready, python: '' }, '缺 Python'],
+    [{ ...ready, python: '', python_slow: 'python3' }, 'Python 响应慢'],
     [{ ...ready, pipeline: false }, '目录里没有流水线'],
     [{ ...ready, pipeline: false, root: '' }, '未设置出图目录'],
     [{ ...ready, comfy: true, ollama: true }, '出图就绪'],
@@ -167,6 +171,21 @@ describe('readinessLabel', () => {
     [{ ...ready, comfy: false, ollama: true }, '可出图（ComfyUI 未起，将自动拉起）'],
   ])('%j', (env, label) => {
     expect(readinessLabel(env)).toBe(label);
+  });
+});
+
+describe('pythonMarkText', () => {
+  it.each<[DetectResult | null, string]>([
+    [null, '未找到'],
+    // The interpreter's own line: "Python" once on the mark.
+    [{ ...ready, python_version: 'Python 3.11.7' }, '3.11.7'],
+    [{ ...ready, python_version: 'python  3.13.0rc1+' }, '3.13.0rc1+'],
+    [{ ...ready, python_version: 'PyPy 7.3.11' }, 'PyPy 7.3.11'],
+    [{ ...ready, python_version: 'Python' }, '未找到'],
+    [{ ...ready, python: '', python_version: '' }, '未找到'],
+    [{ ...ready, python: '', python_version: '', python_slow: 'python' }, '响应慢'],
+  ])('%j', (env, text) => {
+    expect(pythonMarkText(env, '未找到')).toBe(text);
   });
 });
 

@@ -11,6 +11,8 @@ export interface DetectResult {
   ollama: boolean;
   ready: boolean;
   hint: string;
+  /** When no Python answered: the one that did not answer "--version" in time (slow, not missing). */
+  python_slow?: string;
 }
 
 export interface FileEntry {
@@ -69,6 +71,8 @@ export interface RunGate {
 export interface RunGateInput {
   /** The last readiness answer; none before the first and after a failed check. */
   env: DetectResult | null;
+  /** A check is on its way (while there is no answer, the gate says so rather than that there is none). */
+  checking?: boolean;
   busy: boolean;
   filledRoot: string;
   autoRoot: string;

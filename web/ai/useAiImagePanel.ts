@@ -42,7 +42,8 @@ export const panelTabs: readonly { id: PanelTab; label: string }[] = [
 
 export interface AiImagePanelProps {
   onClose: () => void;
-  onInsertImage: (path: string) => void;
+  /** May answer what happened (and where), which the panel then shows: the page under it may show nothing. */
+  onInsertImage: (path: string) => string | void;
   onPlaceOnCanvas?: (path: string) => void;
   onPreviewOnCanvas?: (path: string) => void;
   initialBrief?: string;
@@ -64,6 +65,8 @@ export function useAiImagePanel(props: AiImagePanelProps) {
   const [config, setConfig] = useState<PipelineConfig>(readPipelineConfig);
   const configRef = useRef(config);
   const [env, setEnv] = useState<DetectResult | null>(null);
+  // Checks on their way: while there is no answer yet, the gates say that one is coming.
+  const [checks, setChecks] = useState(0);
   const [autoRoot, setAutoRootState] = useState('');
   const autoRootRef = useRef('');
   const [busy, setBusy] = useState(false);
@@ -81,6 +84,8 @@ export function useAiImagePanel(props: AiImagePanelProps) {
   const [jobList, setJobList] = useState<FileEntry[]>([]);
   const [selectedJob, setSelectedJob] = useState('');
   const [outputList, setOutputList] = useState<FileEntry[]>([]);
+  // What the last action on an output did, in the panel's own words.
+  const [outputNotice, setOutputNotice] = useState('');
 
   const setAutoRoot = (root: string) => {
     autoRootRef.current = root;
@@ -99,7 +104,7 @@ export function useAiImagePanel(props: AiImagePanelProps) {
     }
   }, []);
 
-  const runHealthCheck = useCallback(
+  const healthCheck = useCallback(
     async (settings: PipelineConfig) => {
       let first: DetectResult | null = null;
       try {
@@ -126,6 +131,18 @@ export function useAiImagePanel(props: AiImagePanelProps) {
       await refreshPipelineLists(filled || found);
     },
     [refreshPipelineLists],
+  );
+
+  const runHealthCheck = useCallback(
+    async (settings: PipelineConfig) => {
+      setChecks((n) => n + 1);
+      try {
+        await healthCheck(settings);
+      } finally {
+        setChecks((n) => n - 1);
+      }
+    },
+    [healthCheck],
   );
 
   useEffect(() => {
@@ -159,7 +176,11 @@ export function useAiImagePanel(props: AiImagePanelProps) {
   const applyFix = (fix: RunFix) => {
     if (fix === 'recheck') checkNow();
     else if (fix === 'pick-root') void pickPipelineRoot();
-    else void runHealthCheck(changeConfig({ pipelineRoot: '' }));
+    else {
+      // The answer at hand was for the folder just cleared: it says nothing of the built-in one.
+      setEnv(null);
+      void runHealthCheck(changeConfig({ pipelineRoot: '' }));
+    }
   };
 
   const revealAutoRoot = async () => {
@@ -170,8 +191,12 @@ export function useAiImagePanel(props: AiImagePanelProps) {
   const canvasTarget = () => propsRef.current.onPreviewOnCanvas ?? propsRef.current.onPlaceOnCanvas;
 
   /** After a run that made an image: the last one its log names, else the newest output since it started. */
-  const previewRunArtifact = async (folder: string, startedAt: number, lines: readonly string[]) => {
-    const target = canvasTarget();
+  const previewRunArtifact = async (
+    target: ((path: string) => void) | undefined,
+    folder: string,
+    startedAt: number,
+    lines: readonly string[],
+  ) => {
     if (!target) return;
     const named = extractArtifacts(lines);
     let path = '';
@@ -195,6 +220,8 @@ export function useAiImagePanel(props: AiImagePanelProps) {
       return;
     }
     const python = configRef.current.python;
+    // A run finishes where it was started: on the canvas it was given then (or none, for a product image).
+    const previewTarget = canvasTarget();
     busyRef.current = true;
     setBusy(true);
     setLastOk(null);
@@ -243,7 +270,7 @@ export function useAiImagePanel(props: AiImagePanelProps) {
         await refreshPipelineLists(folder);
         if (artifactPreviewSubcommands.has(args[0])) {
           try {
-            await previewRunArtifact(folder, startedAt, lines);
+            await previewRunArtifact(previewTarget, folder, startedAt, lines);
           } catch {
             /* placing is the canvas's business; the run itself succeeded */
           }
@@ -266,7 +293,7 @@ export function useAiImagePanel(props: AiImagePanelProps) {
     return () => clearInterval(timer);
   }, [busy]);
 
-  const gateInput = { env, busy, filledRoot: config.pipelineRoot, autoRoot };
+  const gateInput = { env, checking: checks > 0, busy, filledRoot: config.pipelineRoot, autoRoot };
   const autoGate: RunGate = pipelineRunGate({ ...gateInput, brief });
   const renderGate: RunGate = pipelineRunGate(gateInput);
 
@@ -321,6 +348,11 @@ export function useAiImagePanel(props: AiImagePanelProps) {
     },
     runStatus: () => start(statusRunArgs),
     previewArtifact,
+    outputNotice,
+    insertOutput: (path: string) => {
+      const told = propsRef.current.onInsertImage(path);
+      setOutputNotice(typeof told === 'string' ? told : '');
+    },
   };
 }
 

@@ -98,6 +98,7 @@ export function App() {
     commitDoc,
     setShellMode,
     setVersions: state.setVersions,
+    aiPanelOpen: overlays.aiPanelOpen,
     setAiPanelOpen: overlays.setAiPanelOpen,
     setCanvasSelectedId: state.setCanvasSelectedId,
     setStatus,
@@ -534,10 +535,9 @@ export function App() {
           )}
           {overlays.aiPanelOpen && (
             <AiImagePanel
-              onClose={() => {
-                overlays.setAiPanelOpen(false);
-                detail.setDetailBrief(null);
-              }}
+              // One opening, one purpose: a new purpose is a new opening.
+              key={detail.detailBrief ?? ''}
+              onClose={detail.closeAiPanel}
               onInsertImage={content.insertImage}
               // Opened for a product detail's picture: its outputs go into the detail, not onto the canvas.
               initialBrief={detail.detailBrief ?? undefined}

@@ -40,6 +40,7 @@ interface MountOptions {
   pick?: () => Promise<string | null>;
   doc?: string;
   selected?: string | null;
+  saveToTemp?: (bytes: Uint8Array, name: string) => Promise<string | null>;
 }
 
 async function mount(start: Workspace, options: MountOptions = {}) {
@@ -64,6 +65,7 @@ async function mount(start: Workspace, options: MountOptions = {}) {
       isDesktop: options.isDesktop ?? true,
       windowSize: () => options.size ?? { w: 1400, h: 900 },
       now: () => 1234,
+      saveToTemp: options.saveToTemp,
     });
     return { ws, setWs, doc, setDoc, operations };
   });
@@ -226,11 +228,44 @@ describe('enhancing an image', () => {
     },
   );
 
+  it('a data: picture is written to a file first: no argument of the run carries its bytes', async () => {
+    host.answers.ai_image_run = () => okRun;
+    const saved: [number, string][] = [];
+    const bytes = 'A'.repeat(200 * 1024);
+    const source = image('image-1', { src: `data:image/png;base64,${bytes}`, title: '主图' });
+    const m = await mount(workspace([source]), {
+      saveToTemp: async (b, name) => {
+        saved.push([b.length, name]);
+        return `/tmp/${name}`;
+      },
+    });
+    await act(() => m.ops().enhanceCanvasImage(source));
+    expect(saved).toEqual([[(bytes.length / 4) * 3, 'velmora-upscale-source-1234.png']]);
+    const target = upscaleOutputPath('/pipe', '主图', 1234);
+    const sent = host.calls.find((c) => c.cmd === 'ai_image_run')?.args as { args: string[] };
+    expect(sent.args).toEqual(['upscale', '/tmp/velmora-upscale-source-1234.png', target]);
+    expect(m.ws().modules[1]).toMatchObject({ src: target, title: '主图·清晰版' });
+  });
+
+  it('a picture that cannot be had as a file is refused before anything runs', async () => {
+    const source = image('image-1', { src: 'data:image/png;base64,@@@' });
+    const m = await mount(workspace([source]), { saveToTemp: async () => '/tmp/x.png' });
+    await act(() => m.ops().enhanceCanvasImage(source));
+    expect(host.calls.filter((c) => c.cmd === 'ai_image_run')).toHaveLength(0);
+    expect(m.status.mock.calls.at(-1)?.[0]).toMatch(/^这张图不是本机文件，也取不下来（/);
+    expect(m.ws().modules).toHaveLength(1);
+  });
+
   it.each([
-    ['a stored folder wins over the one the check found', { pipelineRoot: '/mine', python: 'python3.12' }, '/mine', 'python3.12'],
+    // The host reports the stored folder as it cleaned it, or, for the built-in
+    // pipeline, the writer's folder it works in: the run and the copy go there.
+    ['a stored folder, as the check names it', { pipelineRoot: '/mine/', python: 'python3.12' }, '/mine', 'python3.12'],
+    ['the stored built-in folder: the folder its runs work in', { pipelineRoot: '/opt/builtin', python: '' }, '/data/work', null],
     ['without one the check\'s folder is used', { pipelineRoot: '', python: '' }, '/pipe', null],
   ])('%s', async (_, stored, root, python) => {
     localStorage.setItem('velmora-ai-config', JSON.stringify(stored));
+    host.answers.ai_image_detect = (a) =>
+      detectAnswer({ root: a.root === null ? '/pipe' : a.root === '/opt/builtin' ? '/data/work' : String(a.root).replace(/\/+$/, '') });
     host.answers.ai_image_run = () => okRun;
     const source = image('image-1', { x: 40, y: 60, title: '主图', alt: '说明' });
     const m = await mount(workspace([source]));

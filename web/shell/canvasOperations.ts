@@ -18,11 +18,12 @@ import { canvasImagesDesktopOnly } from '../canvas/board/boardActions';
 import { placementPoint, windowInnerSize, type WindowSize } from '../canvas/commands';
 import { patchBlock, serializeBlocks, type Block } from '../blocks';
 import { bringToFront, placeImageModule, type CanvasModule, type Workspace } from '../canvas/model';
-import { hostAdapter } from '../host/hostAdapter';
+import { hostAdapter, localPathOf } from '../host/hostAdapter';
 import { detailMessages, normalizeImageSrc } from '../publish/detail';
 import { enhancedCopyModule, upscaleOutputPath } from '../publish/enhancedCopy';
 import type { PreviewRequest } from './canvasRequests';
 import type { ShellMode } from './shellMode';
+import { upscaleSourceFile } from './upscaleSource';
 
 export interface CanvasOperationsInput {
   workspace: Workspace;
@@ -39,6 +40,7 @@ export interface CanvasOperationsInput {
   pickImage?: () => Promise<string | null>;
   windowSize?: () => WindowSize;
   now?: () => number;
+  saveToTemp?: (bytes: Uint8Array, fileName: string) => Promise<string | null>;
 }
 
 export interface CanvasOperations {
@@ -136,16 +138,29 @@ export function useCanvasOperations(input: CanvasOperationsInput): CanvasOperati
       setStatus(`出图环境体检失败：${errorText(error)}`);
       return;
     }
-    const root = config.pipelineRoot !== '' ? config.pipelineRoot : check.root;
+    // The check names the folder a run works in: the stored one, cleaned, or the
+    // writer's own folder for the built-in pipeline, whose code is not written to.
+    const root = check.root !== '' ? check.root : config.pipelineRoot;
     if (!check.ready || root === '') {
       setStatus(`出图环境未就绪：${check.hint !== '' ? check.hint : '没找到流水线目录'}（这张图仍可手动换图）`);
       return;
     }
-    const target = upscaleOutputPath(root, source, (latest.current.now ?? Date.now)());
-    setStatus('正在放大清晰化…（超分十几秒起，大图更久）');
+    // A picture that is not a file is written to one first; the copy is named after the module then.
+    const file = await upscaleSourceFile(source, {
+      saveToTemp: latest.current.saveToTemp ?? ((bytes, name) => hostAdapter.saveImageToTemp(bytes, name)),
+      localPath: localPathOf,
+      now: latest.current.now,
+    });
+    if (!file.ok) {
+      latest.current.setStatus(file.message);
+      return;
+    }
+    const named = file.path === localPathOf(source) ? source : module.title?.trim() || 'image';
+    const target = upscaleOutputPath(root, named, (latest.current.now ?? Date.now)());
+    latest.current.setStatus('正在放大清晰化…（超分十几秒起，大图更久）');
     let result: RunResult;
     try {
-      result = await runPipeline({ pipelineRoot: root, python: config.python }, ['upscale', source, target]);
+      result = await runPipeline({ pipelineRoot: root, python: config.python }, ['upscale', file.path, target]);
     } catch (error) {
       latest.current.setStatus(`放大失败：${errorText(error)}`);
       return;

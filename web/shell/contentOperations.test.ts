@@ -281,11 +281,19 @@ describe('insertions from outside the editor', () => {
       statuses: ['已插入图片「my photo」'],
     },
     {
-      name: 'no editor (assistant mode, preview-only view): the image goes to the end, and the status says so',
-      input: { shellMode: 'assistant', doc: '正文\n\n' },
+      name: 'no editor (preview-only view): the image goes to the end, and the status says so',
+      input: { shellMode: 'writing', doc: '正文\n\n' },
       act: (ops) => ops.insertImage(photo),
       commits: ['正文\n\n![my photo](<C:\\pics\\my photo.png>)\n'],
       statuses: ['没有打开的编辑器，已把图片「my photo」加到文档末尾'],
+    },
+    {
+      name: 'the assistant mode shows no document: the image goes to the end, and the writer is taken there',
+      input: { shellMode: 'assistant', doc: '正文\n\n' },
+      act: (ops) => ops.insertImage(photo),
+      commits: ['正文\n\n![my photo](<C:\\pics\\my photo.png>)\n'],
+      shellCalls: ['mode writing'],
+      statuses: ['已把图片「my photo」加到文档末尾，并切到了「文档」'],
     },
     {
       name: 'a pipeline output goes to the end of the trimmed text, in the writing mode',

@@ -66,7 +66,7 @@ describe('inserting an image without a text editor', () => {
   it('appends it to the document and says so, instead of claiming an insert', () => {
     const commitDoc = vi.fn();
     const setStatus = vi.fn();
-    insertWithoutEditor('assistant', '正文\n\n', commitDoc, setStatus, '/out/cover.png');
+    insertWithoutEditor('writing', '正文\n\n', commitDoc, setStatus, '/out/cover.png');
     expect(commitDoc).toHaveBeenCalledWith('正文\n\n![cover](</out/cover.png>)\n');
     expect(setStatus.mock.calls.at(-1)?.[0]).toBe('没有打开的编辑器，已把图片「cover」加到文档末尾');
   });

@@ -31,8 +31,12 @@ export interface InsertOperationsInput {
 }
 
 export interface InsertOperations {
-  /** An image at the cursor; in the publish mode an image block at the end; with no editor at the end of the text. */
-  insertImage: (path: string) => void;
+  /**
+   * An image at the cursor; in the publish mode an image block at the end; with no editor at the end of the
+   * text (from the assistant mode, which shows no document, the writing mode is shown then). Answers the
+   * outcome as the status line gives it, for a dialog over the page to show as well.
+   */
+  insertImage: (path: string) => string;
   /** A pipeline output at the end of the document, in the writing mode. */
   appendOutputImage: (path: string, name: string) => void;
   /** The import dialog's article at the cursor, as one undo step; true when it went in (the dialog then closes). */
@@ -58,25 +62,32 @@ export function createInsertOperations(input: InsertOperationsInput, applyEdit: 
 
   return {
     insertImage(path) {
+      const tell = (text: string) => {
+        setStatus(text);
+        return text;
+      };
       const name = imageName(path);
       const piece = imageMarkdown(name, path);
-      if (piece === null) {
-        setStatus(imagePathBreakText);
-        return;
-      }
+      if (piece === null) return tell(imagePathBreakText);
       if (input.shellMode === 'publish') {
         // The blocks the reader makes of the image line are appended; each
         // keeps its source, so the line is written back exactly, its escapes
         // and angle brackets included.
         commitDoc(serializeBlocks([...parseBlocks(doc), ...parseBlocks(piece)]));
-      } else if (hasEditor()) {
-        applyEdit((text, selection) => insertAtSelection(text, selection, piece));
-      } else {
-        commitDoc(appendedAtEnd(doc, piece));
-        setStatus(`没有打开的编辑器，已把图片「${name}」加到文档末尾`);
-        return;
+        return tell(`已插入图片「${name}」`);
       }
-      setStatus(`已插入图片「${name}」`);
+      if (input.shellMode === 'assistant') {
+        // The workbench shows no document: the writer is taken to it.
+        commitDoc(appendedAtEnd(doc, piece));
+        input.setShellMode('writing');
+        return tell(`已把图片「${name}」加到文档末尾，并切到了「文档」`);
+      }
+      if (hasEditor()) {
+        applyEdit((text, selection) => insertAtSelection(text, selection, piece));
+        return tell(`已插入图片「${name}」`);
+      }
+      commitDoc(appendedAtEnd(doc, piece));
+      return tell(`没有打开的编辑器，已把图片「${name}」加到文档末尾`);
     },
 
     appendOutputImage(path, name) {

@@ -167,7 +167,8 @@ export const tests = [
           return e && e.readiness !== '未体检' ? e : null;
         }, 30000);
         assertEqual(ready.dots.length, 4, 'four marks');
-        assert(/^Python Python 3\./.test(ready.dots[0][0]) && ready.dots[0][1] === 'on', `Python found: ${JSON.stringify(ready.dots)}`);
+        // The interpreter prints "Python 3.x": the mark says "Python" once.
+        assert(/^Python 3\./.test(ready.dots[0][0]) && ready.dots[0][1] === 'on', `Python found: ${JSON.stringify(ready.dots)}`);
         assertEqual(ready.dots[1], ['出图目录', 'on'], 'the pipeline folder');
         assertEqual(ready.badge, '可跑', 'the image card can run');
         assert(ready.readiness.startsWith('可出图') || ready.readiness === '出图就绪', `readiness: ${ready.readiness}`);

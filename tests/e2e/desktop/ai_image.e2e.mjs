@@ -129,7 +129,7 @@ export const tests = [
       try {
         const detect = await invokeWithKeys(app, 'ai_image_detect', { root, python: null });
         assert(detect.ok, `detect answered: ${JSON.stringify(detect)}`);
-        assertEqual(detect.keys, ['python', 'python_version', 'root', 'pipeline', 'comfy', 'ollama', 'ready', 'hint'], 'record keys in order');
+        assertEqual(detect.keys, ['python', 'python_version', 'root', 'pipeline', 'comfy', 'ollama', 'ready', 'hint', 'python_slow'], 'record keys in order');
         assertEqual(detect.value.root, root, 'root');
         assertEqual(detect.value.pipeline, true, 'pipeline.py found');
         assert(['python', 'python3'].includes(detect.value.python), `a Python answered: ${detect.value.python}`);
@@ -137,7 +137,9 @@ export const tests = [
         assertEqual(detect.value.ready, true, 'ready');
         if (!process.env.VELMORA_AI_IMAGE_ROOT) {
           const builtin = await hostInvoke(app, 'ai_image_detect', {});
-          assertEqual(builtin.value.root, standIn, 'without a root the built-in stand-in is found');
+          // Found, and reported by the folder its runs work in: its own folder is not written to.
+          assertEqual(builtin.value.root, join(process.env.XDG_DATA_HOME, 'com.korvelle', 'ai-image-pipeline'), 'without a root the built-in stand-in is found');
+          assertEqual(builtin.value.pipeline, true, 'the built-in stand-in has its pipeline');
         }
 
         const status = await runWithLog(app, { root, args: ['status'], python: detect.value.python });
@@ -185,8 +187,8 @@ export const tests = [
         const titles = jobs.value.map((e) => e.title).sort();
         assertEqual(titles, ['博物馆研学一日', '山里 · 手工羊奶皂', '手工羊奶皂'].sort(), 'titles');
         assert(jobs.value.every((e) => e.rel.startsWith('jobs/') && e.path === join(root, e.rel)), 'paths and rels');
-        const png = made.events.map((e) => e.line).find((l) => l.startsWith('产物：`output/'));
-        assert(png && existsSync(join(root, png.slice(4, -1))), `the artefact exists: ${png}`);
+        const png = made.events.map((e) => e.line).find((l) => l.startsWith('产物：`' + join(root, 'output') + '/'));
+        assert(png && existsSync(png.slice(4, -1)), `the artefact exists: ${png}`);
 
         assertEqual(await hostInvoke(app, 'ai_image_run', { root, args: [] }), { ok: false, failure: '没有指定子命令' }, 'no subcommand');
         assertEqual(await hostInvoke(app, 'ai_image_run', { root, args: ['bash'] }), { ok: false, failure: '不允许的子命令：bash' }, 'not allowed');

@@ -2,11 +2,18 @@
 // pipeline project: the readiness check, a one-sentence run followed live
 // (its log and steps while it runs), its image among the outputs, put into the
 // document and onto the canvas; a failing run with its failure text; and a run
-// whose panel was closed still finishing its task and placing its image.
-import { cpSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
+// whose panel was closed still finishing its task and placing its image. A
+// Python slow to answer is slow, not missing; the built-in pipeline leaves its
+// own folder as it was; a picture from the workbench's panel says where it
+// went; a data: picture on the canvas is upscaled through a file.
+import { cpSync, existsSync, lstatSync, mkdtempSync, readdirSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { layout, openBoard, rootOrigin, stored } from './canvas_support.mjs';
+import { clickButton as clickIn, closeForGood, editorText, freshStorage, sessionWindow } from './lifecycle_support.mjs';
+import { noisePng, pngSize } from './png.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const standIn = resolve(here, '../../../tools/ai-image-pipeline');
@@ -48,20 +55,8 @@ const text = (app, selector) =>
     return el ? el.textContent : null;
   }, selector);
 
-async function clickButton(app, label, within = panelSelector) {
-  const found = await app.execute(
-    (scope, label) => {
-      const root = document.querySelector(scope) ?? document;
-      const target = [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === label && !b.disabled);
-      if (!target) return false;
-      target.click();
-      return true;
-    },
-    within,
-    label,
-  );
-  if (!found) throw new Error(`no enabled button "${label}" in ${within}`);
-}
+/** A button of the panel unless another scope is named. */
+const clickButton = (app, label, within = panelSelector) => clickIn(app, label, within);
 
 /** Sets a field the way typing does: React hears an input event with the new value. */
 async function typeInto(app, label, value) {
@@ -267,6 +262,156 @@ export const tests = [
         assertEqual(await app.execute(() => !!document.querySelector('[data-testid="ai-image-log-area"]')), false, 'no log in a new panel');
       } finally {
         await app.deleteSession();
+        rmSync(root, { recursive: true, force: true });
+      }
+    },
+  },
+  {
+    name: 'a Python that takes 6 s to answer is slow, not missing, and the window answers meanwhile; checked again it is found, "Python" shown once',
+    async run({ openApp, assert, assertEqual }) {
+      const root = projectCopy();
+      const dir = mkdtempSync(join(tmpdir(), 'velmora-slow-python-'));
+      const marker = join(dir, 'warmed');
+      const slowPython = join(dir, 'python');
+      // A version manager's shim: slow the first time, quick once warmed.
+      writeFileSync(
+        slowPython,
+        `#!/bin/sh\nif [ "$1" = --version ]; then\n  if [ ! -e '${marker}' ]; then touch '${marker}'; sleep 6; fi\n  echo 'Python 3.11.7'\n  exit 0\nfi\nexec ${python} "$@"\n`,
+        { mode: 0o755 },
+      );
+      const app = await openApp();
+      try {
+        await (await app.$('[data-testid="app-root"]')).waitForExist({ timeout: 10000 });
+        const check = await app.executeAsync((program, done) => {
+          const ipc = window.__VELMORA_IPC__;
+          const seen = [];
+          const detect = ipc.invoke('ai_image_detect', { python: program }).then((r) => {
+            seen.push('check');
+            return r;
+          });
+          // A command answered on the main thread, sent while the check waits on the slow Python.
+          ipc.invoke('ai_image_list_outputs', { root: '/nonexistent' }).then(() => seen.push('other command'));
+          detect.then((r) => done({ seen, r }), (e) => done({ seen, e: String(e) }));
+        }, slowPython);
+        assertEqual(check.seen, ['other command', 'check'], 'the window answered while the check waited');
+        assertEqual([check.r.python, check.r.python_slow, check.r.ready], ['', slowPython, false], 'slow, not missing');
+        assert(check.r.hint.startsWith(`Python 回得太慢：${slowPython} 超过 5 秒没回版本号`), `the hint: ${check.r.hint}`);
+
+        // The panel, with a cold shim again.
+        rmSync(marker, { force: true });
+        await app.execute((c) => localStorage.setItem('velmora-ai-config', c), JSON.stringify({ pipelineRoot: root, python: slowPython }));
+        await openPanel(app);
+        await waitFor(app, 'the slow answer', async () => (await text(app, '[data-testid="ai-image-readiness-label"]')) === 'Python 响应慢');
+        const marks = () => app.execute(() => [...document.querySelectorAll('[data-testid="ai-image-readiness"] [data-status-dot]')].map((d) => d.textContent));
+        assertEqual((await marks())[0], 'Python 响应慢', 'the mark');
+        const gate = await text(app, '[data-testid="ai-image-auto-gate"]');
+        assert(gate.startsWith(`Python（${slowPython}）回版本号太慢，不是没装。`) && gate.endsWith('重新体检'), `the gate: ${gate}`);
+        await clickButton(app, '重新体检', '[data-testid="ai-image-auto-gate"]');
+        await waitFor(app, 'the Python found', async () => (await marks())[0] === 'Python 3.11.7');
+        const label = await text(app, '[data-testid="ai-image-readiness-label"]');
+        assert(label.startsWith('可出图') || label === '出图就绪', `ready now: ${label}`);
+      } finally {
+        await app.deleteSession();
+        rmSync(root, { recursive: true, force: true });
+        rmSync(dir, { recursive: true, force: true });
+      }
+    },
+  },
+  {
+    name: 'the built-in pipeline runs in the writer\'s data folder and leaves its own folder as it was; "插入正文" from the workbench\'s panel says where the picture went',
+    async run({ openApp, assert, assertEqual }) {
+      // Every entry of the built-in folder with its size and time: a run must change none.
+      const tree = (top) => {
+        const out = [];
+        const walk = (d) => {
+          for (const name of readdirSync(d).sort()) {
+            const p = join(d, name);
+            const st = lstatSync(p);
+            out.push(`${p.slice(top.length)} ${st.isDirectory() ? 'dir' : st.size} ${st.mtimeMs}`);
+            if (st.isDirectory()) walk(p);
+          }
+        };
+        walk(top);
+        return out;
+      };
+      const before = tree(standIn);
+      const work = join(process.env.XDG_DATA_HOME, 'com.korvelle', 'ai-image-pipeline');
+      rmSync(work, { recursive: true, force: true });
+      await freshStorage(openApp);
+      const app = await openApp();
+      const { pid } = await sessionWindow();
+      try {
+        await openPanel(app);
+        await typeInto(app, 'Python（留空自动探测）', python);
+        await app.execute((s) => document.querySelector(`${s} [aria-label="Python（留空自动探测）"]`).blur(), panelSelector);
+        const builtin = await waitFor(app, 'the built-in folder', () => text(app, '[data-testid="ai-image-builtin"]'));
+        assertEqual(builtin, `内置：${work}打开`, 'the built-in pipeline is named by the folder it works in');
+        await waitFor(app, 'ready', async () => ((await text(app, '[data-testid="ai-image-readiness-label"]')) ?? '').startsWith('可出图'));
+        await typeInto(app, '一句话描述', '白瓷马克杯，350ml');
+        await clickButton(app, '生成');
+        await waitFor(app, 'the run to end', async () => (await text(app, '[data-testid="pipeline-pill"]')) === '已完成', 180000);
+        const outputs = readdirSync(join(work, 'output'));
+        assert(outputs.some((n) => n.endsWith('.png')), `the image is in the data folder: ${outputs}`);
+        assert(readdirSync(join(work, 'jobs')).some((n) => n.endsWith('.json')), 'and its job');
+        assertEqual(tree(standIn), before, 'the built-in folder is left as it was');
+
+        // The run placed its image on the canvas; back on the workbench, the panel again, the picture into the document.
+        await openPanel(app);
+        await clickButton(app, '产物');
+        const card = await waitFor(app, 'the output card', () =>
+          app.execute(() => document.querySelector('[data-testid="ai-image-output"]')?.dataset.path ?? null),
+        );
+        assert(card.startsWith(join(work, 'output') + '/'), `listed from the data folder: ${card}`);
+        await app.execute(() =>
+          [...document.querySelector('[data-testid="ai-image-output"]').querySelectorAll('button')].find((b) => b.textContent === '插入正文').click(),
+        );
+        const name = card.split('/').pop().replace(/\.[A-Za-z0-9]+$/, '');
+        assertEqual(
+          await waitFor(app, 'the notice', () => text(app, '[data-testid="ai-image-output-notice"]')),
+          `已把图片「${name}」加到文档末尾，并切到了「文档」`,
+          'the panel says what happened and where',
+        );
+        await clickButton(app, '关闭');
+        const shown = await waitFor(app, 'the writing mode with the picture', async () => {
+          const mode = await app.execute(() => document.querySelector('[data-testid="app-root"]')?.dataset.shellMode);
+          const textNow = await editorText(app);
+          return mode === 'writing' && textNow?.endsWith(`![${name}](<${card}>)\n`) ? textNow : null;
+        });
+        assert(shown.length > 0, 'the document ends with the picture');
+      } finally {
+        await closeForGood(app, pid);
+        rmSync(work, { recursive: true, force: true });
+      }
+    },
+  },
+  {
+    name: '"放大清晰化" on a data: picture goes through a file: the sharper copy lands beside it',
+    async run({ openApp, assert, assertEqual }) {
+      const root = projectCopy();
+      const picture = noisePng(260, 260);
+      const src = `data:image/png;base64,${picture.toString('base64')}`;
+      assert(src.length > 200 * 1024, 'larger than one argument may be');
+      const ws = layout({ modules: [{ id: 'image-1', kind: 'image', title: '网上的图', x: 100, y: 100, w: 300, h: 300, z: 1, src, alt: '' }] });
+      const { app, pid } = await openBoard(openApp, ws);
+      try {
+        await app.execute((c) => localStorage.setItem('velmora-ai-config', c), JSON.stringify({ pipelineRoot: root, python }));
+        const o = await rootOrigin(app);
+        await app.action('pointer').move({ origin: 'viewport', x: Math.round(o.x + 250), y: Math.round(o.y + 250) }).down().up().perform();
+        await waitFor(app, 'the enhance button of the selected image', () => app.execute(() => !!document.querySelector('[data-corner-enhance]')));
+        await app.execute(() => document.querySelector('[data-corner-enhance]').click());
+        const copy = await waitFor(
+          app,
+          'the sharper copy',
+          async () => (await stored(app)).modules.find((m) => m.id !== 'image-1' && m.kind === 'image') ?? null,
+          180000,
+        );
+        assert(copy.src.startsWith(`${root}/outputs/upscale-网上的图-`) && copy.src.endsWith('.png'), `the copy's file: ${copy.src}`);
+        assert(existsSync(copy.src), 'written');
+        assertEqual(pngSize(readFileSync(copy.src)), { width: 520, height: 520 }, 'twice the size');
+        assertEqual(copy.title, '网上的图·清晰版', 'named after the module');
+        assertEqual((await stored(app)).modules.find((m) => m.id === 'image-1').src, src, 'the source module is unchanged');
+      } finally {
+        await closeForGood(app, pid);
         rmSync(root, { recursive: true, force: true });
       }
     },

@@ -1,6 +1,19 @@
+import { randomBytes } from 'node:crypto';
 import { deflateSync } from 'node:zlib';
 /** A solid-colour PNG of the given size, made here so no image tool is needed. */
 export function solidPng(width, height, [r, g, b]) {
+  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: width }, () => [r, g, b]).flat())]);
+  return rgbPng(width, height, Buffer.concat(Array.from({ length: height }, () => row)));
+}
+
+/** A PNG of random pixels: it does not compress, so its file is about 3 bytes a pixel. */
+export function noisePng(width, height) {
+  const rows = Array.from({ length: height }, () => Buffer.concat([Buffer.from([0]), randomBytes(width * 3)]));
+  return rgbPng(width, height, Buffer.concat(rows));
+}
+
+/** An 8-bit RGB PNG of the filtered rows given. */
+function rgbPng(width, height, pixels) {
   const crcTable = Array.from({ length: 256 }, (_, n) => {
     let c = n;
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
@@ -23,8 +36,6 @@ export function solidPng(width, height, [r, g, b]) {
   ihdr.writeUInt32BE(width, 0);
   ihdr.writeUInt32BE(height, 4);
   ihdr.set([8, 2, 0, 0, 0], 8);
-  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: width }, () => [r, g, b]).flat())]);
-  const pixels = Buffer.concat(Array.from({ length: height }, () => row));
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk('IHDR', ihdr),

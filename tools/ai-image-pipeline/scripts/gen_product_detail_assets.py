@@ -21,7 +21,7 @@ def main(argv):
     c.box(SIZE // 6, SIZE * 4 // 5 + 10, SIZE * 2 // 3, 14, (200, 200, 195))
     os.makedirs(os.path.dirname(out_path) or ".", exist_ok=True)
     pngkit.write(out_path, *c.image())
-    print("产物：`%s`" % out_path)
+    print("产物：`%s`" % os.path.abspath(out_path))
     return 0
 
 

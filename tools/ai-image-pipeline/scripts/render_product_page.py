@@ -43,7 +43,7 @@ def main(argv, long_page=False):
         print("[错误] 任务文件不是一个 JSON 对象：" + job_path, file=sys.stderr)
         return 1
     render(job, out_path, long_page)
-    print("产物：`%s`" % out_path)
+    print("产物：`%s`" % os.path.abspath(out_path))
     return 0
 
 

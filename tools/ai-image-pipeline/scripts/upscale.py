@@ -23,7 +23,7 @@ def main(argv):
     pngkit.write(dst, *pngkit.enlarge(*image, factor=2))
     w, h, _ = image
     print("放大：%d×%d → %d×%d" % (w, h, w * 2, h * 2))
-    print("产物：`%s`" % dst)
+    print("产物：`%s`" % os.path.abspath(dst))
     return 0
 
 

@@ -98,8 +98,8 @@ class Subcommands(unittest.TestCase):
             self.assertEqual(json.load(f)["title"], "山里 · 手工羊奶皂")
         artefacts = [l for l in out if l.startswith("产物：`") and l.endswith("`")]
         self.assertEqual(len(artefacts), 1)
-        image = os.path.join(self.root, artefacts[0][4:-1])
-        self.assertTrue(artefacts[0][4:-1].startswith("output/") and image.endswith(".png"))
+        image = artefacts[0][4:-1]
+        self.assertTrue(image.startswith(os.path.join(os.path.realpath(self.root), "output") + os.sep) and image.endswith(".png"))
         w, h, _ = pngkit.read(image)
         self.assertGreater(w * h, 0)
 
@@ -108,7 +108,7 @@ class Subcommands(unittest.TestCase):
         for kind in ("study", "detail"):
             code, out, _ = self.run_pipeline(kind, "jobs/examples/example-museum.json")
             self.assertEqual(code, 0)
-            self.assertTrue(any(l.startswith("产物：`output/") for l in out))
+            self.assertTrue(any(l.startswith("产物：`" + os.path.join(os.path.realpath(self.root), "output") + os.sep) for l in out))
         code, _, err = self.run_pipeline("detail", "jobs/none.json")
         self.assertEqual(code, 1)
         self.assertTrue(err[0].startswith("[错误]"))
@@ -133,6 +133,25 @@ class Subcommands(unittest.TestCase):
                 got, _, err = self.run_pipeline(*args)
                 self.assertEqual(got, code)
                 self.assertTrue(err and err[0].startswith("[错误]"), err)
+
+    def test_everything_is_written_under_the_working_folder(self):
+        def tree(top):
+            return sorted((os.path.relpath(os.path.join(d, f), top), os.path.getsize(os.path.join(d, f)))
+                          for d, _, files in os.walk(top) for f in files)
+        before = tree(self.root)
+        work = tempfile.mkdtemp(prefix="pipeline-work-")
+        try:
+            env = dict(self.env)
+            env.pop("PYTHONDONTWRITEBYTECODE", None)
+            for args in (("examples",), ("auto", "白瓷杯", "--type", "study", "--render"), ("detail", "jobs/examples/example-soap.json"),
+                         ("product", "白瓷杯"), ("status",)):
+                p = subprocess.run([sys.executable, os.path.join(self.root, "pipeline.py"), *args], cwd=work, env=env,
+                                   capture_output=True, text=True, encoding="utf-8", timeout=120)
+                self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertEqual(tree(self.root), before, "the project folder is left as it was")
+            self.assertTrue(os.listdir(os.path.join(work, "output")) and os.listdir(os.path.join(work, "jobs")))
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
 
     def test_status_reports_and_succeeds(self):
         code, out, _ = self.run_pipeline("status")

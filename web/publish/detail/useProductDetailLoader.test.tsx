@@ -27,6 +27,7 @@ function useFakeShell(start: { doc: string; path: string | null }) {
     commitDoc: setDoc,
     setShellMode: setMode,
     setVersions,
+    aiPanelOpen: aiOpen,
     setAiPanelOpen: setAiOpen,
     setCanvasSelectedId: setSelected,
     setStatus,
@@ -67,6 +68,23 @@ describe('handleDetailReady', () => {
     expect(result.current.aiOpen).toBe(true);
     expect(result.current.loader.detailBrief).toBe('商品图：台灯。护眼，干净背景、主体居中、柔和布光、真实质感、不要文字与水印');
     expect(result.current.status).toBe('已载入 5 个区块（来自生成历史）' + detailMessages.imageMissing);
+  });
+
+  it('the panel already open keeps its purpose: the prompt waits, and the panel opens again for it when closed', () => {
+    const { result } = mount();
+    act(() => result.current.setAiOpen(true));
+    act(() => result.current.loader.handleDetailReady(noImage));
+    expect(result.current.doc).toBe(productDetailMarkdown(noImage));
+    expect(result.current.loader.detailBrief).toBeNull();
+    expect(result.current.aiOpen).toBe(true);
+    expect(result.current.status).toBe(detailMessages.loaded + detailMessages.imageWaiting);
+    act(() => result.current.loader.closeAiPanel());
+    expect(result.current.aiOpen).toBe(true);
+    expect(result.current.loader.detailBrief).toBe('商品图：台灯。护眼，干净背景、主体居中、柔和布光、真实质感、不要文字与水印');
+    // That opening closed: nothing waits any more.
+    act(() => result.current.loader.closeAiPanel());
+    expect(result.current.aiOpen).toBe(false);
+    expect(result.current.loader.detailBrief).toBeNull();
   });
 
   it('a result that lands after another document was opened works on that document', () => {

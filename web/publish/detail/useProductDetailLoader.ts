@@ -2,6 +2,9 @@
 // the open document is kept as a local version, replaced by the detail's five
 // blocks and shown in publish mode; a detail without a picture opens the image
 // panel with a ready prompt, and a picture made there fills the empty slot.
+// The panel keeps the purpose it was opened for: when it is already open, the
+// prompt waits until it closes, and the panel then opens again for the
+// picture.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
 import { createBlock, parseBlocks, patchBlock, serializeBlocks, type Block } from '../../blocks';
 import { storageGetJson, storageKeys, storageSetJson } from '../../host/storage';
@@ -26,6 +29,8 @@ export interface ProductDetailLoaderInput {
   commitDoc: (text: string) => void;
   setShellMode: (mode: ShellMode) => void;
   setVersions: (versions: LocalVersion[]) => void;
+  /** Whether the image panel is open now. */
+  aiPanelOpen?: boolean;
   setAiPanelOpen: (open: boolean) => void;
   setCanvasSelectedId: (id: string | null) => void;
   setStatus: (text: string | null) => void;
@@ -47,11 +52,14 @@ export interface ProductDetailLoader {
   handleDetailReady: (detail: ProductDetail, note?: string | null) => void;
   handleUseAsProductImage: (path: string) => void;
   recordDetail: (sentence: string, detail: ProductDetail) => void;
+  /** The image panel's close: it opens again for a detail's picture that waited meanwhile. */
+  closeAiPanel: () => void;
 }
 
 export const detailMessages = Object.freeze({
   loaded: '已载入 5 个区块：商品图 / 标题 / 价格 / 描述 / 链接',
   imageMissing: '\u3000商品图空着：提示词已填好，点「生成」出图，或选一张本机图片',
+  imageWaiting: '\u3000商品图空着：AI 出图面板正开着，没改它的用途；关掉后会带着填好的提示词再打开',
   filled: '已填进商品图区块',
   appended: '没有空图位，已在末尾新增一张商品图',
   unusablePath: '这张图的路径里有右括号或换行，放不进图片区块：换个文件名再试',
@@ -59,9 +67,10 @@ export const detailMessages = Object.freeze({
 
 export const productImageAlt = '商品图';
 
-export function loadedStatus(note: string | null | undefined, imageMissing: boolean): string {
+export function loadedStatus(note: string | null | undefined, imageMissing: boolean, panelBusy = false): string {
   const head = typeof note === 'string' && note !== '' ? `已载入 5 个区块（${note}）` : detailMessages.loaded;
-  return imageMissing ? head + detailMessages.imageMissing : head;
+  if (!imageMissing) return head;
+  return head + (panelBusy ? detailMessages.imageWaiting : detailMessages.imageMissing);
 }
 
 function readStoredHistory(): DetailHistoryEntry[] {
@@ -74,6 +83,8 @@ export function useProductDetailLoader(input: ProductDetailLoaderInput): Product
   const [detailDraft, setDetailDraft] = useState('');
   const [llmFromDetail, setLlmFromDetail] = useState(false);
   const [detailHistory, setDetailHistory] = useState(readStoredHistory);
+  // A detail's picture prompt that came while the panel was open for something else.
+  const waitingBrief = useRef<string | null>(null);
 
   // A generation can end long after it began: its callbacks read the document
   // open at the moment they run, never the one of the render that made them.
@@ -102,11 +113,15 @@ export function useProductDetailLoader(input: ProductDetailLoaderInput): Product
       commit(productDetailMarkdown(detail));
       now.setShellMode('publish');
       const imageMissing = detail.imageSrc.trim() === '';
-      if (imageMissing) {
+      const panelBusy = imageMissing && now.aiPanelOpen === true;
+      if (panelBusy) {
+        waitingBrief.current = productImagePrompt(detail);
+      } else if (imageMissing) {
+        waitingBrief.current = null;
         setDetailBrief(productImagePrompt(detail));
         now.setAiPanelOpen(true);
       }
-      now.setStatus(loadedStatus(note, imageMissing));
+      now.setStatus(loadedStatus(note, imageMissing, panelBusy));
     },
     [commit],
   );
@@ -136,9 +151,18 @@ export function useProductDetailLoader(input: ProductDetailLoaderInput): Product
       }
       now.setAiPanelOpen(false);
       setDetailBrief(null);
+      waitingBrief.current = null;
     },
     [commit],
   );
+
+  const closeAiPanel = useCallback(() => {
+    const waiting = waitingBrief.current;
+    waitingBrief.current = null;
+    setDetailBrief(waiting);
+    // A waiting prompt opens the panel again: a new opening, for the picture.
+    latest.current.setAiPanelOpen(waiting !== null);
+  }, []);
 
   const recordDetail = useCallback((sentence: string, detail: ProductDetail) => {
     const at = Date.now();
@@ -159,5 +183,6 @@ export function useProductDetailLoader(input: ProductDetailLoaderInput): Product
     handleDetailReady,
     handleUseAsProductImage,
     recordDetail,
+    closeAiPanel,
   };
 }

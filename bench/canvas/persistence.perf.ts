@@ -16,6 +16,7 @@
 //
 //   npx vitest run --config bench/vitest.config.ts bench/canvas/persistence
 
+import { loadavg } from 'node:os';
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { expect, test } from 'vitest';
 import { useCanvasPersistence } from '../../web/canvas/persistence/index';
@@ -26,7 +27,7 @@ import type { Workspace } from '../../web/canvas/model/index';
 import { goal, ms, paired, quantile, spread } from '../lib/paired';
 
 test('canvas persistence: first mount and one workspace write', () => {
-  const lines = ['', `canvas persistence bench; Node ${process.version}; jsdom storage; the machine may be shared, so figures are ratios within one run`];
+  const lines = ['', `canvas persistence bench; Node ${process.version}; jsdom storage; load average ${loadavg().map((x) => x.toFixed(1)).join(' ')}; the machine may be shared, so figures are ratios within one run`];
 
   // Stored as the application stores them.
   const stored: Array<[string, string]> = [
@@ -78,7 +79,7 @@ test('canvas persistence: first mount and one workspace write', () => {
       `    parse + stringify + setItem  ${ms(mount.reference)}`,
       `    mount, effects included      ${ms(mount.subject)}`,
       `    ratio                        ${spread(mount.ratios)}`,
-      `    goal <= 3 x: ${goal(quantile(mount.ratios, 0.5) <= 3)}`,
+      `    goal <= 3 x at p75: ${goal(quantile(mount.ratios, 0.75) <= 3)}`,
     );
   };
   const bytes = stored.reduce((sum, [, text]) => sum + text.length, 0);
@@ -124,7 +125,7 @@ test('canvas persistence: first mount and one workspace write', () => {
     `  stringify + setItem          ${ms(write.reference)}`,
     `  setWorkspace to its write    ${ms(write.subject)}`,
     `  ratio                        ${spread(write.ratios)}`,
-    `  goal <= 2 x: ${goal(quantile(write.ratios, 0.5) <= 2)}`,
+    `  goal <= 2 x at p75: ${goal(quantile(write.ratios, 0.75) <= 2)}`,
   );
   cleanup();
   expect(sink).toBeGreaterThan(0);

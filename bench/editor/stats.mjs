@@ -1,4 +1,6 @@
 // Figures shared by the editor benchmarks: percentiles and pairwise ratios.
+import { quantile } from '../lib/ratios.mjs';
+
 export function percentile(values, p) {
   if (values.length === 0) return NaN;
   const sorted = [...values].sort((a, b) => a - b);
@@ -7,11 +9,11 @@ export function percentile(values, p) {
 
 export const median = (values) => percentile(values, 50);
 
-/** "median (min–max) over n pairs" of the per-round ratios a[i] / b[i]. */
+/** "median (p75, min–max, n pairs)" of the per-round ratios a[i] / b[i]. */
 export function ratioText(a, b) {
-  const ratios = a.map((x, i) => x / b[i]);
+  const ratios = a.map((x, i) => x / b[i]).sort((x, y) => x - y);
   const fmt = (x) => x.toFixed(2);
-  return `${fmt(median(ratios))}× (${fmt(Math.min(...ratios))}–${fmt(Math.max(...ratios))}, ${ratios.length} pairs)`;
+  return `${fmt(quantile(ratios, 0.5))}× (p75 ${fmt(quantile(ratios, 0.75))}, min–max ${fmt(ratios[0])}–${fmt(ratios.at(-1))}, ${ratios.length} pairs)`;
 }
 
 export const ms = (x) => `${x.toFixed(1)} ms`;

@@ -11,6 +11,8 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import * as harness from '../../tests/e2e/desktop/harness.mjs';
 import { sessionWindow } from '../../tests/e2e/desktop/lifecycle_support.mjs';
 import { marker, writeLargeDocument } from './document.mjs';
+import { quantile } from '../lib/ratios.mjs';
+import os from 'node:os';
 
 const runs = Number(process.env.RUNS ?? 5);
 const megabytes = Number(process.env.DOC_MB ?? 10);
@@ -144,8 +146,9 @@ function memory(pid) {
   };
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const fmt = (xs) => `median ${median(xs).toFixed(2)} (min ${Math.min(...xs).toFixed(2)}, max ${Math.max(...xs).toFixed(2)})`;
+const sorted = (xs) => [...xs].sort((a, b) => a - b);
+const fmt = (xs) =>
+  `median ${quantile(sorted(xs), 0.5).toFixed(2)} (p75 ${quantile(sorted(xs), 0.75).toFixed(2)}, min ${Math.min(...xs).toFixed(2)}, max ${Math.max(...xs).toFixed(2)})`;
 
 async function closeSession(app) {
   await app.execute(() => void window.__VELMORA_IPC__.invoke('confirm_close_cmd', {})).catch(() => {});
@@ -174,7 +177,7 @@ async function measureTimes() {
   } finally {
     await closeSession(app);
   }
-  console.log(`document: ${(size / 1048576).toFixed(1)} MB of Markdown, ${runs} alternating runs`);
+  console.log(`document: ${(size / 1048576).toFixed(1)} MB of Markdown, ${runs} alternating runs; load average ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}`);
   console.log(`open to text painted: app ${fmt(opens.app)} ms, plain text area ${fmt(opens.reference)} ms; ratio ${fmt(opens.ratio)}`);
   console.log(`Ctrl+N to cleared: app ${fmt(clears.app)} ms, plain text area ${fmt(clears.reference)} ms; ratio ${fmt(clears.ratio)}`);
 }

@@ -60,6 +60,6 @@ export function paired(rounds: number, subject: Side, reference: Side): Paired {
 export const ms = (v: number) => `${v < 0.1 ? (v * 1000).toFixed(2) + ' µs' : v.toFixed(3) + ' ms'}`.padStart(10);
 
 export const spread = (ratios: number[]) =>
-  `median ${quantile(ratios, 0.5).toFixed(2)} x (p10 ${quantile(ratios, 0.1).toFixed(2)}, p90 ${quantile(ratios, 0.9).toFixed(2)}, min ${ratios[0].toFixed(2)}, max ${ratios[ratios.length - 1].toFixed(2)}; ${ratios.length} rounds)`;
+  `median ${quantile(ratios, 0.5).toFixed(2)} x (p10 ${quantile(ratios, 0.1).toFixed(2)}, p75 ${quantile(ratios, 0.75).toFixed(2)}, p90 ${quantile(ratios, 0.9).toFixed(2)}, min ${ratios[0].toFixed(2)}, max ${ratios[ratios.length - 1].toFixed(2)}; ${ratios.length} rounds)`;
 
 export const goal = (ok: boolean) => (ok ? 'met' : 'MISSED');

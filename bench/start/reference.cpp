@@ -3,6 +3,8 @@
 // configuration, policy, bridge or services. Given a file, the page is a bare
 // text area holding the file's text; else the same embedded page as korvelle's.
 // It prints the epoch time of the paint and exits, like korvelle in bench mode.
+// With --paint-probe it prints the page-side probe instead, for the Chromium
+// reference of the same benchmark.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -53,6 +55,12 @@ static void serve(WebKitURISchemeRequest* req, gpointer) {
 }
 
 int main(int argc, char** argv) {
+  // The page-side probe alone, for a reference that runs in another browser.
+  if (argc > 1 && std::string(argv[1]) == "--paint-probe") {
+    const char* marker = g_getenv("VELMORA_BENCH_PAINT_TEXT");
+    std::fputs((marker ? fw::text_paint_probe(marker) : std::string(fw::kFirstPaintProbe)).c_str(), stdout);
+    return 0;
+  }
   gtk_init(&argc, &argv);
   assets = embedded::assets();
   if (argc > 1) {

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Start with a document to its text painted in the writing area: korvelle
 # against the bare WebKitGTK reference (one window, one view, the same text in
-# a plain text area), alternating run by run. Every run gets a fresh HOME and a
-# D-Bus session of its own, so each is a first start: the helper processes it
-# brings up on the bus (portals, keyring, accessibility bus) are counted, and
-# memory (PSS of the program with its WebKit processes, and of the helpers) is
-# read in every run a second after the paint. Prints pairwise ratios with their
-# spread. BENCH_DROP_CACHES=1 drops the page cache before each run (root only;
-# off by default, the machine is shared).
+# a plain text area) and against the same built page in a Chromium app window
+# (Debian's chromium, --app, a fresh profile; the document given to the page as
+# a stored draft, since a browser page has no host to open a file), in turn run
+# by run. Every run gets a fresh HOME and a D-Bus session of its own, so each
+# is a first start: the helper processes it brings up on the bus (portals,
+# keyring, accessibility bus) are counted apart, and memory (PSS of every
+# process of the program: korvelle with its WebKit processes, Chromium with
+# its zygotes, renderers, GPU and utility processes) is read in every run a
+# second after the paint. Prints pairwise ratios with their spread and the
+# load average. BENCH_DROP_CACHES=1 drops the page cache before each run (root
+# only; off by default, the machine is shared). CHROMIUM=0 leaves Chromium out.
 set -euo pipefail
 build=${BUILD:-build}
 runs=${RUNS:-10}
@@ -17,10 +21,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-bench-start.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # No NO_AT_BRIDGE: the accessibility bus a first start brings up is part of what is counted.
 unset NO_AT_BRIDGE
-export KORVELLE="$korvelle" REFERENCE="$reference" RUNS="$runs" WORK="$work" VELMORA_BENCH_FIRST_PAINT=1
+root=$(cd "$(dirname "$0")/../.." && pwd)
+export KORVELLE="$korvelle" REFERENCE="$reference" RUNS="$runs" WORK="$work" VELMORA_BENCH_FIRST_PAINT=1 \
+  PAGE_DIR="$root/dist" CHROMIUM="${CHROMIUM:-1}"
 status=0
 xvfb-run -a -s "-screen 0 1600x1000x24" python3 - <<'PY' || status=$?
-import os, select, signal, statistics, subprocess, tempfile, time
+import functools, http.server, os, re, select, signal, statistics, subprocess, tempfile, threading, time
 
 work = os.environ["WORK"]
 # The document: 200 KB of Markdown; its first line is what the probe waits for.
@@ -77,7 +83,53 @@ def pss_mb(pids):
             pass
     return total / 1024
 
-def one(binary):
+# The Chromium reference: the built page served on loopback, its index with
+# two scripts in front of the page's own: one stores the document as the
+# page's unsaved draft (what the page shows at start), one is korvelle's own
+# paint probe, reporting through the console (Chromium logs it on stderr).
+probe = subprocess.run([os.environ["REFERENCE"], "--paint-probe"], capture_output=True, text=True,
+                       env=dict(os.environ, VELMORA_BENCH_PAINT_TEXT=marker), check=True).stdout
+probe = probe.replace("window.webkit.messageHandlers.bench.postMessage(", "console.log('first-paint ' + ")
+seed = """(function () {
+  var x = new XMLHttpRequest();
+  x.open('GET', '/__bench/doc.md', false);
+  x.send();
+  localStorage.setItem('velmora-app-mode', 'writing');
+  localStorage.setItem('velmora-draft-unsaved', JSON.stringify({ path: null, name: 'doc.md', content: x.responseText, savedAt: 1, dirty: true }));
+})();"""
+page_dir = os.environ["PAGE_DIR"]
+with open(os.path.join(page_dir, "index.html"), encoding="utf-8") as f:
+    index = f.read().replace("<head>", '<head><script src="/__bench/seed.js"></script><script src="/__bench/probe.js"></script>', 1)
+extra = {"/index.html": (index, "text/html"), "/": (index, "text/html"), "/__bench/seed.js": (seed, "text/javascript"),
+         "/__bench/probe.js": (probe, "text/javascript"), "/__bench/doc.md": (open(doc, encoding="utf-8").read(), "text/plain")}
+
+class Page(http.server.SimpleHTTPRequestHandler):
+    def do_GET(self):
+        if self.path in extra:
+            body, kind = extra[self.path]
+            data = body.encode("utf-8")
+            self.send_response(200)
+            self.send_header("Content-Type", kind + "; charset=utf-8")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+        else:
+            super().do_GET()
+    def log_message(self, *args):
+        pass
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Page, directory=page_dir))
+threading.Thread(target=server.serve_forever, daemon=True).start()
+page_url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+chromium_exe = "/usr/lib/chromium/chromium"
+
+def cmdline(pid):
+    try:
+        return open(f"/proc/{pid}/cmdline", "rb").read().decode(errors="replace")
+    except OSError:
+        return ""
+
+def one(name):
     if os.environ.get("BENCH_DROP_CACHES") == "1":
         subprocess.run(["sync"])
         with open("/proc/sys/vm/drop_caches", "w") as f:
@@ -88,9 +140,19 @@ def one(binary):
                XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
                XDG_CONFIG_HOME=os.path.join(home, "config"), BENCH_STAY="1", VELMORA_BENCH_PAINT_TEXT=marker)
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    profile = os.path.join(home, "chromium-profile")
+    if name == "chromium":
+        exe = chromium_exe
+        argv = ["/usr/bin/chromium", f"--app={page_url}", f"--user-data-dir={profile}", "--no-sandbox", "--disable-gpu",
+                "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
+                "--password-store=basic", "--window-size=1400,900", "--enable-logging=stderr", "--v=0"]
+    else:
+        exe = os.environ["KORVELLE" if name == "korvelle" else "REFERENCE"]
+        argv = [exe, doc]
     t0 = time.time() * 1000
-    p = subprocess.Popen(["dbus-run-session", "--", binary, doc], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                         env=env, text=True, start_new_session=True)
+    p = subprocess.Popen(["dbus-run-session", "--", *argv], stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT if name == "chromium" else subprocess.DEVNULL,
+                         env=env, text=True, errors="replace", start_new_session=True)
     paint = None
     deadline = time.time() + 60
     while paint is None and time.time() < deadline:
@@ -99,20 +161,31 @@ def one(binary):
             line = p.stdout.readline()
             if not line:
                 break
-            if line.startswith("first-paint "):
-                paint = float(line.split()[1]) - t0
+            found = re.search(r"first-paint ([0-9.]+)", line)
+            if found:
+                paint = float(found.group(1)) - t0
     if paint is None:
         os.killpg(p.pid, signal.SIGKILL)
-        raise SystemExit(f"{binary}: the document text was never painted")
+        raise SystemExit(f"{name}: the document text was never painted")
+    # Chromium's log goes on after the paint: read it away so it never blocks on a full pipe.
+    threading.Thread(target=lambda: [None for _ in p.stdout], daemon=True).start()
     time.sleep(1.0)
     everything = descendants(p.pid)
-    program = next((q for q in everything if os.path.realpath(f"/proc/{q}/exe") == binary), None)
+    program = next((q for q in everything if os.path.realpath(f"/proc/{q}/exe") == exe), None)
     ours = set(descendants(program)) if program else set()
+    if name == "chromium":
+        # Chromium's crash handler leaves the process tree; it is found by the profile it serves.
+        ours |= {int(e) for e in os.listdir("/proc") if e.isdigit() and profile in cmdline(int(e))}
     address = environ(program).get("DBUS_SESSION_BUS_ADDRESS") if program else None
     around = set(everything) | (set(on_bus(address)) if address else set())
     helpers = [q for q in around if q not in ours and q != p.pid and comm(q) not in ("dbus-daemon", "dbus-run-sessio")]
-    result = (paint, pss_mb(ours), pss_mb(helpers), sorted(comm(q) for q in helpers))
+    result = (paint, pss_mb(ours), pss_mb(helpers), sorted(comm(q) for q in helpers), len(ours))
     os.killpg(p.pid, signal.SIGTERM)
+    for q in ours:
+        try:
+            os.kill(q, signal.SIGTERM)
+        except OSError:
+            pass
     try:
         p.wait(timeout=10)
     except subprocess.TimeoutExpired:
@@ -122,25 +195,39 @@ def one(binary):
 
 def spread(values):
     v = sorted(values)
-    q = statistics.quantiles(v, n=4) if len(v) >= 2 else [v[0]] * 3
-    return f"median {statistics.median(v):.2f}, quartiles {q[0]:.2f}–{q[2]:.2f}, range {v[0]:.2f}–{v[-1]:.2f}"
+    q = statistics.quantiles(v, n=4, method="inclusive") if len(v) >= 2 else [v[0]] * 3
+    return f"median {statistics.median(v):.2f}, p75 {q[2]:.2f}, min–max {v[0]:.2f}–{v[-1]:.2f}"
 
-k, r = [], []
-for _ in range(int(os.environ["RUNS"])):
-    k.append(one(os.environ["KORVELLE"]))
-    r.append(one(os.environ["REFERENCE"]))
-n = len(k)
-print(f"{n} alternating pairs, each run a first start (fresh HOME, own D-Bus session), document of 200 KB")
-print(f"to the text painted: korvelle median {statistics.median(x[0] for x in k):.0f} ms, "
-      f"reference median {statistics.median(x[0] for x in r):.0f} ms")
-print("  ratio korvelle/reference:", spread([a[0] / b[0] for a, b in zip(k, r)]))
-print(f"memory a second after the paint (PSS, program + WebKit processes): korvelle median "
-      f"{statistics.median(x[1] for x in k):.0f} MB, reference median {statistics.median(x[1] for x in r):.0f} MB")
-print("  ratio korvelle/reference:", spread([a[1] / b[1] for a, b in zip(k, r)]))
-for name, runs_ in (("korvelle", k), ("reference", r)):
-    counts = [len(x[3]) for x in runs_]
+def load():
+    return " ".join(f"{x:.1f}" for x in os.getloadavg())
+
+names = ["korvelle", "reference"] + (["chromium"] if os.environ["CHROMIUM"] == "1" else [])
+runs = {n: [] for n in names}
+print(f"load average at the start: {load()} ({os.cpu_count()} cores)")
+for i in range(int(os.environ["RUNS"])):
+    # Each program takes each place in the order in turn.
+    for n in names[i % len(names):] + names[:i % len(names)]:
+        runs[n].append(one(n))
+server.shutdown()
+k = runs["korvelle"]
+print(f"{len(k)} rounds, the programs in turn, each run a first start (fresh HOME, own D-Bus session), document of 200 KB")
+labels = {"reference": "the bare WebKitGTK window", "chromium": "the Chromium app window"}
+goals = {("reference", 0): 1.05, ("chromium", 0): 0.9, ("reference", 1): 1.05, ("chromium", 1): 0.7}
+for other in names[1:]:
+    r = runs[other]
+    print(f"to the text painted: korvelle median {statistics.median(x[0] for x in k):.0f} ms, {labels[other]} median "
+          f"{statistics.median(x[0] for x in r):.0f} ms; ratio {spread([a[0] / b[0] for a, b in zip(k, r)])} (goal ≤ {goals[(other, 0)]}×)")
+for other in names[1:]:
+    r = runs[other]
+    print(f"memory a second after the paint (PSS of every process of the program): korvelle median "
+          f"{statistics.median(x[1] for x in k):.0f} MB ({k[0][4]} processes), {labels[other]} median "
+          f"{statistics.median(x[1] for x in r):.0f} MB ({r[0][4]} processes); ratio {spread([a[1] / b[1] for a, b in zip(k, r)])} "
+          f"(goal ≤ {goals[(other, 1)]}×)")
+for name in names:
+    counts = [len(x[3]) for x in runs[name]]
     print(f"helpers a first start brought up outside the process tree, {name}: {min(counts)}–{max(counts)} "
-          f"processes, {statistics.median(x[2] for x in runs_):.0f} MB PSS (median); in the first run: "
-          f"{', '.join(runs_[0][3]) or 'none'}")
+          f"processes, {statistics.median(x[2] for x in runs[name]):.0f} MB PSS (median); in the first run: "
+          f"{', '.join(runs[name][0][3]) or 'none'}")
+print(f"load average at the end: {load()}")
 PY
 exit $status

@@ -3,7 +3,8 @@
 // built) on a 32k-token reply delivered one byte per chunk, against the bare
 // minimum any reader of that stream does: the same stream read chunk by chunk
 // with a streaming TextDecoder and split into lines. The two take turns; each
-// pair gives one ratio. Goal: at most 2 x. Printed, not asserted.
+// pair gives one ratio. Goal: the upper quartile of the ratios at most 2 x.
+// Printed, not asserted.
 //
 //   npx vitest run --config bench/vitest.config.ts bench/ai
 
@@ -106,8 +107,8 @@ test('readEventStream against TextDecoder + line split, 32k tokens in 1-byte chu
       `chat stream bench: ${bytes.length} bytes, ${tokens} tokens, one byte per chunk; ${pairs} alternating pairs; Node ${process.version}`,
       `  TextDecoder + line split (reference)  median ${ms(refTimes)}`,
       `  readEventStream                       median ${ms(subTimes)}`,
-      `  ratio per pair: median ${median.toFixed(3)} x, quartiles ${quantile(sorted, 0.25).toFixed(3)}..${quantile(sorted, 0.75).toFixed(3)}, range ${sorted[0].toFixed(3)}..${sorted[sorted.length - 1].toFixed(3)}`,
-      `  goal <= 2 x: ${median <= 2 ? 'met' : 'MISSED'}`,
+      `  ratio per pair: median ${median.toFixed(3)} x, p75 ${quantile(sorted, 0.75).toFixed(2)}; ${sorted[0].toFixed(2)}–${sorted[sorted.length - 1].toFixed(2)}`,
+      `  goal <= 2 x (p75): ${quantile(sorted, 0.75) <= 2 ? 'met' : 'MISSED'}`,
     ].join('\n'),
   );
 });

@@ -65,7 +65,8 @@ async function freePort() {
   });
 }
 
-async function waitUntil(what, cond, timeout = 60_000) {
+// A loaded machine takes minutes to open 1 MB in either program: the bound is only for a run that hangs.
+async function waitUntil(what, cond, timeout = 600_000) {
   const end = Date.now() + timeout;
   while (Date.now() < end) {
     if (await cond().catch(() => false)) return;

@@ -16,12 +16,12 @@ SETTINGS := -DVELMORA_SERVICE_ORIGIN=$(VELMORA_SERVICE_ORIGIN) \
 
 # Every Debian package the build, the tests and the benchmarks need (tools/deps-check reads this list).
 APT_PACKAGES := cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsecret-1-dev \
-  libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev zlib1g-dev xvfb xauth fonts-noto-cjk \
+  libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev zlib1g-dev xvfb xauth fonts-noto-cjk fonts-noto-color-emoji \
   googletest libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon dbus-x11 gnome-keyring libsecret-tools \
   webkit2gtk-driver minisign chromium x11-utils xdotool imagemagick openssl python3
 # The part of it that building and running the program needs: `make run` installs only these.
 RUN_PACKAGES := cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsecret-1-dev \
-  libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev zlib1g-dev xvfb xauth fonts-noto-cjk python3
+  libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev zlib1g-dev xvfb xauth fonts-noto-cjk fonts-noto-color-emoji python3
 ifneq ($(filter-out $(APT_PACKAGES),$(RUN_PACKAGES)),)
   $(error RUN_PACKAGES names packages missing from APT_PACKAGES: $(filter-out $(APT_PACKAGES),$(RUN_PACKAGES)))
 endif

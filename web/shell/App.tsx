@@ -247,6 +247,7 @@ export function App() {
     setFindIndex: state.setFindIndex,
     showFindMatch: content.showFindMatch,
     markFindHits: content.markFindHits,
+    returnToEditor: (offset) => (offset === null ? editor.current?.focus() : content.jumpToOffset(offset)),
   });
 
   // The keyboard map. Undo and redo replace the text without recording it.
@@ -454,6 +455,7 @@ export function App() {
         ),
         previewPane: panesHeld ? null : (
           <PreviewPane
+            key={flow.documentSerial}
             html={derived.previewHtml}
             source={derived.writingHtmlSource}
             fileName={derived.fileName}

@@ -329,11 +329,20 @@ describe('insertions from outside the editor', () => {
       statuses: [],
     },
     {
-      name: 'an import with no editor inserts nothing, says so and leaves the dialog open',
-      input: { shellMode: 'publish' },
-      act: (ops) => ops.insertImported('正文', 'article'),
-      commits: [],
-      statuses: ['先把光标放进正文'],
+      name: 'an import with no editor (the publish mode) follows the document after a blank line, closes the dialog and says where it went',
+      input: { shellMode: 'publish', doc: '# 已有\n\n段落\n\n' },
+      act: (ops) => ops.insertImported('正文\n\n', 'article'),
+      commits: ['# 已有\n\n段落\n\n正文\n'],
+      shellCalls: ['import false'],
+      statuses: ['已导入到文档末尾（取自 article）'],
+    },
+    {
+      name: 'an import with no editor into an empty document is the whole text',
+      input: { shellMode: 'publish', doc: '\n' },
+      act: (ops) => ops.insertImported('## 题\n\n正文', 'article'),
+      commits: ['## 题\n\n正文\n'],
+      shellCalls: ['import false'],
+      statuses: ['已导入到文档末尾（取自 article）'],
     },
     {
       name: "the link dialog's link replaces the selection; an address with a space in angle brackets",
@@ -367,7 +376,7 @@ describe('insertions from outside the editor', () => {
     expect(run.ops.selectedText()).toBe('chosen');
     expect(run.ops.insertImported('x\n', 'l')).toBe(true);
     expect(run.ops.insertImported('\n', 'l')).toBe(false);
-    expect(setup().ops.insertImported('x', 'l')).toBe(false);
+    expect(setup().ops.insertImported('\n', 'l')).toBe(false);
     expect(setup().ops.selectedText()).toBe('');
   });
 });

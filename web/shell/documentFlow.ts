@@ -2,7 +2,7 @@
 // question asked before unsaved text is replaced, and the reports of the
 // dirty state to the window title, the host and the page's unload guard.
 // The document state itself belongs to the root component; it hands it in.
-import { useEffect, useRef, type RefObject } from 'react';
+import { useEffect, useRef, useState, type RefObject } from 'react';
 import {
   confirmDialog,
   hostAdapter,
@@ -65,6 +65,8 @@ export function isAbsolutePath(path: string): boolean {
 
 export interface EditorFocus {
   focus(): void;
+  /** Requests a selection that lands once the editor shows the next text. */
+  setSelection?(start: number, end: number): void;
 }
 
 export type DocumentHost = Pick<HostAdapter, 'openFile' | 'readPath' | 'readFile' | 'writeFile' | 'saveFileAs'>;
@@ -93,6 +95,8 @@ export interface DocumentFlowOptions {
 
 export interface DocumentFlow {
   dirty: boolean;
+  /** Counts the documents shown in place of another (opened, new, a draft): the preview starts afresh at its top for each. */
+  documentSerial: number;
   fileName: string;
   confirmReplaceUnsaved: (what: string) => Promise<boolean>;
   /** Shows the file's text, or the unsaved draft that waits for it (with the banner). */
@@ -129,6 +133,13 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
 
   const dirtyRef = useRef(dirty);
   dirtyRef.current = dirty;
+  const [documentSerial, setDocumentSerial] = useState(0);
+  // A document shown in place of another starts at its top, not at the
+  // scroll offset the previous one was left at.
+  const startAtTop = () => {
+    setDocumentSerial((n) => n + 1);
+    o.editor?.current?.setSelection?.(0, 0);
+  };
   // The restored draft on screen was laid over the text of a file read here,
   // so that text is what "丢掉这份" goes back to.
   const draftOverFile = useRef(false);
@@ -146,6 +157,7 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
     o.setDraftRestored(restored);
     if (path !== null) o.setRecent(touchRecentFile({ path }));
     o.setShellMode('writing');
+    startAtTop();
     o.editor?.current?.focus();
   };
 
@@ -212,6 +224,7 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
     o.setDiskText('');
     o.setFilePath(null);
     o.setDraftRestored(false);
+    startAtTop();
     o.editor?.current?.focus();
     return true;
   };
@@ -324,6 +337,7 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
 
   return {
     dirty,
+    documentSerial,
     fileName,
     confirmReplaceUnsaved,
     loadDocument,

@@ -2,6 +2,8 @@
 // the shown index, the bar's wiring, and showing the current match whenever
 // the query or the step changes or the bar opens. An edit while the bar is
 // open recounts and leaves the editor's selection where the writer put it.
+// Leaving the bar (Escape or its close button) hands the keys back to the
+// editor with the caret at the current match, so typing goes on there.
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { FindBar } from '../writing/find/FindBar';
 import { clampedFindIndex, nextFindIndex, previousFindIndex } from '../writing/find/findSteps';
@@ -18,6 +20,8 @@ export interface FindInput {
   setFindIndex: (index: number) => void;
   showFindMatch: (hit: FindHit) => void;
   markFindHits: (hits: readonly FindHit[]) => void;
+  /** Focuses the editor with the caret at the offset (none: the editor keeps its selection). */
+  returnToEditor: (offset: number | null) => void;
 }
 
 const noHits: FindHit[] = [];
@@ -61,7 +65,11 @@ export function useFind(input: FindInput): ReactNode {
         setFindIndex(previousFindIndex(findIndex, hits.length));
         setSteps((n) => n + 1);
       }}
-      onClose={() => input.setFindOpen(false)}
+      onClose={() => {
+        input.setFindOpen(false);
+        const hit = findQuery === '' ? undefined : hits[index];
+        input.returnToEditor(hit ? hit.start : null);
+      }}
     />
   );
 }

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 // The import as the root component wires it: the toolbar opens the dialog,
 // the insert lands at the cursor as one undo step and closes the dialog;
-// with no editor shown nothing is inserted and the dialog stays.
+// with no editor shown (the preview-only view, the publish mode) the article
+// follows the document and the status says so.
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { allowLayoutlessEditor, editorText } from '../writing/editor.test-util';
@@ -48,10 +49,25 @@ describe('the import in the root component', () => {
     expect(editorText()).toBe('前文后文');
   });
 
-  it('with only the preview shown, inserts nothing, says where the cursor must be, and keeps the dialog open', () => {
+  it('with only the preview shown, appends the article to the document, closes and says so', () => {
     start('原文', 'preview');
     importPasted(page);
-    expect(importDialog()).not.toBeNull();
-    expect(statusText()).toBe('先把光标放进正文');
+    expect(importDialog()).toBeNull();
+    expect(statusText()).toBe('已导入到文档末尾（取自 <article> 元素）');
+    fireEvent.click(within(screen.getByTestId('status-bar')).getByRole('button', { name: '分屏' }));
+    expect(editorText()).toBe('原文\n\n## 导入的标题\n\n这一段正文足够长，长得越过三十个可见字符的门槛，一定够了。\n');
+  });
+
+  it("from the publish mode's starter card: the article becomes the document's text", () => {
+    localStorage.setItem('velmora-app-mode', 'publish');
+    render(<App />);
+    fireEvent.click(screen.getByText('导入 Markdown'));
+    const dialog = screen.getByRole('dialog', { name: '从别处导入一篇' });
+    fireEvent.click(within(dialog).getByRole('button', { name: '粘贴 HTML' }));
+    fireEvent.change(within(dialog).getByLabelText('网页 HTML'), { target: { value: page } });
+    fireEvent.click(within(dialog).getByRole('button', { name: '插入到光标处' }));
+    expect(importDialog()).toBeNull();
+    expect(statusText()).toBe('已导入到文档末尾（取自 <article> 元素）');
+    expect(document.querySelector('[data-block-editor]')?.textContent).toContain('导入的标题');
   });
 });

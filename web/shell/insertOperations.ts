@@ -1,9 +1,10 @@
 // The content operations that bring something into the document from outside
 // the editor: images (a file, a pipeline output, a QR code), an imported
 // article, a link from the link dialog. None reports an insertion that did not
-// happen: without an editor an image goes to the end of the document and the
-// status says so; an article or a link, which belong at the cursor, go nowhere
-// and the writer is told to put the cursor in the text.
+// happen: without an editor (the publish mode, the preview-only view) an
+// image or an imported article goes to the end of the document and the status
+// says so; a link, which belongs at the cursor, goes nowhere and the writer is
+// told to put the cursor in the text.
 import { parseBlocks, serializeBlocks } from '../blocks';
 import { markdownLink } from '../publish/share/linkMarkdown';
 import type { EditorSlot } from '../writing/editorHandle';
@@ -14,9 +15,10 @@ import type { ShellMode } from './shellMode';
 
 export const noCursorMessage = '先把光标放进正文';
 
-/** The text with its trailing white space removed, a blank line, the piece and a line feed. */
+/** The text with its trailing white space removed, a blank line, the piece and a line feed; the piece alone after a blank text. */
 function appendedAtEnd(doc: string, piece: string): string {
-  return doc.replace(/\s+$/, '') + '\n\n' + piece + '\n';
+  const kept = doc.replace(/\s+$/, '');
+  return (kept === '' ? '' : kept + '\n\n') + piece + '\n';
 }
 
 export interface InsertOperationsInput {
@@ -39,7 +41,7 @@ export interface InsertOperations {
   insertImage: (path: string) => string;
   /** A pipeline output at the end of the document, in the writing mode. */
   appendOutputImage: (path: string, name: string) => void;
-  /** The import dialog's article at the cursor, as one undo step; true when it went in (the dialog then closes). */
+  /** The import dialog's article at the cursor, or at the end without an editor, as one undo step; true when it went in (the dialog then closes). */
   insertImported: (markdown: string, sourceLabel: string) => boolean;
   /** The link dialog's link in place of the selection. */
   insertLink: (text: string, address: string) => void;
@@ -104,8 +106,16 @@ export function createInsertOperations(input: InsertOperationsInput, applyEdit: 
     insertImported(markdown, sourceLabel) {
       const body = markdown.replace(/[\r\n]+$/, '');
       if (body === '') return false;
+      if (!hasEditor()) {
+        // No caret to insert at (the publish mode's starter card, the
+        // preview-only view): the article follows the document.
+        commitDoc(appendedAtEnd(doc, body));
+        input.setImportOpen(false);
+        setStatus(`已导入到文档末尾（取自 ${sourceLabel}）`);
+        return true;
+      }
       // The caret lands on the first character of the article.
-      if (!insertAtCursor('\n\n' + body + '\n\n', 2)) return false;
+      insertAtCursor('\n\n' + body + '\n\n', 2);
       input.setImportOpen(false);
       setStatus(`已导入（取自 ${sourceLabel}）`);
       return true;

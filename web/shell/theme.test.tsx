@@ -155,7 +155,8 @@ describe('DisplaySettings', () => {
   it('the Aa button keeps the editor focus and toggles', () => {
     const calls = setup();
     const button = screen.getByRole('button', { name: '字号与字体' });
-    expect(button.getAttribute('title')).toBe('字号与字体');
+    // Open: no tooltip that would cover its own popover.
+    expect(button.getAttribute('title')).toBeNull();
     expect(fireEvent.mouseDown(button)).toBe(false); // default prevented
     fireEvent.click(button);
     expect(calls.toggle).toBe(1);

@@ -1,9 +1,10 @@
 // The application theme (light, dark, or following the system) and the "Aa"
 // display popover of the writing toolbar.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { highlightThemes } from '../convert/highlightThemes';
 import { editorFonts, editorFontSizes } from '../writing/editorPrefs';
 import { storageGetString, storageKeys, storageSetString } from '../host/storage';
+import { usePopoverBehaviour } from './popover';
 
 export type ThemeMode = 'light' | 'dark' | 'system';
 export type ResolvedTheme = 'light' | 'dark';
@@ -136,8 +137,8 @@ export interface DisplaySettingsProps {
 
 const itemClass = 'block w-full rounded px-2 py-1 text-left text-xs hover:bg-surface-muted';
 
-// Not a modal layer and not an outside-click popover: it closes only through
-// its own button, a font choice or the width toggle.
+// A popover like the others: its button, Escape, a press outside it, a font
+// choice or the width toggle close it.
 export function DisplaySettings({
   prefs,
   update,
@@ -150,11 +151,13 @@ export function DisplaySettings({
   fontSizes = displayFontSizes,
 }: DisplaySettingsProps) {
   const limited = prefs.maxWidth > 0;
+  const box = useRef<HTMLDivElement>(null);
+  usePopoverBehaviour(open, onClose, box);
   return (
-    <div className="relative" data-testid="display-settings">
+    <div ref={box} className="relative" data-testid="display-settings">
       <button
         type="button"
-        title="字号与字体"
+        title={open ? undefined : '字号与字体'}
         aria-label="字号与字体"
         aria-expanded={open}
         className={`h-8 rounded px-2 text-sm hover:bg-surface-muted ${open ? 'bg-surface-muted' : ''}`}

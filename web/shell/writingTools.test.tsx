@@ -218,6 +218,104 @@ describe('the find bar', () => {
   });
 });
 
+describe('leaving the find bar', () => {
+  const field = () => screen.getByRole('textbox', { name: '查找' }) as HTMLInputElement;
+
+  it.each([
+    ['Escape in the field', () => fireEvent.keyDown(field(), { key: 'Escape' })],
+    ['its close button', () => press(screen.getByRole('button', { name: '关闭查找' }))],
+  ])('by %s puts the caret at the current match with the focus in the editor', (_how, leave) => {
+    start('one two one two');
+    select(15);
+    key({ key: 'f', ctrlKey: true });
+    fireEvent.change(field(), { target: { value: 'two' } });
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    expect(selection()).toEqual([12, 15]);
+    act(() => void leave());
+    expect(screen.queryByTestId('find-bar')).toBeNull();
+    expect(selection()).toEqual([12, 12]);
+    expect(document.activeElement).toBe(editorView().contentDOM);
+  });
+
+  it('with no match leaves the editor selection as it was, focused', () => {
+    start('abc');
+    select(1, 2);
+    key({ key: 'f', ctrlKey: true });
+    fireEvent.change(field(), { target: { value: 'zz' } });
+    fireEvent.keyDown(field(), { key: 'Escape' });
+    expect(selection()).toEqual([1, 2]);
+    expect(document.activeElement).toBe(editorView().contentDOM);
+  });
+});
+
+describe('popovers and menus', () => {
+  const popovers = {
+    emoji: { open: () => press(button('表情')), shown: () => screen.queryByTestId('emoji-picker') },
+    gear: { open: () => press(button('自定义工具栏')), shown: () => screen.queryByTestId('toolbar-customizer') },
+    display: { open: () => press(button('字号与字体')), shown: () => screen.queryByTestId('display-popover') },
+    platform: {
+      open: () => press(within(screen.getByTestId('writing-publish-bar')).getByTitle('选平台，点了直接复制成该平台格式')),
+      shown: () => screen.queryByRole('menu'),
+    },
+    exports: { open: () => press(within(screen.getByTestId('writing-publish-bar')).getByRole('button', { name: '发布产物' })), shown: () => screen.queryByRole('menu') },
+  };
+
+  it.each(Object.entries(popovers))('%s: Escape closes it and the focus is back in the editor, with the selection kept', (_name, popover) => {
+    start('some text');
+    select(2, 4);
+    act(() => void popover.open());
+    const shown = popover.shown()!;
+    expect(shown).not.toBeNull();
+    // The focus may have gone into it (a checkbox of the customiser takes it when clicked).
+    const inside = shown.matches('button, input') ? shown : shown.querySelector<HTMLElement>('button, input');
+    act(() => (inside as HTMLElement).focus());
+    key({ key: 'Escape' });
+    expect(popover.shown()).toBeNull();
+    expect(document.activeElement).toBe(editorView().contentDOM);
+    expect(selection()).toEqual([2, 4]);
+  });
+
+  it('the "Aa" popover closes on a press outside it, and a press inside keeps it', () => {
+    start('x');
+    act(() => void popovers.display.open());
+    fireEvent.mouseDown(screen.getByTestId('display-popover'));
+    expect(popovers.display.shown()).not.toBeNull();
+    fireEvent.mouseDown(editorView().contentDOM);
+    expect(popovers.display.shown()).toBeNull();
+  });
+
+  it('one at a time: opening one closes the other, also when it is opened without a press outside', () => {
+    start('x');
+    act(() => void popovers.emoji.open());
+    act(() => void popovers.display.open());
+    expect(popovers.display.shown()).not.toBeNull();
+    expect(screen.queryByText('常用')).toBeNull();
+    // Clicks alone (no press before them), as keyboard activation gives.
+    act(() => void fireEvent.click(button('表情')));
+    expect(screen.queryByText('常用')).not.toBeNull();
+    expect(popovers.display.shown()).toBeNull();
+  });
+
+  it('Escape with the find bar open closes the popover first, then the bar', () => {
+    start('abc');
+    key({ key: 'f', ctrlKey: true });
+    act(() => void popovers.gear.open());
+    key({ key: 'Escape' });
+    expect(popovers.gear.shown()).toBeNull();
+    expect(screen.queryByTestId('find-bar')).not.toBeNull();
+    key({ key: 'Escape' });
+    expect(screen.queryByTestId('find-bar')).toBeNull();
+  });
+
+  it('a button whose popover is open shows no tooltip over it', () => {
+    start('x');
+    act(() => void popovers.display.open());
+    expect(button('字号与字体').getAttribute('title')).toBeNull();
+    key({ key: 'Escape' });
+    expect(button('字号与字体').getAttribute('title')).toBe('字号与字体');
+  });
+});
+
 describe('the status bar', () => {
   it('names an unsaved document, marks an edit, counts characters and switches the view', () => {
     start('');

@@ -229,4 +229,33 @@ describe('MarkdownTextArea', () => {
       vi.useRealTimers();
     }
   });
+
+  it('moves the caret over the whole document with the navigation keys, and leaves deleting to typing', () => {
+    const lines = Array.from({ length: 2000 }, (_, i) => `line ${i + 1}`);
+    const text = `${lines.join('\n')}\n`;
+    const e = mount(text);
+    const sel = () => [e.view().state.selection.main.anchor, e.view().state.selection.main.head];
+    act(() => caretTo(e.view(), 0));
+    act(() => void key(e.view(), { key: 'End', ctrlKey: true }));
+    expect(sel()).toEqual([text.length, text.length]);
+    act(() => void key(e.view(), { key: 'Home', ctrlKey: true, shiftKey: true }));
+    expect(sel()).toEqual([text.length, 0]);
+    act(() => void key(e.view(), { key: 'Home', ctrlKey: true }));
+    expect(sel()).toEqual([0, 0]);
+    // Word moves and selection extension.
+    act(() => void key(e.view(), { key: 'ArrowRight', ctrlKey: true }));
+    expect(sel()).toEqual([4, 4]);
+    act(() => void key(e.view(), { key: 'ArrowRight', shiftKey: true }));
+    expect(sel()).toEqual([4, 5]);
+    // Home and End go by the drawn line, which jsdom does not lay out: the desktop test covers them.
+    // Select all through the library.
+    act(() => void key(e.view(), { key: 'a', ctrlKey: true }));
+    expect(sel()).toEqual([0, text.length]);
+    // Backspace and Delete are the engine's typing, not a command of the library.
+    act(() => caretTo(e.view(), 4));
+    expect(key(e.view(), { key: 'Backspace' }).defaultPrevented).toBe(false);
+    expect(key(e.view(), { key: 'Backspace', ctrlKey: true }).defaultPrevented).toBe(false);
+    expect(key(e.view(), { key: 'Delete' }).defaultPrevented).toBe(false);
+    expect(e.view().state.doc.toString()).toBe(text);
+  });
 });

@@ -107,10 +107,14 @@ export function MarkdownTextArea({ value, onChange, fontFamily, fontSize, maxWid
       pending.current = null;
       const length = current.state.doc.length;
       current.focus();
+      // A caret at the very start (a file just opened) shows the text's top,
+      // its margin included, not only the first line somewhere on screen.
+      const atTop = selection.end === 0;
       current.dispatch({
         selection: EditorSelection.single(Math.min(selection.start, length), Math.min(selection.end, length)),
-        scrollIntoView: true,
+        scrollIntoView: !atTop,
       });
+      if (atTop) current.scrollDOM.scrollTop = 0;
     }
   }, [value]);
 

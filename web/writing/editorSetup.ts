@@ -1,7 +1,21 @@
 // The editor's extensions: line feeds as the only line separator, the key
-// rules as the first keymap, no history of its own (undo belongs to the
-// shell), no keymap that edits beyond the rules, CR LF line ends kept in the
-// text but not shown, and the look of the old text area.
+// rules as the first keymap, the library's own caret moves and selection
+// extension, no history of its own (undo belongs to the shell), no keymap
+// that edits beyond the rules, CR LF line ends kept in the text but not
+// shown, and the look of the old text area.
+import {
+  deleteCharBackward,
+  deleteCharForward,
+  deleteGroupBackward,
+  deleteGroupForward,
+  deleteLineBoundaryBackward,
+  deleteLineBoundaryForward,
+  deleteToLineEnd,
+  insertNewlineAndIndent,
+  splitLine,
+  standardKeymap,
+  transposeChars,
+} from '@codemirror/commands';
 import { EditorSelection, EditorState, Prec, RangeSetBuilder, type Extension, type Transaction, type TransactionSpec } from '@codemirror/state';
 import {
   Decoration,
@@ -56,18 +70,27 @@ function runKeyRule(view: EditorView, event: KeyboardEvent): boolean {
   return true;
 }
 
-const keyRules = Prec.highest(
-  keymap.of([
-    { any: runKeyRule },
-    {
-      key: 'Mod-a',
-      run: (view) => {
-        view.dispatch({ selection: EditorSelection.single(0, view.state.doc.length) });
-        return true;
-      },
-    },
-  ]),
-);
+const keyRules = Prec.highest(keymap.of([{ any: runKeyRule }]));
+
+// The engine's own moves run on the lines drawn, a screen or so around the
+// caret: Ctrl+End left the caret mid-document. The library's moves know the
+// whole document. Its editing bindings stay out: what a key writes is the
+// key rules' and the engine's typing, so Backspace deletes one character as
+// the writer expects and the shell records every change.
+const editingCommands = new Set<unknown>([
+  insertNewlineAndIndent,
+  deleteCharBackward,
+  deleteCharForward,
+  deleteGroupBackward,
+  deleteGroupForward,
+  deleteLineBoundaryBackward,
+  deleteLineBoundaryForward,
+  deleteToLineEnd,
+  splitLine,
+  transposeChars,
+]);
+export const navigationKeymap = standardKeymap.filter((binding) => !editingCommands.has(binding.run));
+const navigation = keymap.of(navigationKeymap);
 
 // The engine's own undo would change the text behind the shell's history.
 const noEngineHistory = EditorView.domEventHandlers({
@@ -227,6 +250,7 @@ export function editorExtensions({ onUpdate }: EditorSetupOptions): Extension[] 
   return [
     EditorState.lineSeparator.of('\n'),
     keyRules,
+    navigation,
     noEngineHistory,
     plainLineFeeds,
     returns,

@@ -3,10 +3,9 @@
 // of its own: every change goes out as a whole new list and the list comes
 // back parsed from the new text, so ids are positional and the selection (an
 // id the shell keeps) rests on whatever block then holds that place.
-import { memo, useCallback, useEffect, useRef, useState, type ComponentProps, type DragEvent, type MouseEvent } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type ComponentProps, type DragEvent, type MouseEvent } from 'react';
 import {
   convertBlock,
-  countBlockChars,
   duplicateBlock,
   guardTypedLines,
   insertBlockAfter,
@@ -14,9 +13,11 @@ import {
   moveBlockTo,
   patchBlock,
   removeBlock,
+  serializeBlocks,
   type Block,
   type BlockType,
 } from '../../blocks';
+import { countWords } from '../../convert';
 import { useOutsideClick } from '../../shell/modal';
 import { RewritePanel } from '../rewrite/RewritePanel';
 import { BlockView, sameDrawnBlock } from './BlockView';
@@ -68,6 +69,8 @@ export function BlockListEditor({
   const [dragId, setDragId] = useState<string | null>(null);
   const [overIndex, setOverIndex] = useState<number | null>(null);
 
+  // The document's count as the status bar and the version rows show it.
+  const chars = useMemo(() => countWords(serializeBlocks(blocks)).total, [blocks]);
   const selectedIndex = selectedId === null ? -1 : blocks.findIndex((block) => block.id === selectedId);
   const selected = selectedIndex >= 0 ? blocks[selectedIndex] : undefined;
 
@@ -183,7 +186,7 @@ export function BlockListEditor({
         <div className="mb-8 flex items-center justify-between gap-3 text-xs text-ink-muted">
           <span>推文编辑区 · 点区块直接改，选中后浮条上可替换 / AI 重写 / 排序 / 删除</span>
           <span className="shrink-0" data-char-count="">
-            {countBlockChars(blocks)} 字
+            {chars} 字
           </span>
         </div>
         {blocks.length === 0 && (

@@ -1,6 +1,5 @@
 // "发布产物 ▾": the menu of whole-document exports.
-import { useRef, useState } from 'react';
-import { useOutsideClick } from '../../shell/modal';
+import { usePopover } from '../../shell/popover';
 import { exportKinds, type ExportKind } from './exportKinds';
 
 export interface ExportMenuProps {
@@ -12,20 +11,18 @@ export interface ExportMenuProps {
 export const keepFocus = (event: { preventDefault: () => void }) => event.preventDefault();
 
 export function ExportMenu({ compact, onPick }: ExportMenuProps) {
-  const [open, setOpen] = useState(false);
-  const box = useRef<HTMLDivElement>(null);
-  useOutsideClick(() => setOpen(false), { enabled: open, ref: box });
+  const { open, setOpen, ref: box, toggle } = usePopover();
 
   return (
     <div ref={box} className="relative">
       <button
         type="button"
-        title="把整篇导成 HTML / PDF / 长图，或生成分享链接"
+        title={open ? undefined : '把整篇导成 HTML / PDF / 长图，或生成分享链接'}
         aria-label="发布产物"
         aria-expanded={open}
         className={`rounded-md border border-border px-2.5 text-xs hover:bg-surface-muted ${compact ? 'h-6' : 'h-8'} ${open ? 'bg-surface-muted' : ''}`}
         onMouseDown={keepFocus}
-        onClick={() => setOpen((was) => !was)}
+        onClick={toggle}
       >
         发布产物 ▾
       </button>

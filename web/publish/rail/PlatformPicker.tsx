@@ -1,8 +1,7 @@
 // The target platform: a menu in two delivery sections, each row with its
 // character limit against the document's count. Picking also copies.
-import { useRef, useState } from 'react';
 import { listPlatformAdapters, platformAdapters } from '../../convert';
-import { useOutsideClick } from '../../shell/modal';
+import { usePopover } from '../../shell/popover';
 import { keepFocus } from './ExportMenu';
 import { deliveryGroups, limitLabel } from './exportKinds';
 
@@ -14,9 +13,7 @@ export interface PlatformPickerProps {
 }
 
 export function PlatformPicker({ currentId, totalChars, compact, onPick }: PlatformPickerProps) {
-  const [open, setOpen] = useState(false);
-  const box = useRef<HTMLDivElement>(null);
-  useOutsideClick(() => setOpen(false), { enabled: open, ref: box });
+  const { open, setOpen, ref: box, toggle } = usePopover();
   // An id that is not registered names nothing here; the bars show what it resolves to.
   const current = platformAdapters.get(currentId);
   const adapters = listPlatformAdapters();
@@ -25,11 +22,11 @@ export function PlatformPicker({ currentId, totalChars, compact, onPick }: Platf
     <div ref={box} className="relative">
       <button
         type="button"
-        title="选平台，点了直接复制成该平台格式"
+        title={open ? undefined : '选平台，点了直接复制成该平台格式'}
         aria-expanded={open}
         className={`rounded-md border border-border px-2.5 text-xs hover:bg-surface-muted ${compact ? 'h-6' : 'h-8'} ${open ? 'bg-surface-muted' : ''}`}
         onMouseDown={keepFocus}
-        onClick={() => setOpen((was) => !was)}
+        onClick={toggle}
       >
         {(current ? current.def.name : '选平台') + ' ▾'}
       </button>

@@ -1,7 +1,8 @@
 // The left column of writing mode: outline, templates, favourites, recent
 // files, local versions and code snippets. A view: every list comes from the
 // shell and every action goes back to it.
-import { memo, type ReactNode } from 'react';
+import { memo, useMemo, type ReactNode } from 'react';
+import { countWords } from '../../convert';
 import type { Asset } from '../assets/assets';
 import { assetStats } from '../assets/assets';
 import { outlineDepths, outlineLabel, type OutlineEntry } from '../outline/outline';
@@ -114,6 +115,8 @@ const OutlineRows = memo(function OutlineRows({ outline, onJumpTo }: Pick<Sideba
 });
 
 export function Sidebar(p: SidebarProps) {
+  // Counted as the status bar counts the document, once per list of versions.
+  const versionChars = useMemo(() => p.versions.map((version) => countWords(version.content).total), [p.versions]);
   const moreTemplates = p.templates.length - shownTemplates;
   return (
     <nav className="select-none" aria-label="侧栏" data-testid="sidebar">
@@ -199,7 +202,7 @@ export function Sidebar(p: SidebarProps) {
             <Row
               key={`${version.at}-${i}`}
               first={formatVersionTime(version.at)}
-              second={`${version.content.length} 字 · ${lineCount(version.content)} 行`}
+              second={`${versionChars[i]} 字 · ${lineCount(version.content)} 行`}
               testId="version-row"
               onClick={() => p.onRestoreVersion(version)}
               remove={{ title: '删掉这一版', onClick: () => p.onDropVersion(version.at) }}

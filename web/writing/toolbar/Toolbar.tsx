@@ -1,9 +1,11 @@
 // The writing toolbar: the shown items in table order, a separator before each
 // group, the emoji popover, the shell's extras pushed to the right end, and
-// the gear that opens the customisation panel. Both popovers close on their
-// button and on a press anywhere outside the button and the popover.
-import { useRef, useState, type ReactNode } from 'react';
-import { useOutsideClick } from '../../shell/modal';
+// the gear that opens the customisation panel. In a narrow window the items
+// wrap onto more rows rather than slide under the publish bar. Both popovers
+// close on their button, on Escape and on a press anywhere outside the button
+// and the popover; opening one closes any other.
+import type { ReactNode } from 'react';
+import { usePopover } from '../../shell/popover';
 import type { DocumentCommands } from './documentCommands';
 import { toolbarEntries, visibleToolbarItems, type ToolbarConfig } from './toolbarConfig';
 import { ToolbarButton } from './ToolbarButton';
@@ -22,13 +24,6 @@ export interface ToolbarProps {
   extras?: ReactNode;
 }
 
-function usePopover() {
-  const [open, setOpen] = useState(false);
-  const ref = useRef<HTMLDivElement>(null);
-  useOutsideClick(() => setOpen(false), { enabled: open, ref });
-  return { open, setOpen, ref };
-}
-
 // Separators before the display popover carry no group name: it is no
 // ordinary button.
 const separatorLabel = (item: ToolbarItem) => (item.id === 'fontSettings' ? null : toolbarGroupLabels[item.group]);
@@ -43,7 +38,7 @@ export function Toolbar({ config, actions, onToggleItem, fontSettings, emojiPane
     if (item.id === 'emoji' && emojiPanel) {
       return (
         <div key={item.id} ref={emoji.ref} className="relative">
-          <ToolbarButton label={item.label} glyph={item.glyph} pressed={emoji.open} onClick={() => emoji.setOpen((open) => !open)} />
+          <ToolbarButton label={item.label} glyph={item.glyph} pressed={emoji.open} onClick={emoji.toggle} />
           {emoji.open && <div className="absolute left-0 top-full z-40 mt-1">{emojiPanel}</div>}
         </div>
       );
@@ -53,8 +48,8 @@ export function Toolbar({ config, actions, onToggleItem, fontSettings, emojiPane
   };
 
   return (
-    <div role="toolbar" aria-label="工具栏" className="flex h-11 shrink-0 items-center gap-0.5 border-b border-border px-2" data-testid="toolbar">
-      <div className="flex min-w-0 items-center gap-0.5">
+    <div role="toolbar" aria-label="工具栏" className="flex min-h-11 shrink-0 items-center gap-0.5 border-b border-border px-2 py-1.5" data-testid="toolbar">
+      <div className="flex min-w-0 flex-1 flex-wrap items-center gap-0.5">
         {entries.map((entry) =>
           entry.kind === 'separator' ? (
             <span key={entry.key} className="mx-1 h-5 w-px shrink-0 bg-border" title={entry.label ?? undefined} data-testid="toolbar-separator" />
@@ -66,7 +61,7 @@ export function Toolbar({ config, actions, onToggleItem, fontSettings, emojiPane
       <div className="ml-auto flex shrink-0 items-center gap-1">
         {extras}
         <div ref={customizer.ref} className="relative">
-          <ToolbarButton label="自定义工具栏" glyph="⚙" pressed={customizer.open} onClick={() => customizer.setOpen((open) => !open)} />
+          <ToolbarButton label="自定义工具栏" glyph="⚙" pressed={customizer.open} onClick={customizer.toggle} />
           {customizer.open && <ToolbarCustomizer config={config} onToggleItem={onToggleItem} onClose={() => customizer.setOpen(false)} />}
         </div>
       </div>

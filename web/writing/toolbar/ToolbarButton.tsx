@@ -20,7 +20,8 @@ export function ToolbarButton({ label, glyph, disabled = false, onClick, pressed
   return (
     <button
       type="button"
-      title={label}
+      // No tooltip while its popover is open: it would cover the popover's first row.
+      title={pressed ? undefined : label}
       aria-label={label}
       aria-expanded={pressed}
       disabled={disabled}

@@ -1,3 +1,4 @@
+import { loadavg } from 'node:os';
 import { describe, it } from 'vitest';
 import { extractArticle } from '../../web/writing/import/articleExtract';
 import { htmlToMarkdown } from '../../web/writing/import/htmlToMarkdown';
@@ -5,7 +6,8 @@ import { htmlToMarkdown } from '../../web/writing/import/htmlToMarkdown';
 // The importer's work on one page: extraction, then conversion of what it
 // picked. Every subject is timed against the same work on an ordinary article
 // page in the same run, taking turns, and reported as the per-round ratio
-// (median, with the 10th to 90th percentile). Goals are printed, not asserted.
+// (min / median / p75 / max). Goals are printed, not asserted, with the load
+// average the run saw.
 
 const importPage = (html: string) => htmlToMarkdown(extractArticle(html).html);
 
@@ -61,8 +63,9 @@ interface Pairwise {
   subjectMs: number;
   referenceMs: number;
   ratio: number;
-  low: number;
-  high: number;
+  min: number;
+  p75: number;
+  max: number;
 }
 
 /** Subject and reference take turns (the order flips every round); the ratio is taken per round. */
@@ -98,13 +101,14 @@ function pairwise(subject: () => unknown, reference: () => unknown, bytes: numbe
     subjectMs: median(subjectTimes),
     referenceMs: median(referenceTimes),
     ratio: percentile(sortedRatios, 0.5),
-    low: percentile(sortedRatios, 0.1),
-    high: percentile(sortedRatios, 0.9),
+    min: sortedRatios[0]!,
+    p75: percentile(sortedRatios, 0.75),
+    max: sortedRatios[sortedRatios.length - 1]!,
   };
 }
 
 const fmt = (ms: number) => `${ms.toFixed(2)} ms`.padStart(11);
-const spread = (p: Pairwise) => `${p.ratio.toFixed(2)} (${p.low.toFixed(2)}–${p.high.toFixed(2)})`;
+const spread = (p: Pairwise) => [p.min, p.ratio, p.p75, p.max].map((r) => r.toFixed(2)).join(' / ');
 const goal = (ok: boolean) => (ok ? 'ok' : 'MISSED');
 
 describe('import', () => {
@@ -113,7 +117,7 @@ describe('import', () => {
       '',
       'Machine shared with other builds: read the ratios, not the absolute times.',
       '',
-      'input                                        | subject     | ordinary    | ratio (p10–p90)      | goal',
+      'input                                        | subject     | ordinary    | ratio min / med / p75 / max | goal',
     ];
     const kb = 1000;
     const subjects: Array<[string, string, number]> = [
@@ -126,6 +130,10 @@ describe('import', () => {
       ['100 KB of "<a " then class="share">', fill('<a ', 100 * kb, '<div class="share">x</div>'), 2],
       ['100 KB of unclosed code marks in one <p>', `<p>${fill('<code>`x</code>', 100 * kb)}</p>`, 2],
       ['100 KB of "&" runs without ";"', fill('&ampamp ', 100 * kb), 2],
+      ['128 KB of line feeds around one <br>', `<p><br>x${fill(' \n', 128 * kb)}y</p>`, 2],
+      ['384 KB of line feeds around one <br>', `<p><br>x${fill(' \n', 384 * kb)}y</p>`, 2],
+      ['128 KB <pre> of line-feed runs', `<pre>${fill('x' + '\n'.repeat(500), 128 * kb)}</pre>`, 2],
+      ['hostile links and alt texts, 100 KB', fill('<a href="java\tscript:alert(1)">x</a><img src="a.png" alt="](javascript:x)"> ', 100 * kb), 2],
       // Each line carries up to 100 levels of prefix, so the Markdown is many
       // times the input: reported for the bound on nesting, with no 2x goal.
       ['100 KB of nested lists (output ~20x)', fill('<ul><li>a', 100 * kb), Infinity],
@@ -142,7 +150,7 @@ describe('import', () => {
       const reference = referenceFor(bytes);
       const p = pairwise(() => importPage(input), () => importPage(reference), bytes);
       lines.push(
-        `${label.padEnd(44)} | ${fmt(p.subjectMs)} | ${fmt(p.referenceMs)} | ${spread(p).padEnd(20)} | ` +
+        `${label.padEnd(44)} | ${fmt(p.subjectMs)} | ${fmt(p.referenceMs)} | ${spread(p).padEnd(27)} | ` +
           (limit === Infinity ? '-' : `<= ${limit}: ${goal(p.ratio <= limit)}`),
       );
     }
@@ -157,9 +165,10 @@ describe('import', () => {
       const p = pairwise(() => importPage(b), () => importPage(a), large);
       lines.push(
         `  ${`${small / kb} KB -> ${large / kb} KB`.padEnd(20)} | ${fmt(p.subjectMs)} | ${fmt(p.referenceMs)} | ` +
-          `${spread(p).padEnd(20)} | ${goal(p.ratio <= 2.2)}`,
+          `${spread(p).padEnd(27)} | ${goal(p.ratio <= 2.2)}`,
       );
     }
+    lines.push('', `load average: ${loadavg().map((l) => l.toFixed(1)).join(' ')}`);
     console.log(lines.join('\n'));
   });
 });

@@ -179,5 +179,7 @@ std::unique_ptr<Plugin> dialog_plugin();
 std::unique_ptr<Plugin> fs_plugin();
 std::unique_ptr<Plugin> opener_plugin();
 std::unique_ptr<Plugin> clipboard_plugin();
+// The clipboard's HTML flavour as UTF-8 (a byte order mark of UTF-16 or UTF-8 honoured, trailing NULs dropped).
+std::string clipboard_html_text(std::string_view bytes);
 
 }  // namespace fw

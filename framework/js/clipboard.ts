@@ -1,4 +1,4 @@
-// Plain-text clipboard of the host.
+// The host clipboard: plain text both ways, and the HTML flavour for reading.
 import { invoke } from './core';
 
 export function writeText(text: string): Promise<void> {
@@ -7,4 +7,9 @@ export function writeText(text: string): Promise<void> {
 
 export function readText(): Promise<string> {
   return invoke('plugin:clipboard-manager|read_text');
+}
+
+/** The clipboard's HTML flavour, or null when it offers none. */
+export function readHtml(): Promise<string | null> {
+  return invoke('plugin:clipboard-manager|read_html');
 }

@@ -162,6 +162,27 @@ const std::unordered_map<std::string_view, Body>& table() {
                write_png_then_answer(app, path, std::make_shared<std::string>(std::move(**done)), {r});
              });
        }},
+      // The import dialog's page: read here, since a read from the page is
+      // refused by every site without cross-origin headers. The transfer runs
+      // off the main loop, so the window keeps drawing while a slow site answers.
+      {"fetch_page_cmd",
+       [](fw::Invocation& inv) {
+         auto url = fw::arg_string(inv, "url");
+         if (!got(inv, url)) return;
+         fw::runtime().spawn_blocking<std::expected<PageFetch, std::string>>(
+             [url = std::move(*url)] { return fetch_page_cmd(url); },
+             [r = inv.responder](std::expected<std::expected<PageFetch, std::string>, fw::JoinError> done) {
+               if (!done) return r.reject("任务调度失败：" + done.error().description);
+               if (!*done) return r.reject(done->error());
+               const PageFetch& page = **done;
+               nlohmann::ordered_json o = nlohmann::ordered_json::object();
+               o["status"] = page.status;
+               o["url"] = lossy_utf8(page.url);
+               o["contentType"] = lossy_utf8(page.content_type);
+               o["text"] = page.text;
+               r.resolve_ordered(o);
+             });
+       }},
       // The store's calls run on a thread of their own; the answer comes from there.
       {"write_secret_cmd",
        [](fw::Invocation& inv) {

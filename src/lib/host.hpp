@@ -56,6 +56,32 @@ std::expected<void, std::string> save_via_temp_file(const std::string& path, std
                                                     std::string_view temp_template);
 std::expected<std::string, std::string> decode_base64(std::string_view text);
 
+// Page fetch for the import dialog ----------------------------------------------------
+
+inline constexpr std::string_view kPageSchemeRefused = "只认 http/https 开头的网址";
+
+struct PageFetchLimits {
+  std::size_t max_bytes = 16u << 20;
+  long timeout_ms = 20000;
+  int max_redirects = 5;
+};
+
+struct PageFetch {
+  long status = 0;
+  // The address the page came from after redirects: relative addresses in it resolve against this.
+  std::string url;
+  std::string content_type;
+  std::string text;
+};
+
+// One GET of an http or https address; a refused scheme, a failed transfer, a
+// page over the size cap or the time limit is an error text for the writer.
+// A response of any status is a result.
+std::expected<PageFetch, std::string> fetch_page_cmd(std::string_view address, const PageFetchLimits& limits = {});
+// The body as UTF-8: converted from the charset the content type or a meta
+// tag near the top names; bytes that fit no character become U+FFFD.
+std::string page_text_as_utf8(std::string_view body, std::string_view content_type);
+
 // Open-file delivery --------------------------------------------------------------
 
 // The slot for the one path that waits for the page. A failure while the lock

@@ -1,7 +1,8 @@
-// Plain-text clipboard: the host's clipboard service on the desktop, the
-// browser's asynchronous clipboard elsewhere. A read that cannot be done is
-// an empty text; a write that cannot be done rejects.
-import { readText, writeText } from '../../framework/js/clipboard';
+// The clipboard: the host's clipboard service on the desktop, the browser's
+// asynchronous clipboard elsewhere. Writes are plain text; reads give the
+// plain text or, for the importer, the HTML flavour beside it. A read that
+// cannot be done is an empty text; a write that cannot be done rejects.
+import { readHtml, readText, writeText } from '../../framework/js/clipboard';
 
 export function desktopCopyText(text: string): Promise<void> {
   return writeText(text);
@@ -11,6 +12,15 @@ export async function desktopReadClipboardText(): Promise<string> {
   try {
     const text = await readText();
     return typeof text === 'string' ? text : '';
+  } catch {
+    return '';
+  }
+}
+
+export async function desktopReadClipboardHtml(): Promise<string> {
+  try {
+    const html = await readHtml();
+    return typeof html === 'string' ? html : '';
   } catch {
     return '';
   }
@@ -30,6 +40,18 @@ export async function browserReadClipboardText(): Promise<string> {
   try {
     const text = await (await browserClipboard()).readText();
     return typeof text === 'string' ? text : '';
+  } catch {
+    return '';
+  }
+}
+
+export async function browserReadClipboardHtml(): Promise<string> {
+  try {
+    const clip = await browserClipboard();
+    for (const item of await clip.read()) {
+      if (item.types.includes('text/html')) return await (await item.getType('text/html')).text();
+    }
+    return '';
   } catch {
     return '';
   }

@@ -17,7 +17,15 @@ import {
   readAsDataUrl,
   startDownload,
 } from './browserFallbacks';
-import { browserCopyText, browserReadClipboardText, desktopCopyText, desktopReadClipboardText } from './clipboard';
+import {
+  browserCopyText,
+  browserReadClipboardHtml,
+  browserReadClipboardText,
+  desktopCopyText,
+  desktopReadClipboardHtml,
+  desktopReadClipboardText,
+} from './clipboard';
+import { desktopReadPage, type HostPage } from './pageFetch';
 import {
   chosenPath,
   htmlFileFilter,
@@ -100,8 +108,14 @@ export interface HostAdapter {
   pickDirectory(): Promise<string | null>;
   copyText(text: string): Promise<void>;
   readClipboardText(): Promise<string>;
+  /** The clipboard's HTML flavour; empty when it offers none or cannot be read. */
+  readClipboardHtml(): Promise<string>;
+  /** Reads a web page through the host; null where the page must read it itself (a browser). Rejects with the reason for the writer. */
+  readPage: ((url: string) => Promise<HostPage>) | null;
   pickImage(): Promise<string | null>;
 }
+
+export type { HostPage } from './pageFetch';
 
 const desktopAdapter: HostAdapter = {
   isDesktop: true,
@@ -147,6 +161,8 @@ const desktopAdapter: HostAdapter = {
   },
   copyText: desktopCopyText,
   readClipboardText: desktopReadClipboardText,
+  readClipboardHtml: desktopReadClipboardHtml,
+  readPage: desktopReadPage,
   async pickImage() {
     return chosenPath(await open({ multiple: false, filters: imageFileFilter }));
   },
@@ -190,6 +206,8 @@ const browserAdapter: HostAdapter = {
   pickDirectory: async () => null,
   copyText: browserCopyText,
   readClipboardText: browserReadClipboardText,
+  readClipboardHtml: browserReadClipboardHtml,
+  readPage: null,
   async pickImage() {
     const file = await chooseFile('image/*');
     return file ? readAsDataUrl(file) : null;

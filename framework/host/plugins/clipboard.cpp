@@ -1,5 +1,6 @@
-// Plain-text clipboard. Only text is served: images and HTML are not granted
-// to the page and have no commands here.
+// The clipboard: plain text both ways, and the HTML flavour a browser or a
+// word processor puts beside the text when the page reads it (the import
+// dialog keeps headings, lists and tables that way). Images are not served.
 #include <gtk/gtk.h>
 
 #include "../fw.hpp"
@@ -35,11 +36,52 @@ class ClipboardService final : public Plugin {
           pending);
       return true;
     }
+    if (command == "read_html") {
+      // Null when the clipboard offers no HTML.
+      auto* pending = new Responder(inv.responder);
+      gtk_clipboard_request_contents(
+          gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), gdk_atom_intern_static_string("text/html"),
+          +[](GtkClipboard*, GtkSelectionData* data, gpointer user) {
+            auto* r = static_cast<Responder*>(user);
+            gint length = 0;
+            const guchar* bytes = data ? gtk_selection_data_get_data_with_length(data, &length) : nullptr;
+            if (!bytes || length <= 0) r->resolve(nullptr);
+            else r->resolve(clipboard_html_text(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length))));
+            delete r;
+          },
+          pending);
+      return true;
+    }
     return false;
   }
 };
 
 }  // namespace
+
+std::string clipboard_html_text(std::string_view bytes) {
+  // Some programs offer the flavour in UTF-16 with a byte order mark.
+  const bool le = bytes.starts_with("\xFF\xFE");
+  const bool be = bytes.starts_with("\xFE\xFF");
+  std::string text;
+  if (le || be) {
+    gsize written = 0;
+    gchar* converted = g_convert(bytes.data() + 2, static_cast<gssize>(bytes.size() - 2), "UTF-8", le ? "UTF-16LE" : "UTF-16BE",
+                                 nullptr, &written, nullptr);
+    if (converted) {
+      text.assign(converted, written);
+      g_free(converted);
+    }
+  } else {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    text.assign(bytes);
+  }
+  // Trailing NULs some programs add are no part of the page.
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string out(valid);
+  g_free(valid);
+  return out;
+}
 
 std::unique_ptr<Plugin> clipboard_plugin() { return std::make_unique<ClipboardService>(); }
 

@@ -1,11 +1,15 @@
 // The import dialog in the real engine: HTML put on the host clipboard by the
 // page, read back by "从剪贴板读", previewed, inserted at the cursor and taken
-// out again by one Ctrl+Z; a link to a loopback page that allows cross-origin
-// reads imports, one that does not shows the notice.
+// out again by one Ctrl+Z; a browser's copy (an HTML flavour beside the plain
+// text) keeps its headings, lists and tables, read or pasted; a link to a
+// loopback page imports through the host whether or not the site sends
+// cross-origin headers, its relative pictures made absolute, and with no
+// cookie or credential sent; other schemes are refused.
 import { mkdtempSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { startHelper } from './gtk_helper_support.mjs';
 import { closeForGood, editorText, freshStorage, openOnFile, placeCaret, pressMod, waitFor } from './lifecycle_support.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'velmora-import-'));
@@ -78,36 +82,60 @@ export const tests = [
     },
   },
   {
-    name: 'a link to a loopback page: imported when it allows cross-origin reads, the notice when it does not; no cookie or credential sent',
+    name: 'a link to a loopback page without cross-origin headers imports through the host: redirect followed, relative pictures absolute, no cookie or credential sent, other schemes refused',
     async run({ openApp, assert, assertEqual }) {
       const seen = [];
       const server = createServer((req, res) => {
         seen.push({ url: req.url, cookie: req.headers.cookie, authorization: req.headers.authorization });
-        const headers = { 'Content-Type': 'text/html; charset=utf-8' };
-        if (req.url === '/open') headers['Access-Control-Allow-Origin'] = '*';
-        res.writeHead(200, headers);
-        res.end(page(req.url === '/open' ? '链接来的标题' : '不许跨域'));
+        if (req.url === '/moved') {
+          res.writeHead(302, { Location: '/posts/article.html', 'Set-Cookie': 'session=secret; Path=/' });
+          res.end();
+          return;
+        }
+        if (req.url === '/missing') {
+          res.writeHead(404, { 'Content-Type': 'text/html' });
+          res.end('<p>没有</p>');
+          return;
+        }
+        // No Access-Control-Allow-Origin: the page itself could not read this.
+        res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+        res.end(page('链接来的标题').replace('</article>', '<p><img src="../img/pic.png" alt="图"></p></article>'));
       });
       await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
       const base = `http://127.0.0.1:${server.address().port}`;
       await freshStorage(openApp);
       const { app, pid } = await openOn(openApp, 'link.md', '正文\n');
+      const notice = () => app.execute(() => document.querySelector('[role="dialog"] [role="status"]')?.textContent ?? '');
       try {
         await openDialog(app);
         const field = await app.$('input[aria-label="文章链接"]');
-        await field.setValue(`${base}/open`);
+        await field.setValue(`${base}/moved`);
         await (await app.$('//button[.="抓取"]')).click();
-        await waitFor('the fetched article', async () => ((await shownMarkdown(app)) ?? '').includes('## 链接来的标题'), 20000);
+        const markdown = await waitFor('the fetched article', async () => {
+          const text = (await shownMarkdown(app)) ?? '';
+          return text.includes('## 链接来的标题') ? text : null;
+        }, 20000);
+        assert(markdown.includes(`![图](${base}/img/pic.png)`), `the relative picture made absolute against the page: ${markdown}`);
+        assertEqual(await app.execute(() => window.ranImported ?? false), false, 'nothing of the page ran');
 
-        await field.setValue(`${base}/closed`);
+        await field.setValue(`${base}/missing`);
         await (await app.$('//button[.="抓取"]')).click();
-        await waitFor(
-          'the cross-origin notice',
-          async () => (await app.execute(() => document.querySelector('[role="dialog"] [role="status"]')?.textContent ?? '')).includes('不让跨域读取'),
-          20000,
-        );
+        await waitFor('the status notice', async () => (await notice()).includes('网页回应 404'), 20000);
         assertEqual(await shownMarkdown(app), null, 'the earlier article is cleared');
-        assert(seen.some((r) => r.url === '/open'), 'the page was asked for');
+
+        await field.setValue('file:///etc/passwd');
+        await (await app.$('//button[.="抓取"]')).click();
+        await waitFor('the scheme refused', async () => (await notice()).includes('只认 http/https 开头的网址'));
+        // The host refuses it as well, whoever asks.
+        const direct = await app.executeAsync((done) => {
+          window.__VELMORA_IPC__.invoke('fetch_page_cmd', { url: 'file:///etc/passwd' }).then(
+            () => done('answered'),
+            (e) => done(String(e?.message ?? e)),
+          );
+        });
+        assert(String(direct).includes('只认 http/https 开头的网址'), `the host refuses file: ${direct}`);
+
+        assert(seen.some((r) => r.url === '/posts/article.html'), 'the redirect was followed');
         for (const r of seen) {
           assertEqual(r.cookie, undefined, `no cookie on ${r.url}`);
           assertEqual(r.authorization, undefined, `no authorization on ${r.url}`);
@@ -119,4 +147,44 @@ export const tests = [
       }
     },
   },
+  {
+    name: "a browser's copy on the clipboard: read by 从剪贴板读 and pasted into the HTML field, headings, lists and tables kept",
+    async run({ openApp, assert }) {
+      await freshStorage(openApp);
+      const { app, pid } = await openOn(openApp, 'clip-html.md', '正文\n');
+      const html = '<h2>复制来的标题</h2><p>一段足够长的正文，越过三十个可见字符的门槛，里面还有<b>粗体</b>。</p>' +
+        '<ul><li>第一项</li><li>第二项</li></ul><table><tr><th>名称</th><th>数</th></tr><tr><td>甲</td><td>1</td></tr></table>';
+      const owner = await startHelper(['clip-set-html', html, '复制来的标题 一段足够长的正文 第一项 第二项']);
+      try {
+        await openDialog(app);
+        await (await app.$('//button[.="从剪贴板读"]')).click();
+        const markdown = await waitFor('the converted clipboard HTML', async () => {
+          const text = (await shownMarkdown(app)) ?? '';
+          return text.includes('## 复制来的标题') ? text : null;
+        });
+        assert(markdown.includes('- 第一项\n- 第二项'), `the list kept: ${markdown}`);
+        assert(markdown.includes('| 名称 | 数 |'), `the table kept: ${markdown}`);
+        assert(markdown.includes('**粗体**'), 'bold kept');
+
+        // Ctrl+V into the emptied HTML field brings the same flavour.
+        const area = await app.$('textarea[aria-label="网页 HTML"]');
+        await app.execute(() => {
+          const field = document.querySelector('textarea[aria-label="网页 HTML"]');
+          Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, '');
+          field.dispatchEvent(new Event('input', { bubbles: true }));
+        });
+        await waitFor('the field emptied', async () => (await shownMarkdown(app)) === null);
+        await area.click();
+        await pressMod(app, 'v');
+        await waitFor('the pasted HTML converted', async () => ((await shownMarkdown(app)) ?? '').includes('| 名称 | 数 |'));
+
+        await (await app.$('//button[.="插入到光标处"]')).click();
+        await waitFor('the article in the document', async () => ((await editorText(app)) ?? '').includes('## 复制来的标题'));
+      } finally {
+        owner.stop();
+        await closeForGood(app, pid);
+      }
+    },
+  },
 ];
+

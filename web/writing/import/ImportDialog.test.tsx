@@ -5,7 +5,7 @@ import type { AddressInfo } from 'node:net';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fallbackLabel } from './articleExtract';
 import { fetchFailedMessage, notHttpUrlMessage } from './articleFetch';
-import { emptyClipboardNotice, ImportDialog, markdownCharCount, noBodyNotice } from './ImportDialog';
+import { emptyClipboardNotice, ImportDialog, markdownCharCount, noBodyNotice, typingPauseMs } from './ImportDialog';
 
 const article = '<html><body><nav>首页</nav><article><h2>小标题</h2><p>这是一段足够长的正文，用来越过三十个可见字符的门槛，确实够长了。</p></article></body></html>';
 
@@ -40,12 +40,18 @@ afterAll(async () => {
 });
 
 let clipboardText = '';
+let clipboardHtml = '';
 beforeEach(() => {
   requests.length = 0;
   clipboardText = '';
+  clipboardHtml = '';
+  const items = () =>
+    clipboardHtml === ''
+      ? []
+      : [{ types: ['text/html', 'text/plain'], getType: async (type: string) => ({ text: async () => (type === 'text/html' ? clipboardHtml : clipboardText) }) }];
   Object.defineProperty(navigator, 'clipboard', {
     configurable: true,
-    value: { readText: async () => clipboardText, writeText: async () => undefined },
+    value: { readText: async () => clipboardText, read: async () => items(), writeText: async () => undefined },
   });
 });
 
@@ -195,6 +201,45 @@ describe('ImportDialog', () => {
     fireEvent.click(screen.getByRole('button', { name: '关闭' }));
     expect(onClose).toHaveBeenCalledTimes(3);
   });
+
+  it("reads the clipboard's HTML flavour when it has one, so headings, lists and tables survive", async () => {
+    open();
+    clipboardText = '小标题 这是一段足够长的正文';
+    clipboardHtml = '<h2>剪贴板标题</h2><ul><li>一</li><li>二</li></ul><table><tr><th>A</th></tr><tr><td>1</td></tr></table>';
+    fireEvent.click(screen.getByRole('button', { name: '从剪贴板读' }));
+    await waitFor(() => expect(markdown()).toContain('## 剪贴板标题'));
+    expect(markdown()).toContain('- 一\n- 二');
+    expect(markdown()).toContain('| A |');
+    expect(pasteArea().value).toBe(clipboardHtml);
+  });
+
+  it('a paste of a copy that carries HTML puts the HTML into the field and converts it at once', () => {
+    open();
+    fireEvent.click(screen.getByRole('button', { name: '粘贴 HTML' }));
+    const html = '<h3>粘贴来的</h3><p>正文 <b>粗</b></p>';
+    const data = { getData: (type: string) => (type === 'text/html' ? html : '粘贴来的 正文 粗') };
+    fireEvent.paste(pasteArea(), { clipboardData: data });
+    expect(pasteArea().value).toBe(html);
+    expect(markdown()).toContain('### 粘贴来的');
+    expect(markdown()).toContain('**粗**');
+  });
+
+  it('typing in the HTML field converts once it rests, not at every key', () => {
+    vi.useFakeTimers();
+    try {
+      open();
+      fireEvent.click(screen.getByRole('button', { name: '粘贴 HTML' }));
+      fireEvent.change(pasteArea(), { target: { value: '<h2>起头</h2>' } });
+      expect(markdown()).toContain('## 起头');
+      fireEvent.change(pasteArea(), { target: { value: '<h2>起头</h2>x' } });
+      fireEvent.change(pasteArea(), { target: { value: '<h2>起头</h2>xy' } });
+      expect(markdown()).not.toContain('xy');
+      act(() => void vi.advanceTimersByTime(typingPauseMs));
+      expect(markdown()).toContain('xy');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });
 
 it('takes the focus from the editor behind it: typing goes into the link field', () => {
@@ -204,4 +249,5 @@ it('takes the focus from the editor behind it: typing goes into the link field',
   open();
   expect(document.activeElement).toBe(screen.getByLabelText('文章链接'));
   behind.remove();
+
 });

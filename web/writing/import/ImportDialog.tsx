@@ -1,8 +1,11 @@
 // "从别处导入一篇": an article from a link, pasted HTML or the clipboard,
 // picked out of its page, turned into Markdown and shown beside its preview;
 // the shell inserts it at the cursor. The dialog never changes the document
-// itself, and everything it holds goes when it closes.
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+// itself, and everything it holds goes when it closes. A link is read by the
+// host where there is one; the clipboard and a paste give their HTML flavour
+// when they hold one. A paste converts at once; typing in the HTML field
+// converts once it rests, so a long page is not converted at every key.
+import { useEffect, useMemo, useRef, useState, type ClipboardEvent, type KeyboardEvent } from 'react';
 import { renderMarkdown } from '../../convert';
 import { hostAdapter } from '../../host/hostAdapter';
 import { useModalLayer } from '../../shell/modal';
@@ -20,6 +23,11 @@ export interface ImportDialogProps {
 export const noBodyNotice = '这段 HTML 里没找到可用的正文（正文太短或结构不认识）';
 export const emptyClipboardNotice = '剪贴板是空的';
 export const linkPlaceholder = 'https://mp.weixin.qq.com/s/…';
+export const conversionFailedNotice = (reason: string) => `这段 HTML 没能转换：${reason}`;
+/** Typing in the HTML field converts once it has rested this long. */
+export const typingPauseMs = 400;
+/** A change of the HTML field larger than this many code units is no typing. */
+const typedAtOnce = 16;
 export const pastePlaceholder = '把网页正文（复制整页或选中正文都行）粘到这里';
 
 export interface ImportedArticle {
@@ -30,10 +38,10 @@ export interface ImportedArticle {
 
 const emptyArticle: ImportedArticle = { markdown: '', source: '', fallback: false };
 
-/** The body of a page (or of any text) as Markdown, with where it was taken from. */
-export function convertArticle(page: string): ImportedArticle {
+/** The body of a page (or of any text) as Markdown, with where it was taken from; addresses in it resolve against `baseUrl`. */
+export function convertArticle(page: string, baseUrl?: string): ImportedArticle {
   const extract = extractArticle(page);
-  return { markdown: htmlToMarkdown(extract.html), source: extract.source, fallback: extract.fallback };
+  return { markdown: htmlToMarkdown(extract.html, { baseUrl }), source: extract.source, fallback: extract.fallback };
 }
 
 const hasText = (text: string) => /\S/.test(text);
@@ -75,23 +83,65 @@ export function ImportDialog({ onClose, onInsert, highlightTheme }: ImportDialog
     };
   }, []);
 
-  const convert = (page: string) => {
-    const next = convertArticle(page);
+  // A conversion that fails (a page too large for the engine) is told, and
+  // the dialog stays usable.
+  const convert = (page: string, baseUrl?: string) => {
+    let next: ImportedArticle;
+    try {
+      next = convertArticle(page, baseUrl);
+    } catch (error) {
+      setArticle(emptyArticle);
+      setNotice(conversionFailedNotice(error instanceof Error ? error.message : String(error)));
+      return;
+    }
     setArticle(next);
     setNotice(hasText(next.markdown) ? '' : noBodyNotice);
+  };
+  const typingTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const cancelTyping = () => {
+    if (typingTimer.current !== null) clearTimeout(typingTimer.current);
+    typingTimer.current = null;
+  };
+  useEffect(() => cancelTyping, []);
+  const pastedNow = useRef(false);
+  const onPastedChange = (text: string) => {
+    const before = pasted;
+    setPasted(text);
+    cancelTyping();
+    // A paste (or any change that brings a whole page at once) converts at
+    // once; a key or two of typing waits for the pause.
+    if (pastedNow.current || Math.abs(text.length - before.length) > typedAtOnce || before === '' || text === '') {
+      pastedNow.current = false;
+      convert(text);
+      return;
+    }
+    typingTimer.current = setTimeout(() => {
+      typingTimer.current = null;
+      if (mounted.current) convert(text);
+    }, typingPauseMs);
+  };
+  // A paste of a browser's copy carries its HTML: that, not the plain text, goes into the field.
+  const onPaste = (event: ClipboardEvent<HTMLTextAreaElement>) => {
+    pastedNow.current = true;
+    const html = event.clipboardData?.getData('text/html') ?? '';
+    if (!hasText(html)) return;
+    event.preventDefault();
+    const field = event.currentTarget;
+    const text = field.value.slice(0, field.selectionStart) + html + field.value.slice(field.selectionEnd);
+    onPastedChange(text);
   };
 
   const fetchLink = async () => {
     setBusy(true);
     setNotice('');
     try {
-      const result = await fetchArticleHtml(address);
+      const result = await fetchArticleHtml(address, undefined, hostAdapter.readPage);
       if (!mounted.current) return;
       if (!result.ok) {
         setNotice(result.reason);
         setArticle(emptyArticle);
       } else {
-        convert(result.html);
+        convert(result.html, result.url);
       }
     } catch {
       // An error instead of a result leaves the earlier conversion shown.
@@ -101,12 +151,15 @@ export function ImportDialog({ onClose, onInsert, highlightTheme }: ImportDialog
   };
 
   const readClipboard = async () => {
-    const text = await hostAdapter.readClipboardText();
+    // The HTML flavour keeps headings, lists, tables and code; the plain text when there is none.
+    const html = await hostAdapter.readClipboardHtml();
+    const text = hasText(html) ? html : await hostAdapter.readClipboardText();
     if (!mounted.current) return;
     if (!hasText(text)) {
       setNotice(emptyClipboardNotice);
       return;
     }
+    cancelTyping();
     setTab('html');
     setPasted(text);
     convert(text);
@@ -187,10 +240,8 @@ export function ImportDialog({ onClose, onInsert, highlightTheme }: ImportDialog
               placeholder={pastePlaceholder}
               spellCheck={false}
               value={pasted}
-              onChange={(event) => {
-                setPasted(event.target.value);
-                convert(event.target.value);
-              }}
+              onPaste={onPaste}
+              onChange={(event) => onPastedChange(event.target.value)}
             />
           )}
         </div>

@@ -1,7 +1,7 @@
 import { createServer, type IncomingHttpHeaders, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { fetchArticleHtml, fetchFailedMessage, isHttpUrl, notHttpUrlMessage } from './index';
+import { blankPageMessage, fetchArticleHtml, fetchFailedMessage, isHttpUrl, notHttpUrlMessage, statusFailedMessage, type PageReader } from './articleFetch';
 
 // A real server on loopback: each path is one way a page can answer.
 const page = '<html><body><p>正文 article</p></body></html>';
@@ -57,17 +57,18 @@ beforeEach(() => {
   seen = [];
 });
 
-const failed = { ok: false, html: '', reason: fetchFailedMessage };
+const failed = { ok: false, html: '', reason: fetchFailedMessage, url: '' };
 
 describe('fetchArticleHtml', () => {
   it.each([
-    ['a page', '/page', { ok: true, html: page, reason: '' }],
+    ['a page', '/page', { ok: true, html: page, reason: '', url: '/page' }],
     ['a 404', '/missing', failed],
     ['a blank body', '/blank', failed],
-    ['a redirect, followed', '/moved', { ok: true, html: page, reason: '' }],
+    ['a redirect, followed: the address is where the page came from', '/moved', { ok: true, html: page, reason: '', url: '/page' }],
     ['a connection cut while the body is read', '/cut', failed],
   ])('%s', async (_name, path, expected) => {
-    expect(await fetchArticleHtml(`${origin}${path}`)).toEqual(expected);
+    const url = expected.url === '' ? '' : `${origin}${expected.url}`;
+    expect(await fetchArticleHtml(`${origin}${path}`)).toEqual({ ...expected, url });
   });
 
   it('ends a body that stalls after the headers within the limit, with the notice', async () => {
@@ -100,8 +101,36 @@ describe('fetchArticleHtml', () => {
     ['not text', () => 42, notHttpUrlMessage],
     ['user and password in the address', (o: string) => `${o.replace('http://', 'http://u:p@')}/page`, fetchFailedMessage],
   ])('%s: no request reaches the server', async (_name, address, reason) => {
-    expect(await fetchArticleHtml(address(origin))).toEqual({ ok: false, html: '', reason });
+    expect(await fetchArticleHtml(address(origin))).toEqual({ ok: false, html: '', reason, url: '' });
     expect(seen).toEqual([]);
+  });
+});
+
+describe('fetchArticleHtml through a reader (the host)', () => {
+  const reader =
+    (answer: Awaited<ReturnType<PageReader>> | Error | string): PageReader =>
+    async () => {
+      if (answer instanceof Error || typeof answer === 'string') throw answer;
+      return answer;
+    };
+  it.each([
+    ['a page, with the address after redirects', reader({ status: 200, url: 'https://b.example/final', text: page }), { ok: true, html: page, reason: '', url: 'https://b.example/final' }],
+    ['a 404', reader({ status: 404, url: 'https://a.example/x', text: page }), { ok: false, html: '', reason: statusFailedMessage(404), url: '' }],
+    ['a blank body', reader({ status: 200, url: 'https://a.example/x', text: ' \n' }), { ok: false, html: '', reason: blankPageMessage, url: '' }],
+    ["the host's refusal, as it words it", reader('网页超过 16 MiB，没有导入'), { ok: false, html: '', reason: '网页超过 16 MiB，没有导入', url: '' }],
+    ['a refusal without words', reader(new Error('')), failed],
+  ])('%s', async (_name, read, expected) => {
+    expect(await fetchArticleHtml(' https://a.example/x ', 1000, read)).toEqual(expected);
+  });
+
+  it('is not asked for an address that is not http or https', async () => {
+    let asked = 0;
+    const read: PageReader = async () => {
+      asked++;
+      return { status: 200, url: '', text: page };
+    };
+    expect(await fetchArticleHtml('file:///etc/passwd', 1000, read)).toEqual({ ok: false, html: '', reason: notHttpUrlMessage, url: '' });
+    expect(asked).toBe(0);
   });
 });
 

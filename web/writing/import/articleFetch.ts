@@ -1,6 +1,10 @@
-// Reading a page by its address for the importer: one ordinary cross-origin GET
-// from the page itself, so a site that does not allow cross-origin reads simply
-// fails and the user is told to paste the HTML instead.
+// Reading a page by its address for the importer. In the desktop program the
+// host reads it (no cross-origin rules apply there; the host's refusal or
+// failure is the reason shown). In a plain browser it is one ordinary
+// cross-origin GET from the page itself, so a site that does not allow
+// cross-origin reads fails and the user is told to paste the HTML instead.
+// Either way the result names the address the page came from, against which
+// its relative addresses resolve.
 
 /** The whole exchange, body included, must finish within this. */
 export const articleFetchTimeoutMs = 15_000;
@@ -15,13 +19,23 @@ export interface ArticleFetchResult {
   html: string;
   /** The message for the user; empty when ok. */
   reason: string;
+  /** The page's address after redirects (the given one when unknown); empty when not ok. */
+  url: string;
 }
 
 export interface FetchedPage {
   status: number;
   /** The body text for a success status; empty otherwise (it is not read). */
   body: string;
+  /** Where the body came from after redirects, when known. */
+  url?: string;
 }
+
+/** A reader of pages other than the page's own fetch (the host's); it rejects with the reason for the writer. */
+export type PageReader = (address: string) => Promise<{ status: number; url: string; text: string }>;
+
+export const statusFailedMessage = (status: number) => `网页回应 ${status}，没有拿到正文`;
+export const blankPageMessage = '网页是空的，没有拿到正文';
 
 export function isHttpUrl(text: unknown): boolean {
   return typeof text === 'string' && /^https?:\/\//i.test(text.trim());
@@ -48,7 +62,7 @@ export async function fetchWithTimeout(address: string, timeoutMs: number = arti
       response.body?.cancel().catch(() => undefined);
       return { status: response.status, body: '' };
     }
-    return { status: response.status, body: await response.text() };
+    return { status: response.status, body: await response.text(), url: response.url || address };
   } catch {
     return null;
   } finally {
@@ -56,12 +70,36 @@ export async function fetchWithTimeout(address: string, timeoutMs: number = arti
   }
 }
 
-export async function fetchArticleHtml(address: unknown, timeoutMs: number = articleFetchTimeoutMs): Promise<ArticleFetchResult> {
+function failed(reason: string): ArticleFetchResult {
+  return { ok: false, html: '', reason, url: '' };
+}
+
+function reasonOf(error: unknown): string {
+  const text = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+  return text.trim() === '' ? fetchFailedMessage : text;
+}
+
+export async function fetchArticleHtml(
+  address: unknown,
+  timeoutMs: number = articleFetchTimeoutMs,
+  reader: PageReader | null = null,
+): Promise<ArticleFetchResult> {
   const trimmed = typeof address === 'string' ? address.trim() : '';
-  if (!isHttpUrl(trimmed)) return { ok: false, html: '', reason: notHttpUrlMessage };
+  if (!isHttpUrl(trimmed)) return failed(notHttpUrlMessage);
+  if (reader) {
+    let page;
+    try {
+      page = await reader(trimmed);
+    } catch (error) {
+      return failed(reasonOf(error));
+    }
+    if (page.status < 200 || page.status > 299) return failed(statusFailedMessage(page.status));
+    if (page.text.trim() === '') return failed(blankPageMessage);
+    return { ok: true, html: page.text, reason: '', url: page.url || trimmed };
+  }
   const page = await fetchWithTimeout(trimmed, timeoutMs);
   if (page && page.status >= 200 && page.status <= 299 && page.body.trim() !== '') {
-    return { ok: true, html: page.body, reason: '' };
+    return { ok: true, html: page.body, reason: '', url: page.url ?? trimmed };
   }
-  return { ok: false, html: '', reason: fetchFailedMessage };
+  return failed(fetchFailedMessage);
 }

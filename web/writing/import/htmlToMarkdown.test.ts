@@ -63,7 +63,16 @@ const golden: Array<[string, string, string]> = [
   ['mended: code span never closed', '<p><code>&lt;img&gt;</p>', '`&lt;img>\n'],
   ['mended: stray code end before a span', '<p></code> x <code>&lt;i&gt;</code></p>', '` x `&lt;i>`\n'],
   ['mended: fence longer than a run inside the code', '<pre>```\n&lt;img&gt;</pre>', '````\n```\n<img>\n````\n'],
-  ['mended: link target that breaks the link', '<a href="a b<img>`">L</a>', '[L](a b&lt;img>&#96;)\n'],
+  ['mended: link target that breaks the link: percent-encoded, so it parses whole', '<a href="a b<img>`">L</a>', '[L](a%20b%3Cimg%3E&#96;)\n'],
+  ['mended: parentheses in a target', '<a href="https://x.test/a_(b))">L</a>', '[L](https://x.test/a_%28b%29%29)\n'],
+  ['mended: javascript: target leaves plain text', '<a href="javascript:alert(1)">点我</a>', '点我\n'],
+  ['mended: a scheme hidden by case, tabs and leading controls', '<a href=" \x01JaVa&#9;Script:alert(1)">x</a><a href="vbscript:msgbox">y</a>', 'xy\n'],
+  ['mended: data:text/html target leaves plain text', '<a href="data:text/html,<script>alert(1)</script>">d</a>', 'd\n'],
+  ['mended: safe schemes stay links', '<a href="mailto:a@b.c">m</a> <a href="#second">s</a> <a href="rel/page">r</a>', '[m](mailto:a@b.c) [s](#second) [r](rel/page)\n'],
+  ['mended: an image with a script address goes', '<img src="javascript:alert(1)" alt="x"><img src="data:text/html,x" alt="y">', '\n'],
+  ['mended: a data picture stays', '<img src="data:image/png;base64,AAAA" alt="p">', '![p](data:image/png;base64,AAAA)\n'],
+  ['mended: alt text cannot end the image early', '<img src="a.png" alt="x](javascript:alert(1)) [y">', '![x\\](javascript:alert(1)) \\[y](a.png)\n'],
+  ['mended: alt text over lines stays one line', '<img src="a.png" alt="one\ntwo">', '![one two](a.png)\n'],
   ['mended: outer table written before an inner one', '<table><tr><td>o1</td></tr><tr><td>o2<table><tr><td>in</td></tr></table></td></tr></table>', '| o1 |\n| --- |\n| o2 |\n\nin\n'],
   ['mended: cells are decoded once', '<table><tr><td>&amp;lt;x&amp;gt;</td></tr><tr><td>1</td></tr></table>', '| &amp;lt;x&amp;gt; |\n| --- |\n| 1 |\n'],
   ['skipped element with nesting', '<nav><nav>a</nav>b</nav><p>c</p>', 'c\n'],
@@ -71,6 +80,45 @@ const golden: Array<[string, string, string]> = [
   ['br in a cell is a space', '<table><tr><td>a<br>b</td></tr></table>', 'a b\n'],
   ['CR LF from the clipboard', '<p>a\r\nb</p>', 'a\nb\n'],
 ];
+
+describe('imported links and pictures, rendered', () => {
+  it.each([
+    '<a href="javascript:alert(1)">a</a>',
+    '<a href="JAVASCRIPT:alert(1)">a</a>',
+    '<a href="java\nscript:alert(1)">a</a>',
+    '<a href="vbscript:x">a</a>',
+    '<a href="data:text/html;base64,PHNjcmlwdD4=">a</a>',
+    '<img src="a.png" alt="x](javascript:alert(1))">',
+    '<img src="a.png" alt="x]( javascript:alert(1) &quot;t&quot;)">',
+    '<a href="x) [e](javascript:alert(1)">a</a>',
+  ])('%s: one picture or plain text, and no script target', (input) => {
+    const html = renderMarkdown(htmlToMarkdown(input));
+    expect(html).not.toMatch(/href="(?:javascript|vbscript|data):/i);
+    expect(html.match(/<img/g)?.length ?? 0).toBe(input.startsWith('<img') ? 1 : 0);
+  });
+});
+
+describe('htmlToMarkdown of a huge table', () => {
+  it('writes 200,000 rows without an exception', () => {
+    const rows = '<tr><td>1</td><td>x</td></tr>'.repeat(200_000);
+    const markdown = htmlToMarkdown(`<table><tr><th>n</th><th>v</th></tr>${rows}</table>`);
+    expect(markdown.startsWith('| n | v |\n| --- | --- |\n| 1 | x |\n')).toBe(true);
+    expect(markdown.split('\n').length).toBe(200_003);
+  });
+});
+
+describe('htmlToMarkdown with the page address', () => {
+  it.each([
+    ['a relative picture', '<img src="img/a.png" alt="a">', '![a](https://site.test/post/img/a.png)\n'],
+    ['a picture from the site root', '<img data-src="/static/b.jpg" src="x.gif">', '![](https://site.test/static/b.jpg)\n'],
+    ['a picture without scheme', '<img src="//cdn.test/c.png">', '![](https://cdn.test/c.png)\n'],
+    ['a relative link', '<a href="../other">o</a>', '[o](https://site.test/other)\n'],
+    ['an in-page anchor stays', '<a href="#top">t</a>', '[t](#top)\n'],
+    ['an absolute address stays', '<img src="http://other.test/d.png">', '![](http://other.test/d.png)\n'],
+  ])('%s', (_name, input, expected) => {
+    expect(htmlToMarkdown(input, { baseUrl: 'https://site.test/post/page.html' })).toBe(expected);
+  });
+});
 
 describe('htmlToMarkdown', () => {
   it.each(golden)('%s', (_name, input, expected) => {

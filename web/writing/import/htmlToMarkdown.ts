@@ -97,6 +97,76 @@ function withoutComments(run: string): string {
   return pos === 0 ? run : out + run.slice(pos);
 }
 
+// Both are written without patterns that end in "$" or in a character after
+// a run: such a pattern rescans a long run of white space from each of its
+// characters (a page of line feeds with one br in it took seconds).
+
+/** The code text without the line feeds that open and end it. */
+function withoutOuterLineFeeds(code: string): string {
+  let from = 0;
+  let to = code.length;
+  while (from < to && code[from] === '\n') from++;
+  while (to > from && code[to - 1] === '\n') to--;
+  return code.slice(from, to);
+}
+
+/** White space before each hard-break sentinel removed, and each sentinel made two spaces. */
+function hardBreaks(text: string): string {
+  const pieces = text.split(hardBreakSentinel);
+  for (let i = 0; i < pieces.length - 1; i++) pieces[i] = pieces[i]!.trimEnd();
+  return pieces.join('  ');
+}
+
+// Link and picture addresses: only schemes that are safe to follow survive.
+// A page's "javascript:", "vbscript:" or "data:text/html" target would become
+// a live link in the document and in every page made from it.
+const safeLinkSchemes = new Set(['http', 'https', 'mailto', 'tel']);
+const safeImageSchemes = new Set(['http', 'https', 'file']);
+const dataImage = /^data:image\/(?:png|gif|jpe?g|webp|bmp|avif);/i;
+const localPath = /^[A-Za-z]:[\\/]/;
+// Engines ignore tabs and line breaks inside a scheme ("java\tscript:") and
+// control characters and spaces before it.
+const ignoredInScheme = /[\t\n\r]/g;
+const leadingControl = /^[\u0000-\u0020]+/;
+const schemeOf = /^([A-Za-z][A-Za-z0-9+.-]*):/;
+/** Marks a link whose target was dropped, so its end tag writes nothing. */
+const unsafeLink = '\u0000unsafe';
+
+/**
+ * The address to write for a link or a picture, or null when it must go: a
+ * relative address resolved against the page's address when there is one, an
+ * in-page anchor kept as it is, any other scheme than the safe ones refused.
+ */
+export function safeAddress(raw: string, kind: 'link' | 'image', baseUrl: string | null = null): string | null {
+  const address = raw.trim();
+  if (address === '') return null;
+  if (kind === 'image' && (localPath.test(address) || dataImage.test(address))) return address;
+  const scheme = schemeOf.exec(address.replace(leadingControl, '').replace(ignoredInScheme, ''))?.[1]?.toLowerCase();
+  if (scheme !== undefined) return (kind === 'link' ? safeLinkSchemes : safeImageSchemes).has(scheme) ? address : null;
+  if (address.startsWith('#') || baseUrl === null) return address;
+  try {
+    const resolved = new URL(address, baseUrl);
+    return /^https?:$/.test(resolved.protocol) ? resolved.href : null;
+  } catch {
+    return address;
+  }
+}
+
+/**
+ * A link target or picture address as a Markdown destination: white space,
+ * parentheses and angle brackets percent-encoded, so the destination parses
+ * whole and nothing of it can end the construct early; entity-like "&" and
+ * backticks as in other values.
+ */
+function escapeDestination(address: string): string {
+  return escapeInlineValue(address.replace(/[\s()<>\\]/g, (ch) => `%${ch.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0')}`));
+}
+
+/** An alt text inside "![" and "]": brackets and backslashes escaped, line breaks as spaces. */
+function escapeLabel(text: string): string {
+  return escapeInlineValue(text.replace(/[\\[\]]/g, '\\$&').replace(/[\r\n]+/g, ' '));
+}
+
 class MarkdownWriter implements HtmlTokenVisitor {
   private readonly outputLines: string[] = [];
   private pendingText = '';
@@ -126,7 +196,10 @@ class MarkdownWriter implements HtmlTokenVisitor {
   private attrEnd = 0;
   private closingTag = false;
 
-  constructor(private readonly html: string) {}
+  constructor(
+    private readonly html: string,
+    private readonly baseUrl: string | null,
+  ) {}
 
   private attrs(): ReadonlyMap<string, string> {
     return parseHtmlAttributes(this.closingTag ? '' : this.html.slice(this.attrFrom, this.attrEnd));
@@ -188,9 +261,9 @@ class MarkdownWriter implements HtmlTokenVisitor {
     }
     if (tag === 'img') {
       const attrs = this.attrs();
-      const address = imageSource(attrs);
-      if (address === '') return;
-      const image = `![${escapeInlineValue(decodeEntities(attrs.get('alt') ?? ''))}](${escapeInlineValue(address)})`;
+      const address = safeAddress(imageSource(attrs), 'image', this.baseUrl);
+      if (address === null) return;
+      const image = `![${escapeLabel(decodeEntities(attrs.get('alt') ?? ''))}](${escapeDestination(address)})`;
       if (this.openTable) this.cellText += image;
       else this.inline(image);
       return;
@@ -230,7 +303,7 @@ class MarkdownWriter implements HtmlTokenVisitor {
 
   private tagInPre(tag: string, closing: boolean): void {
     if (tag === 'pre' && closing) {
-      const code = decodeEntities(this.codeText).replace(/^\n+|\n+$/g, '');
+      const code = withoutOuterLineFeeds(decodeEntities(this.codeText));
       this.writeCode(this.codeLanguage ?? '', code);
       this.codeLanguage = null;
       this.codeText = '';
@@ -293,12 +366,15 @@ class MarkdownWriter implements HtmlTokenVisitor {
         return;
       case 'a':
         if (closing) {
-          const target = this.linkTarget ?? '';
-          this.inline(target !== '' ? `](${escapeInlineValue(target)})` : ']');
+          // A target that is not safe to follow leaves its text as plain text.
+          const target = this.linkTarget;
+          if (target !== null && target !== unsafeLink) this.inline(target !== '' ? `](${escapeDestination(target)})` : ']');
           this.linkTarget = null;
         } else {
-          this.linkTarget = this.attrs().get('href') ?? '';
-          this.inline('[');
+          const href = this.attrs().get('href') ?? '';
+          const target = href.trim() === '' ? '' : safeAddress(href, 'link', this.baseUrl);
+          this.linkTarget = target ?? unsafeLink;
+          if (target !== null) this.inline('[');
         }
         return;
     }
@@ -373,7 +449,7 @@ class MarkdownWriter implements HtmlTokenVisitor {
     // Runs that are already one plain space are left alone: long texts hold many.
     let text = this.pendingText.replace(/ [^\S\n]+|[^\S \n][^\S\n]*/g, ' ').replace(/^ | $/g, '');
     if (text.includes('\n\n')) text = text.replace(/\n{2,}/g, '\n');
-    if (text.includes(hardBreakSentinel)) text = text.replace(/\s+\u0001/g, hardBreakSentinel).replace(/\u0001/g, '  ');
+    if (text.includes(hardBreakSentinel)) text = hardBreaks(text);
     const marker = this.pendingMarker;
     this.pendingText = '';
     this.pendingMarker = '';
@@ -407,7 +483,9 @@ class MarkdownWriter implements HtmlTokenVisitor {
       this.blankLine();
       return;
     }
-    const columns = Math.max(...rows.map((row) => row.length));
+    // Counted in a loop: spreading a list of 200,000 rows into one call overflows the stack.
+    let columns = 0;
+    for (const row of rows) columns = Math.max(columns, row.length);
     const line = (cells: string[]) => `| ${cells.join(' | ')} |`;
     const padded = (row: string[]) => Array.from({ length: columns }, (_, i) => cell(row[i] ?? ''));
     this.outputLines.push(line(padded(rows[0]!)), line(Array.from({ length: columns }, () => '---')));
@@ -426,15 +504,20 @@ class MarkdownWriter implements HtmlTokenVisitor {
   }
 }
 
+export interface HtmlToMarkdownOptions {
+  /** The page's address: relative picture and link addresses are made absolute against it. */
+  baseUrl?: string;
+}
+
 /**
  * Markdown for an HTML text: trimmed and ended by one line break, a lone line
  * break when nothing in it converts, and an empty text for input that is not
  * text or is blank.
  */
-export function htmlToMarkdown(html: unknown): string {
+export function htmlToMarkdown(html: unknown, options: HtmlToMarkdownOptions = {}): string {
   if (typeof html !== 'string' || html.trim() === '') return '';
   const text = html.replace(/\r\n?/g, '\n');
-  const writer = new MarkdownWriter(text);
+  const writer = new MarkdownWriter(text, options.baseUrl ?? null);
   scanHtml(text, writer);
   return writer.finish();
 }

@@ -1,0 +1,17 @@
+// A web page read by the host for the importer: the host's transfer is no
+// cross-origin read, so ordinary sites answer. The host refuses schemes other
+// than http and https, caps the size and the time, follows a few redirects
+// and sends nothing of the writer's; its refusal comes back as the reason.
+import { invoke } from '../../framework/js/core';
+
+export interface HostPage {
+  status: number;
+  /** Where the page came from after redirects. */
+  url: string;
+  text: string;
+}
+
+export async function desktopReadPage(url: string): Promise<HostPage> {
+  const page = await invoke<{ status: number; url: string; text: string }>('fetch_page_cmd', { url });
+  return { status: page.status, url: page.url, text: page.text };
+}

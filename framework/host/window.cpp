@@ -161,9 +161,11 @@ gboolean WindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (!uri) uri = "";
+  // "about:srcdoc#…" is an in-page link of a frame's inline document (the
+  // preview's): the engine scrolls that document to its target.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-      (app_uri(uri) || std::strcmp(uri, "about:srcdoc") == 0 || g_str_has_prefix(uri, "data:") ||
-       g_str_has_prefix(uri, "blob:")))
+      (app_uri(uri) || std::strcmp(uri, "about:srcdoc") == 0 || g_str_has_prefix(uri, "about:srcdoc#") ||
+       g_str_has_prefix(uri, "data:") || g_str_has_prefix(uri, "blob:")))
     return FALSE;
   // A link the user follows to the web or to mail opens with the system's handler instead.
   if (external_scheme(uri) && webkit_navigation_action_is_user_gesture(action))

@@ -39,7 +39,6 @@ const kept: Array<[string, string]> = [
   ['an asset address', '<img src="asset://localhost/%2Fhome%2Fu%2Fa.png">'],
   ['a data image', '<img src="data:image/png;base64,iVBORw==">'],
   ['inline styles and a leading style element', '<style>.hljs{color:red}</style><section style="color: red;"><p>x</p></section>'],
-  ['a web link', '<a href="https://example.com/">x</a>'],
 ];
 
 const serialised = (fragment: DocumentFragment) => {

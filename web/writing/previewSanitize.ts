@@ -1,8 +1,10 @@
 // The preview's HTML made inert before it is shown: no script, no event
 // handler, no script address, no meta refresh, whatever the Markdown or an
 // imported page holds. The frame's sandbox stops them too; this keeps the
-// page harmless even where an engine's sandbox falls short.
+// page harmless even where an engine's sandbox falls short. Links are set up
+// so that none loads anything into the frame (previewLinks).
 import DOMPurify, { type DOMPurify as Purifier } from 'dompurify';
+import { fixPreviewLinks } from './previewLinks';
 
 // The library's own address rule, with the host's asset protocol added so
 // local images still show.
@@ -68,6 +70,7 @@ export function sanitizedPreviewPiece(html: string): DocumentFragment {
     // The library refuses a tree it could not make safe: the piece shows nothing.
     return fragment;
   }
+  fixPreviewLinks(holder);
   fragment.append(...holder.childNodes);
   return fragment;
 }

@@ -5,7 +5,8 @@
 // closes each popover and menu and the keys go on into the editor; Escape in
 // the find bar leaves the caret at the match; a file opened after a scrolled
 // one starts at its top; at the narrowest window every toolbar item can be
-// clicked.
+// clicked; an in-page link clicked in the preview scrolls it to its target
+// and never loads anything into the frame.
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -243,6 +244,46 @@ export const tests = [
         assert(covered.length === 0, `covered or off screen: ${covered.join(', ')}`);
         await (await app.$('[role="toolbar"] button[aria-label="侧栏"]')).click();
         await waitFor('the sidebar toggled by its button', () => app.execute(() => document.querySelector('[data-testid="sidebar"]') === null));
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'an in-page link clicked in the preview scrolls the preview to its target; the frame stays the preview',
+    async run({ openApp, assert, assertEqual }) {
+      await freshStorage(openApp);
+      const filler = Array.from({ length: 120 }, (_, i) => `第 ${i + 1} 段，填满一屏又一屏。`).join('\n\n');
+      // The platform's styling keeps no ids: the heading is found by its slug.
+      const text = `[跳到第二节](#second)\n\n${filler}\n\n## Second\n\n第二节的正文。\n\n${filler}\n`;
+      const { app, pid } = await openOnFile(openApp, work, 'anchors.md', text);
+      try {
+        await waitFor('the preview filled', () =>
+          app.execute(() => [...(document.querySelector('[data-testid="preview-frame"]')?.contentDocument?.querySelectorAll('h2') ?? [])].some((h) => h.textContent.trim() === 'Second')),
+        );
+        // A real click at the link's place on screen, inside the frame.
+        const at = await app.execute(() => {
+          const frameEl = document.querySelector('[data-testid="preview-frame"]');
+          const link = frameEl.contentDocument.querySelector('a');
+          const f = frameEl.getBoundingClientRect();
+          const r = link.getBoundingClientRect();
+          return { x: Math.round(f.left + r.left + Math.min(10, r.width / 2)), y: Math.round(f.top + r.top + r.height / 2) };
+        });
+        await app.action('pointer').move({ x: at.x, y: at.y, origin: 'viewport' }).down().up().perform();
+        await waitFor('the preview scrolled to the target', () =>
+          app.execute(() => {
+            const win = document.querySelector('[data-testid="preview-frame"]').contentWindow;
+            const target = [...win.document.querySelectorAll('h2')].find((h) => h.textContent.trim() === 'Second');
+            return win.scrollY > 0 && Math.abs(target.getBoundingClientRect().top) < 60;
+          }),
+        );
+        const state = await app.execute(() => {
+          const win = document.querySelector('[data-testid="preview-frame"]').contentWindow;
+          return { href: win.location.href, preview: win.document.body.textContent.includes('第二节的正文') };
+        });
+        assertEqual(state.href.replace(/#.*$/, ''), 'about:srcdoc', 'the frame still holds its own document');
+        assert(state.preview, 'the preview still shows the document');
+        assert(!(await app.execute(() => document.querySelector('[data-testid="preview-frame"]').contentDocument.querySelector('#root, [data-testid="toolbar"]'))), 'no application page inside the frame');
       } finally {
         await closeForGood(app, pid);
       }

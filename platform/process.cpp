@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <set>
 
 extern char** environ;
@@ -70,7 +71,8 @@ ExitStatus status_of(int raw) {
 
 class PosixChild final : public Child {
  public:
-  PosixChild(pid_t pid, Fd out, Fd err) : pid_(pid), out_(std::move(out)), err_(std::move(err)) {}
+  PosixChild(pid_t pid, Fd out, Fd err, bool own_group)
+      : pid_(pid), out_(std::move(out)), err_(std::move(err)), own_group_(own_group) {}
   ~PosixChild() override {
     if (reaped_) return;
     ::kill(pid_, SIGKILL);
@@ -84,10 +86,44 @@ class PosixChild final : public Child {
   Fd take_stderr() override { return std::move(err_); }
 
   std::expected<std::optional<ExitStatus>, int> try_wait() override {
+    std::lock_guard lock(mutex_);
+    return reap(WNOHANG);
+  }
+
+  std::expected<void, int> kill() override {
+    std::lock_guard lock(mutex_);
+    // Once reaped the pid may belong to another process.
+    if (reaped_) return {};
+    if (::kill(pid_, SIGKILL) < 0) return std::unexpected(errno);
+    return {};
+  }
+
+  std::expected<void, int> kill_group() override {
+    std::lock_guard lock(mutex_);
+    // Until the leader is reaped its number cannot name another group.
+    if (reaped_) return {};
+    if (::kill(own_group_ ? -pid_ : pid_, SIGKILL) < 0) return std::unexpected(errno);
+    return {};
+  }
+
+  std::expected<ExitStatus, int> wait() override {
+    // Waits for the end without reaping, so that kill_group may still run
+    // meanwhile; the reaping itself then takes no time.
+    siginfo_t info;
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    std::lock_guard lock(mutex_);
+    auto status = reap(0);
+    if (!status) return std::unexpected(status.error());
+    return **status;
+  }
+
+ private:
+  std::expected<std::optional<ExitStatus>, int> reap(int flags) {
     if (reaped_) return status_;
     int raw = 0;
     pid_t r;
-    while ((r = ::waitpid(pid_, &raw, WNOHANG)) < 0 && errno == EINTR) {
+    while ((r = ::waitpid(pid_, &raw, flags)) < 0 && errno == EINTR) {
     }
     if (r < 0) return std::unexpected(errno);
     if (r == 0) return std::optional<ExitStatus>{};
@@ -96,28 +132,10 @@ class PosixChild final : public Child {
     return status_;
   }
 
-  std::expected<void, int> kill() override {
-    // Once reaped the pid may belong to another process.
-    if (reaped_) return {};
-    if (::kill(pid_, SIGKILL) < 0) return std::unexpected(errno);
-    return {};
-  }
-
-  std::expected<ExitStatus, int> wait() override {
-    if (reaped_) return *status_;
-    int raw = 0;
-    pid_t r;
-    while ((r = ::waitpid(pid_, &raw, 0)) < 0 && errno == EINTR) {
-    }
-    if (r < 0) return std::unexpected(errno);
-    reaped_ = true;
-    status_ = status_of(raw);
-    return *status_;
-  }
-
- private:
   pid_t pid_;
   Fd out_, err_;
+  bool own_group_;
+  std::mutex mutex_;
   bool reaped_ = false;
   std::optional<ExitStatus> status_;
 };
@@ -183,7 +201,12 @@ class PosixSpawner final : public Spawner {
       sigaddset(&defaults, s);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (c.own_process_group) {
+      posix_spawnattr_setpgroup(&attr, 0);
+      flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attr, flags);
 
     pid_t pid = 0;
     int rc = ::posix_spawn(&pid, path->c_str(), &fa, &attr, argv.data(), envp.data());
@@ -193,7 +216,7 @@ class PosixSpawner final : public Spawner {
     // The write ends close here: from now on only the child holds them, and
     // the readers see the end of the streams when it (and whatever it started
     // with them) is gone.
-    return std::make_unique<PosixChild>(pid, std::move(out_read), std::move(err_read));
+    return std::make_unique<PosixChild>(pid, std::move(out_read), std::move(err_read), c.own_process_group);
   }
 };
 
@@ -209,6 +232,7 @@ class PollFailingChild final : public Child {
     return inner_->try_wait();
   }
   std::expected<void, int> kill() override { return inner_->kill(); }
+  std::expected<void, int> kill_group() override { return inner_->kill_group(); }
   std::expected<ExitStatus, int> wait() override { return inner_->wait(); }
 
  private:

@@ -63,6 +63,9 @@ struct Command {
   std::vector<std::pair<std::string, std::string>> env;
   // Where the PATH for the search comes from; nullptr: the process's own.
   const Env* search_env = nullptr;
+  // The child leads a process group of its own, so that it can be ended
+  // together with everything it started (Child::kill_group).
+  bool own_process_group = false;
 };
 
 struct ExitStatus {
@@ -85,6 +88,9 @@ class Child {
   virtual std::expected<std::optional<ExitStatus>, int> try_wait() = 0;
   // SIGKILL; a child already reaped counts as killed.
   virtual std::expected<void, int> kill() = 0;
+  // SIGKILL to the child's process group (the child alone when it has none of
+  // its own). Callable from any thread while another one polls or waits.
+  virtual std::expected<void, int> kill_group() { return kill(); }
   // Waits without a time limit.
   virtual std::expected<ExitStatus, int> wait() = 0;
 };

@@ -46,7 +46,7 @@ const appOpen = (app) =>
     app,
     (path, name, marker) => {
       const start = performance.now();
-      void window.__VELMORA_IPC__.invoke('plugin:event|emit', { event: 'velmora://open-file', payload: path });
+      void window.__velmoraBridge.invoke('plugin:event|emit', { event: 'velmora://open-file', payload: path });
       const poll = () => {
         const shown = document.querySelector('[data-testid="markdown-editor"] .cm-content')?.textContent ?? '';
         if (!document.title.includes(name) || !shown.includes(marker)) return void setTimeout(poll, 2);
@@ -82,7 +82,7 @@ const referenceOpen = (app) =>
       area.style.cssText = 'position:fixed;inset:0;z-index:1000;width:100%;height:100%;font:14px monospace';
       document.body.appendChild(area);
       const start = performance.now();
-      window.__VELMORA_IPC__.invoke('read_text_file_cmd', { path }).then((text) => {
+      window.__velmoraBridge.invoke('read_text_file_cmd', { path }).then((text) => {
         area.value = text;
         requestAnimationFrame(() => requestAnimationFrame(() => (window.__benchTime = performance.now() - start)));
       });
@@ -151,7 +151,7 @@ const fmt = (xs) =>
   `median ${quantile(sorted(xs), 0.5).toFixed(2)} (p75 ${quantile(sorted(xs), 0.75).toFixed(2)}, min ${Math.min(...xs).toFixed(2)}, max ${Math.max(...xs).toFixed(2)})`;
 
 async function closeSession(app) {
-  await app.execute(() => void window.__VELMORA_IPC__.invoke('confirm_close_cmd', {})).catch(() => {});
+  await app.execute(() => void window.__velmoraBridge.invoke('confirm_close_cmd', {})).catch(() => {});
   await app.deleteSession().catch(() => {});
 }
 
@@ -191,7 +191,7 @@ const bareEditorCycle = (app) =>
     app,
     (path) => {
       const start = performance.now();
-      window.__VELMORA_IPC__.invoke('read_text_file_cmd', { path }).then((text) => {
+      window.__velmoraBridge.invoke('read_text_file_cmd', { path }).then((text) => {
         const mounted = window.__velmoraAutomation.editor().el.view;
         const layer = document.createElement('div');
         layer.style.cssText = 'position:fixed;inset:0;z-index:1000;background:white;overflow:auto';

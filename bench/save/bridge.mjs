@@ -44,7 +44,7 @@ try {
   for (let i = 0; i < runs + 1; i++) {
     const r = await app.executeAsync((path, done) => {
       const t0 = performance.now();
-      window.__VELMORA_IPC__.invoke('write_text_file_cmd', { path, content: window.__benchDoc }).then(
+      window.__velmoraBridge.invoke('write_text_file_cmd', { path, content: window.__benchDoc }).then(
         () => done({ ms: performance.now() - t0 }),
         (e) => done({ error: String(e) }),
       );

@@ -63,7 +63,7 @@ static std::string random_key() {
 }
 
 AppImpl::AppImpl(Context ctx, std::unique_ptr<Builder::Parts> parts)
-    : ctx_(std::move(ctx)), parts_(std::move(parts)), invoke_key_(random_key()) {
+    : ctx_(std::move(ctx)), parts_(std::move(parts)), invoke_key_(random_key()), event_key_(random_key()) {
   auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_SEND_ENVIRONMENT);
   // A WebDriver session must get a process of its own, so automation runs
   // are not unique. A test of the hand-over itself sets

@@ -47,6 +47,8 @@ class AppImpl final : public App {
   Window* get_window(std::string_view label) override;
   void emit(std::string_view event, const json& payload) override;
   void emit_ordered(std::string_view event, const nlohmann::ordered_json& payload) override;
+  void emit_ordered_batch(std::string_view event, std::vector<nlohmann::ordered_json> payloads,
+                          std::function<void()> delivered) override;
   void exit(int code) override;
   void restart() override;
   Plugin* plugin(std::string_view name) override;
@@ -62,6 +64,8 @@ class AppImpl final : public App {
   void dispatch(Invocation inv, const std::string& origin_header, bool key_ok);
   WindowImpl* window_for_view(WebKitWebView* view);
   const std::string& invoke_key() const { return invoke_key_; }
+  // Carried by every script that delivers host events to the page.
+  const std::string& event_key() const { return event_key_; }
   WebKitWebContext* web_context() const { return web_context_; }
   bool automation() const;
   void window_destroyed(WindowImpl* w);
@@ -86,6 +90,7 @@ class AppImpl final : public App {
   std::map<std::string, std::vector<Listener>> listeners_;
   std::uint64_t next_listener_ = 1;
   std::string invoke_key_;
+  std::string event_key_;
   bool started_ = false;
   int exit_code_ = 0;
   bool restart_requested_ = false;
@@ -119,6 +124,9 @@ class WindowImpl final : public Window {
 
   WebKitWebView* view() const { return view_; }
   void evaluate(const std::string& script);
+  // The same; `done` runs on the main loop once the page has run the script
+  // (or failed to).
+  void evaluate(const std::string& script, std::function<void()> done);
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);

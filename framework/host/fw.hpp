@@ -137,6 +137,16 @@ class App {
   virtual void emit_ordered(std::string_view event, const nlohmann::ordered_json& payload) {
     emit(event, json::parse(payload.dump()));
   }
+  // Many events of one name at once: each listener hears every payload, in
+  // order, as from emit_ordered, but the page gets them in one script per
+  // listener instead of one per payload. `delivered` runs (on the main thread,
+  // or at once where there is no page) when the page has run them, so a
+  // sender can hold back its next batch while the page is still busy.
+  virtual void emit_ordered_batch(std::string_view event, std::vector<nlohmann::ordered_json> payloads,
+                                  std::function<void()> delivered = {}) {
+    for (const auto& p : payloads) emit_ordered(event, p);
+    if (delivered) delivered();
+  }
   virtual void exit(int code) = 0;
   virtual void restart() = 0;
   virtual Plugin* plugin(std::string_view name) = 0;

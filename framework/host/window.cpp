@@ -35,7 +35,7 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg) : app_(app), label
 
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   WebKitUserScript* script = webkit_user_script_new(
-      bridge_script(app.invoke_key(), label_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      bridge_script(app.invoke_key(), app.event_key(), label_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);
@@ -104,6 +104,21 @@ bool WindowImpl::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(w
 void WindowImpl::evaluate(const std::string& script) {
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
+}
+
+void WindowImpl::evaluate(const std::string& script, std::function<void()> done) {
+  auto* held = new std::function<void()>(std::move(done));
+  webkit_web_view_evaluate_javascript(
+      view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+        if (*fn) (*fn)();
+      },
+      held);
 }
 
 gboolean WindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

@@ -12,6 +12,7 @@ interface Bridge {
 declare global {
   interface Window {
     __VELMORA_IPC__?: Bridge;
+    __velmoraBridge?: Pick<Bridge, 'invoke' | 'transformCallback' | 'unregisterCallback'>;
   }
 }
 
@@ -32,6 +33,23 @@ function bridge(): Bridge {
   return b;
 }
 
+// The bridge serves only the app's own scripts. When a WebDriver session
+// drives the page, its scripts reach it through this, as the app's code does
+// (arguments passed on untouched).
+if (typeof window !== 'undefined' && typeof navigator !== 'undefined' && navigator.webdriver === true) {
+  Object.defineProperty(window, '__velmoraBridge', {
+    value: Object.freeze({
+      invoke: (cmd: string, args?: unknown, options?: InvokeOptions) =>
+        Promise.resolve(bridge().invoke(cmd, args, options)),
+      transformCallback: (cb: (payload: unknown) => void, once?: boolean) =>
+        Number(bridge().transformCallback(cb, once)),
+      unregisterCallback: (id: number) => {
+        bridge().unregisterCallback(id);
+      },
+    }),
+  });
+}
+
 /** True when the page runs inside the desktop host (the bridge object exists). */
 export function isDesktopHost(): boolean {
   return typeof window !== 'undefined' && '__VELMORA_IPC__' in window;
@@ -48,8 +66,11 @@ function toIpc(value: unknown): unknown {
   return out;
 }
 
+// The bridge answers only calls whose caller it sees on the stack: the engine
+// drops the frame of a strict-mode function ending in "return f()", so no call
+// of the bridge here is the last thing its function does.
 export function transformCallback<T = unknown>(callback?: (response: T) => void, once = false): number {
-  return bridge().transformCallback(callback as (payload: unknown) => void, once);
+  return Number(bridge().transformCallback(callback as (payload: unknown) => void, once));
 }
 
 export function unregisterCallback(id: number): void {

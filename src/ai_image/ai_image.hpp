@@ -173,8 +173,12 @@ DetectResult ai_image_detect(const std::optional<std::string>& root, const std::
 inline constexpr int kWalkDepth = 3;
 inline constexpr std::size_t kListLimit = 300;
 
+// How much of a job file its title is read from.
+inline constexpr std::size_t kTitleReadLimit = 256 * 1024;
+
 // The title of a job file: the first present of "title", "product", "name" at
-// the top of its JSON object, when that value is a string; else "".
+// the top of its JSON object, when that value is a string; else "". Only the
+// first kTitleReadLimit bytes are read: in a longer file what stands there counts.
 std::string job_title(const std::string& path);
 
 void walk_files(const std::string& folder, const std::string& root, const std::vector<std::string_view>& extensions,
@@ -188,7 +192,17 @@ std::vector<FileEntry> ai_image_list_outputs(const std::string& root, const Plac
 // Runs ---------------------------------------------------------------------------------------
 
 inline constexpr std::chrono::milliseconds kPollPause{200};
+// Lines kept per stream for the result, while the child runs and at its end.
 inline constexpr std::size_t kKeptLines = 600;
+// A line is cut here; the rest of it, up to its line feed, is dropped.
+inline constexpr std::size_t kMaxLineBytes = 64 * 1024;
+inline constexpr std::string_view kCutLineMark = " …（这一行太长，后面的没有显示）";
+// Lines of one stream waiting for the next relay: beyond either bound the
+// oldest go, and the relay says how many with one line.
+inline constexpr std::size_t kBacklogLines = 2000;
+inline constexpr std::size_t kBacklogBytes = 2 * 1024 * 1024;
+// The line standing for lines that were dropped before the page saw them.
+std::string dropped_lines_text(std::uint64_t count);
 inline constexpr std::chrono::milliseconds kAfterKillPause{120};
 // How long the end of the output may lag behind the end of the child: a
 // process it started may hold the pipes open for as long as it lives.
@@ -218,14 +232,19 @@ struct RunnerSetup {
 class LineChannel;
 
 // The body of one reader thread: sends each line of `pipe` as a LogLine of
-// `stream`, decoded as UTF-8 with U+FFFD for bad bytes, until the end of the
-// stream, a read error, or the channel's stop.
+// `stream`, decoded as UTF-8 with U+FFFD for bad bytes and cut at
+// kMaxLineBytes, until the end of the stream, a read error, or the channel's stop.
 void read_stream_lines(platform::Fd pipe, std::shared_ptr<LineChannel> channel, std::string stream);
 
-// Takes every waiting line into its list and emits it; never waits.
-void relay_log_lines(LineChannel& channel, fw::App* app, std::deque<std::string>& out, std::deque<std::string>& err);
-
 std::expected<RunResult, std::string> run_pipeline_job(PipelineJob job, const RunnerSetup& setup = {});
+
+// Ends every run in progress with everything its child started (their process
+// groups) and waits, at most `limit`, for their jobs to finish. For the end of
+// the program: nothing may go on running with no one left to limit it.
+void end_all_runs(std::chrono::milliseconds limit);
+
+inline constexpr std::string_view kNulInArgument = "参数里有空字符";
+inline constexpr std::string_view kNulInPath = "路径里有空字符";
 
 inline constexpr std::string_view kAllowedSubcommands[] = {"up",     "auto",    "study",   "score",   "status",
                                                            "detail", "upscale", "product", "examples"};

@@ -62,7 +62,12 @@ class TitleReader final : public nlohmann::json_sax<json> {
     --depth_;
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+    error_at = position;
+    return false;
+  }
+
+  std::size_t error_at = 0;
 
  private:
   // A value at the top of the object: a string under a title key is kept; any
@@ -114,27 +119,42 @@ std::string job_title(const std::string& path) {
   if (!fd) return "";
   struct stat st;
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  // A title stands near the top: the start of a large file is enough, and a
+  // job file of gigabytes costs no more than one of kilobytes.
   std::string text;
-  text.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+  text.resize(static_cast<std::size_t>(std::min<off_t>(st.st_size, kTitleReadLimit)) + 1);
+  std::size_t used = 0;
+  while (used < text.size()) {
+    ssize_t n = ::read(fd.get(), text.data() + used, text.size() - used);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       return "";
     }
-    text.append(buf, static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
+  }
+  bool cut = used > kTitleReadLimit;
+  text.resize(cut ? kTitleReadLimit : used);
+  if (cut) {
+    // The cut may split a character.
+    std::size_t end = text.size();
+    for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(text[end - 1]) & 0xC0) == 0x80; ++back)
+      --end;
+    if (end > 0 && static_cast<unsigned char>(text[end - 1]) >= 0xC0) --end;
+    text.resize(end);
   }
   if (!valid_utf8(text)) return "";
   TitleReader reader;
-  if (!json::sax_parse(text, &reader)) return "";
-  return reader.title();
+  if (json::sax_parse(text, &reader)) return reader.title();
+  // Running out of the read part is not a fault of the file: what stood
+  // before the cut counts. Any other fault gives no title.
+  return cut && reader.error_at >= text.size() ? reader.title() : "";
 }
 
 void walk_files(const std::string& folder, const std::string& root, const std::vector<std::string_view>& extensions,
                 bool read_titles, int depth, std::vector<FileEntry>& list) {
-  if (depth > kWalkDepth) return;
+  // Cut at a NUL, the path would name another folder.
+  if (depth > kWalkDepth || folder.find('\0') != std::string::npos) return;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
   if (!dir) return;
   // Entries come in the file system's order; only the final sort is fixed.

@@ -81,7 +81,8 @@ std::string join_path(std::string_view base, std::string_view name) {
 
 bool is_regular_file(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  // Cut at a NUL, the path would name another file.
+  return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace velmora::ai_image

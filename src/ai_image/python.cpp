@@ -94,7 +94,8 @@ PythonLookup find_python(const std::optional<std::string>& given, const PythonSe
   std::vector<Candidate> candidates;
   if (given) {
     std::string trimmed = trim_space(*given);
-    if (!trimmed.empty()) candidates.push_back({trimmed, {}, true});
+    // Cut at a NUL, the name would start another program: never tried.
+    if (!trimmed.empty() && trimmed.find('\0') == std::string::npos) candidates.push_back({trimmed, {}, true});
   }
   candidates.push_back({"python", {}});
   candidates.push_back({"python3", {}});

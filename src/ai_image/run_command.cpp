@@ -58,6 +58,13 @@ std::expected<PipelineJob, std::string> prepare_run(const fw::Invocation& inv, c
   const std::string& sub = args->front();
   if (std::find(std::begin(kAllowedSubcommands), std::end(kAllowedSubcommands), sub) == std::end(kAllowedSubcommands))
     return std::unexpected("不允许的子命令：" + sub);
+  // The child would get each argument cut short at its NUL, and the folder
+  // and the program would name others.
+  for (const auto& a : *args)
+    if (a.find('\0') != std::string::npos) return std::unexpected(std::string(kNulInArgument));
+  if (python && *python && (*python)->find('\0') != std::string::npos)
+    return std::unexpected(std::string(kNulInArgument));
+  if (root->find('\0') != std::string::npos) return std::unexpected(std::string(kNulInPath));
   if (auto fault = upscale_operand_fault(*args)) return std::unexpected(*fault);
   const PipelinePlace place = pipeline_place(normalize_path(*root), setup.place);
   if (!is_regular_file(place.script)) return std::unexpected(*root + " 里没有 pipeline.py");

@@ -4,10 +4,12 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 #include "ai_image.hpp"
@@ -17,9 +19,14 @@ namespace velmora::ai_image {
 
 using Clock = std::chrono::steady_clock;
 
-// The readers' lines on their way to the job thread: unbounded, so a reader
-// never waits for the job; plus the stop signal that ends a reader whose
-// stream stays open after the child has gone.
+std::string dropped_lines_text(std::uint64_t count) {
+  return "…… 另有 " + std::to_string(count) + " 行输出没有显示 ……";
+}
+
+// The readers' lines on their way to the job thread. A reader never waits for
+// the job: each stream keeps at most its newest kBacklogLines lines (and
+// kBacklogBytes) waiting, counting the older ones it lets go; plus the stop
+// signal that ends a reader whose stream stays open after the child has gone.
 class LineChannel {
  public:
   LineChannel() : stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
@@ -28,11 +35,36 @@ class LineChannel {
 
   void send(std::vector<LogLine>&& lines) {
     std::lock_guard lock(mutex_);
-    for (auto& l : lines) queue_.push_back(std::move(l));
+    for (auto& l : lines) {
+      Waiting& w = l.stream == "err" ? err_ : out_;
+      w.bytes += l.line.size();
+      w.lines.push_back({next_++, std::move(l)});
+      while (w.lines.size() > 1 && (w.lines.size() > kBacklogLines || w.bytes > kBacklogBytes)) {
+        w.bytes -= w.lines.front().second.line.size();
+        w.lines.pop_front();
+        ++w.dropped;
+      }
+    }
   }
-  std::deque<LogLine> take() {
+  // Every waiting line in the order the readers sent them; a stream that let
+  // lines go starts with the line that counts them.
+  std::vector<LogLine> take() {
     std::lock_guard lock(mutex_);
-    return std::exchange(queue_, {});
+    std::vector<LogLine> batch;
+    batch.reserve(out_.lines.size() + err_.lines.size() + 2);
+    for (Waiting* w : {&out_, &err_}) {
+      if (w->dropped == 0) continue;
+      batch.push_back(LogLine{w == &err_ ? "err" : "out", dropped_lines_text(w->dropped)});
+      w->dropped = 0;
+    }
+    auto o = out_.lines.begin(), e = err_.lines.begin();
+    while (o != out_.lines.end() || e != err_.lines.end()) {
+      bool take_out = e == err_.lines.end() || (o != out_.lines.end() && o->first < e->first);
+      batch.push_back(std::move((take_out ? o++ : e++)->second));
+    }
+    out_ = {};
+    err_ = {};
+    return batch;
   }
   void reader_ended() {
     std::lock_guard lock(mutex_);
@@ -51,12 +83,67 @@ class LineChannel {
   int stop_fd() const { return stop_.get(); }
 
  private:
+  struct Waiting {
+    std::deque<std::pair<std::uint64_t, LogLine>> lines;
+    std::size_t bytes = 0;
+    std::uint64_t dropped = 0;
+  };
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<LogLine> queue_;
+  Waiting out_, err_;
+  std::uint64_t next_ = 0;
   int ended_ = 0;
   platform::Fd stop_;
 };
+
+namespace {
+
+// The longest start of `text` within `limit` bytes that does not end inside a
+// UTF-8 sequence.
+std::size_t utf8_cut(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text.size();
+  std::size_t cut = limit;
+  // Back over continuation bytes to the lead byte of the sequence that the
+  // limit splits, and leave that sequence out.
+  for (std::size_t back = 0; back < 4 && cut > 0; ++back) {
+    auto c = static_cast<unsigned char>(text[cut]);
+    if ((c & 0xC0) != 0x80) break;
+    --cut;
+  }
+  return cut;
+}
+
+// One line of a stream being put together from reads: at most kMaxLineBytes
+// are kept; the rest of an overlong line is dropped up to its line feed.
+class LineBuilder {
+ public:
+  void append(const char* data, std::size_t size) {
+    if (cut_) return;
+    if (text_.size() + size <= kMaxLineBytes) {
+      text_.append(data, size);
+      return;
+    }
+    text_.append(data, size);
+    text_.resize(utf8_cut(text_, kMaxLineBytes));
+    cut_ = true;
+  }
+  bool empty() const { return text_.empty() && !cut_; }
+  // The line as it goes out; `ended_by_lf`: a CR before the LF is removed.
+  std::string finish(bool ended_by_lf) {
+    std::string line = std::exchange(text_, {});
+    if (ended_by_lf && !cut_ && !line.empty() && line.back() == '\r') line.pop_back();
+    // A bad byte becomes U+FFFD; the stream goes on.
+    line = lossy_utf8(line);
+    if (std::exchange(cut_, false)) line += kCutLineMark;
+    return line;
+  }
+
+ private:
+  std::string text_;
+  bool cut_ = false;
+};
+
+}  // namespace
 
 void read_stream_lines(platform::Fd pipe, std::shared_ptr<LineChannel> channel, std::string stream) {
   struct Ended {
@@ -64,7 +151,7 @@ void read_stream_lines(platform::Fd pipe, std::shared_ptr<LineChannel> channel, 
     ~Ended() { c.reader_ended(); }
   } ended{*channel};
   try {
-    std::string partial;
+    LineBuilder partial;
     char buf[8192];
     pollfd p[2] = {{pipe.get(), POLLIN, 0}, {channel->stop_fd(), POLLIN, 0}};
     for (;;) {
@@ -82,7 +169,7 @@ void read_stream_lines(platform::Fd pipe, std::shared_ptr<LineChannel> channel, 
       }
       if (n == 0) {
         // The last line has no LF: it keeps all its bytes, a CR at its end included.
-        if (!partial.empty()) channel->send({LogLine{stream, lossy_utf8(partial)}});
+        if (!partial.empty()) channel->send({LogLine{stream, partial.finish(false)}});
         return;
       }
       std::vector<LogLine> lines;
@@ -94,11 +181,8 @@ void read_stream_lines(platform::Fd pipe, std::shared_ptr<LineChannel> channel, 
           break;
         }
         std::size_t end = static_cast<const char*>(nl) - buf;
-        std::string line = std::exchange(partial, {});
-        line.append(buf + start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        // A bad byte becomes U+FFFD; the stream goes on.
-        lines.push_back(LogLine{stream, lossy_utf8(line)});
+        partial.append(buf + start, end - start);
+        lines.push_back(LogLine{stream, partial.finish(true)});
         start = end + 1;
       }
       if (!lines.empty()) channel->send(std::move(lines));
@@ -108,17 +192,92 @@ void read_stream_lines(platform::Fd pipe, std::shared_ptr<LineChannel> channel, 
   }
 }
 
-void relay_log_lines(LineChannel& channel, fw::App* app, std::deque<std::string>& out, std::deque<std::string>& err) {
-  for (auto& m : channel.take()) {
-    (m.stream == "err" ? err : out).push_back(m.line);
-    if (!app) continue;
+namespace {
+
+// The runs in progress, so that the end of the program can end them.
+class RunningChildren {
+ public:
+  void add(platform::Child* c) {
+    std::lock_guard lock(mutex_);
+    children_.insert(c);
+  }
+  void remove(platform::Child* c) {
+    std::lock_guard lock(mutex_);
+    children_.erase(c);
+    changed_.notify_all();
+  }
+  void end_all(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    for (auto* c : children_) [[maybe_unused]] auto killed = c->kill_group();
+    changed_.wait_for(lock, limit, [&] { return children_.empty(); });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::set<platform::Child*> children_;
+};
+
+RunningChildren& running_children() {
+  // Never destroyed: a job may still end while the process exits.
+  static auto* children = new RunningChildren;
+  return *children;
+}
+
+struct RunningEntry {
+  platform::Child* child;
+  explicit RunningEntry(platform::Child* c) : child(c) { running_children().add(c); }
+  ~RunningEntry() { running_children().remove(child); }
+  RunningEntry(const RunningEntry&) = delete;
+  RunningEntry& operator=(const RunningEntry&) = delete;
+};
+
+// Takes the waiting lines into the result's lists and hands them to the page
+// as one batch. While the page has not yet run the last batch, the lines wait
+// in the channel (which keeps the newest), so a child that writes faster than
+// the page can show costs neither the host's memory nor the page's time.
+class Relay {
+ public:
+  Relay(LineChannel& channel, fw::App* app) : channel_(channel), app_(app) {}
+
+  // `last`: the child has ended; everything left goes, whether or not the
+  // page is still busy.
+  void run(bool last) {
+    if (!last && *busy_) return;
+    auto batch = channel_.take();
+    if (batch.empty()) return;
+    std::vector<ojson> payloads;
+    if (app_) payloads.reserve(batch.size());
+    for (auto& m : batch) {
+      if (app_) payloads.push_back(to_json(m));
+      (m.stream == "err" ? err : out).push_back(std::move(m.line));
+    }
+    keep_newest(out);
+    keep_newest(err);
+    if (!app_) return;
+    *busy_ = true;
     try {
-      app->emit_ordered(kLogEvent, to_json(m));
+      app_->emit_ordered_batch(kLogEvent, std::move(payloads), [busy = busy_] { *busy = false; });
     } catch (...) {
-      // A failed emit loses the event, never the line.
+      // A failed emit loses the events, never the lines.
+      *busy_ = false;
     }
   }
-}
+
+  std::deque<std::string> out, err;
+
+ private:
+  static void keep_newest(std::deque<std::string>& lines) {
+    while (lines.size() > kKeptLines) lines.pop_front();
+  }
+  LineChannel& channel_;
+  fw::App* app_;
+  std::shared_ptr<std::atomic<bool>> busy_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+}  // namespace
+
+void end_all_runs(std::chrono::milliseconds limit) { running_children().end_all(limit); }
 
 namespace {
 
@@ -171,10 +330,6 @@ std::string joined(const std::deque<std::string>& lines) {
   return s;
 }
 
-void keep_newest(std::deque<std::string>& lines) {
-  while (lines.size() > kKeptLines) lines.pop_front();
-}
-
 }  // namespace
 
 std::expected<RunResult, std::string> run_pipeline_job(PipelineJob job, const RunnerSetup& setup) {
@@ -188,6 +343,8 @@ std::expected<RunResult, std::string> run_pipeline_job(PipelineJob job, const Ru
       {"PYTHONIOENCODING", "utf-8"}, {"NO_PROXY", "127.0.0.1,localhost,::1"}, {"no_proxy", "127.0.0.1,localhost,::1"}};
   command.env.insert(command.env.end(), job.extra_env.begin(), job.extra_env.end());
   command.search_env = setup.search_env;
+  // So that the end of the program can end the run with whatever it started.
+  command.own_process_group = true;
 
   platform::Spawner& spawner = setup.spawner ? *setup.spawner : platform::system_spawner();
   auto started = spawner.spawn(command);
@@ -196,6 +353,7 @@ std::expected<RunResult, std::string> run_pipeline_job(PipelineJob job, const Ru
   // child before it returns (the child's destructor), after the readers have
   // been stopped and joined (theirs, which runs first).
   std::unique_ptr<platform::Child> child = std::move(*started);
+  RunningEntry running(child.get());
   auto channel = std::make_shared<LineChannel>();
   Readers readers(channel, setup);
   readers.start(child->take_stdout(), "out");
@@ -210,7 +368,7 @@ std::expected<RunResult, std::string> run_pipeline_job(PipelineJob job, const Ru
       deadline = now + std::chrono::seconds(static_cast<std::int64_t>(job.time_limit));
   }
 
-  std::deque<std::string> out, err;
+  Relay relay(*channel, job.app);
   for (;;) {
     auto status = child->try_wait();
     if (!status) {
@@ -222,17 +380,15 @@ std::expected<RunResult, std::string> run_pipeline_job(PipelineJob job, const Ru
     }
     if (*status) {
       readers.finish(kDrainLimit);
-      relay_log_lines(*channel, job.app, out, err);
+      relay.run(true);
       RunResult r;
       r.code = (*status)->code;
       r.ok = r.code == 0;
-      r.stdout_text = joined(out);
-      r.stderr_text = joined(err);
+      r.stdout_text = joined(relay.out);
+      r.stderr_text = joined(relay.err);
       return r;
     }
-    relay_log_lines(*channel, job.app, out, err);
-    keep_newest(out);
-    keep_newest(err);
+    relay.run(false);
     if (deadline && Clock::now() >= *deadline) break;
     std::this_thread::sleep_for(kPollPause);
   }
@@ -242,12 +398,12 @@ std::expected<RunResult, std::string> run_pipeline_job(PipelineJob job, const Ru
   child->wait();
   std::this_thread::sleep_for(kAfterKillPause);
   readers.finish(kDrainLimit);
-  relay_log_lines(*channel, job.app, out, err);
+  relay.run(true);
   RunResult r;
   r.ok = false;
   r.code = -1;
-  r.stdout_text = joined(out);
-  r.stderr_text = err.empty() ? "超过 " + std::to_string(job.time_limit) + " 秒没跑完，已中止。" : joined(err);
+  r.stdout_text = joined(relay.out);
+  r.stderr_text = relay.err.empty() ? "超过 " + std::to_string(job.time_limit) + " 秒没跑完，已中止。" : joined(relay.err);
   r.timed_out = true;
   return r;
 }

@@ -87,6 +87,15 @@ void write_png_part(fw::Invocation& inv, std::string path, std::uint32_t w, std:
       });
 }
 
+// A listing walked on the blocking pool and answered from there.
+void list_in_pool(fw::Responder r, std::function<std::vector<ai_image::FileEntry>()> walk) {
+  fw::runtime().spawn_blocking<std::vector<ai_image::FileEntry>>(
+      std::move(walk), [r = std::move(r)](std::expected<std::vector<ai_image::FileEntry>, fw::JoinError> done) {
+        if (!done) return r.reject("任务调度失败：" + done.error().description);
+        ai_image::respond_file_entries(r, *done);
+      });
+}
+
 const std::unordered_map<std::string_view, Body>& table() {
   static const std::unordered_map<std::string_view, Body> t = {
       {"home_dir_cmd", [](fw::Invocation& inv) { answer(inv.responder, home_dir_cmd()); }},
@@ -222,17 +231,19 @@ const std::unordered_map<std::string_view, Body>& table() {
                ai_image::respond_detect_result(r, *done);
              });
        }},
+      // The walks read folders and job files of any number and size: off the
+      // main loop, so the window and every other command keep answering.
       {"ai_image_list_jobs",
        [](fw::Invocation& inv) {
          auto root = fw::arg_string(inv, "root");
          if (!got(inv, root)) return;
-         ai_image::respond_file_entries(inv.responder, ai_image::ai_image_list_jobs(*root));
+         list_in_pool(inv.responder, [root = std::move(*root)] { return ai_image::ai_image_list_jobs(root); });
        }},
       {"ai_image_list_outputs",
        [](fw::Invocation& inv) {
          auto root = fw::arg_string(inv, "root");
          if (!got(inv, root)) return;
-         ai_image::respond_file_entries(inv.responder, ai_image::ai_image_list_outputs(*root));
+         list_in_pool(inv.responder, [root = std::move(*root)] { return ai_image::ai_image_list_outputs(root); });
        }},
       // The one asynchronous command: handed over at once; it reads its own
       // arguments on a worker and answers when its run has ended.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "ai_image.hpp"
 #include "embedded.hpp"
 #include "host.hpp"
 #include "icon.hpp"
@@ -100,6 +101,8 @@ int run(int argc, char** argv) {
   // With --automation the WebDriver hands the program exactly this argument;
   // GApplication must not see it as an unknown option.
   int status = fw::run(**app, argc, argv);
+  // A pipeline run going on now would have nothing left to limit it.
+  ai_image::end_all_runs(std::chrono::seconds(2));
   // Kept until the process ends: a pipeline run may still be sending its
   // lines from the blocking pool, through this application.
   app->release();

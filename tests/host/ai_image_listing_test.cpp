@@ -31,6 +31,12 @@ std::vector<std::string> rels(const std::vector<ai::FileEntry>& list) {
   return out;
 }
 
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 }  // namespace
 
 TEST(Listing, WhichNamesAreJobsAndWhichAreImages) {
@@ -54,6 +60,7 @@ TEST(Listing, TitleOfAJobFile) {
     std::string title;
   };
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string filler = "\"" + std::string(ai::kTitleReadLimit, 'x') + "\"";
   const Case cases[] = {
       {"title", R"({"title":"手工皂","product":"p","name":"n"})", "手工皂"},
       {"product when no title", R"({"product":"羊奶皂","name":"n"})", "羊奶皂"},
@@ -72,6 +79,11 @@ TEST(Listing, TitleOfAJobFile) {
       {"not UTF-8", "{\"title\":\"\xFF\"}", ""},
       {"deep nesting elsewhere", "{\"x\":" + deep + ",\"name\":\"n\"}", "n"},
       {"deep nesting at the top", deep, ""},
+      // Only the start of a large file is read.
+      {"before the cut", "{\"title\":\"前面\",\"data\":" + filler + "}", "前面"},
+      {"only after the cut", "{\"data\":" + filler + ",\"title\":\"后面\"}", ""},
+      {"a character split by the cut", "{\"title\":\"t\",\"d\":\"" + repeated("中", ai::kTitleReadLimit / 3) + "\"}", "t"},
+      {"a fault before the cut gives none", "{\"title\":\"t\" ! " + filler + "}", ""},
   };
   for (const auto& c : cases) {
     TempDir root;
@@ -80,6 +92,26 @@ TEST(Listing, TitleOfAJobFile) {
     ASSERT_EQ(list.size(), 1u) << c.name;
     EXPECT_EQ(list[0].title, c.title) << c.name;
     EXPECT_EQ(list[0].size, c.bytes.size()) << c.name;
+  }
+}
+
+TEST(Listing, AHugeJobFileIsTitledFromItsStart) {
+  {
+    // Sparse, 5 GB: listed with its size, titled from its start, never read whole.
+    TempDir root;
+    auto path = root.path / "jobs" / "huge.json";
+    touch(path, "{\"title\":\"大文件\",\"d\":\"" + std::string(ai::kTitleReadLimit, 'x'));
+    ASSERT_EQ(::truncate(path.c_str(), 5LL << 30), 0);
+    auto list = ai::ai_image_list_jobs(root.path.string());
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].title, "大文件");
+    EXPECT_EQ(list[0].size, 5ULL << 30);
+  }
+  {
+    // A root with a NUL lists nothing rather than the folder before the NUL.
+    TempDir root;
+    touch(root.path / "jobs" / "a.json");
+    EXPECT_TRUE(ai::ai_image_list_jobs(root.path.string() + std::string("\0x", 2)).empty());
   }
 }
 
@@ -208,19 +240,24 @@ TEST(Listing, TheCommandsAnswerListsAndRefuseAMissingOrNullRoot) {
        fw::json("invalid args `root` for command `ai_image_list_outputs`: invalid type: null, expected a string")
            .dump()},
   };
+  // A listing walks on the blocking pool and answers from there; an argument
+  // fault answers at once.
   for (const auto& c : cases) {
-    test::Answer a;
-    auto inv = test::call(c.cmd, c.args, a);
+    test::AsyncAnswer a;
+    auto inv = test::async_call(c.cmd, c.args, a, nullptr);
     ASSERT_TRUE(velmora::command_handler(inv));
+    ASSERT_TRUE(a.wait());
     EXPECT_EQ(a.count, 1);
     EXPECT_EQ(a.ok, c.ok) << c.cmd << c.args.dump();
     EXPECT_EQ(a.body, c.body) << c.cmd << c.args.dump();
+    EXPECT_EQ(a.thread != std::this_thread::get_id(), c.ok) << c.cmd << c.args.dump();
   }
 
   touch(root.path / "jobs" / "t.json", R"({"title":"羊奶皂"})", 1'700'000'000);
-  test::Answer a;
-  auto inv = test::call("ai_image_list_jobs", {{"root", root.path.string()}}, a);
+  test::AsyncAnswer a;
+  auto inv = test::async_call("ai_image_list_jobs", {{"root", root.path.string()}}, a, nullptr);
   velmora::command_handler(inv);
+  ASSERT_TRUE(a.wait());
   EXPECT_EQ(a.body, "[{\"name\":\"t.json\",\"path\":\"" + root.path.string() +
                         "/jobs/t.json\",\"rel\":\"jobs/t.json\",\"title\":\"\\u7f8a\\u5976\\u7682\",\"size\":21,"
                         "\"modified\":1700000000}]");

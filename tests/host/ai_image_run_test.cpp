@@ -87,6 +87,10 @@ TEST(RunCommand, ArgumentsAreReadInOrderAndTheFirstFaultAnswers) {
       {{{"root", ""}, {"args", {"status"}}}, " 里没有 pipeline.py"},
       {{{"root", (p.root / "pipeline.py").string()}, {"args", {"status"}}},
        (p.root / "pipeline.py").string() + " 里没有 pipeline.py"},
+      // A NUL would cut an argument short, or name another folder or program.
+      {{{"root", root}, {"args", {"up", std::string("before\0after", 12)}}}, "参数里有空字符"},
+      {{{"root", root}, {"args", {"up"}}, {"python", std::string("python\0x", 8)}}, "参数里有空字符"},
+      {{{"root", root + std::string("\0/elsewhere", 11)}, {"args", {"up"}}}, "路径里有空字符"},
   };
   for (const auto& c : cases) EXPECT_EQ(refusal(c.args, p.setup), c.error) << c.args.dump();
 }

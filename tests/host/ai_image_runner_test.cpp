@@ -48,6 +48,17 @@ std::string payload(std::string_view stream, std::string_view line) {
 
 bool process_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
+std::vector<std::string> split_lines(const std::string& s) {
+  std::vector<std::string> out;
+  for (std::size_t p = 0;;) {
+    auto nl = s.find('\n', p);
+    out.push_back(s.substr(p, nl - p));
+    if (nl == std::string::npos) break;
+    p = nl + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 TEST(Runner, LinesAsTheyArriveAndAsTheResultJoinsThem) {
@@ -196,28 +207,161 @@ TEST(Runner, ManyLinesInBurstsAllBecomeEventsAndTheResultKeepsTheNewest) {
   ASSERT_EQ(r.events.size(), 1000u);
   for (std::size_t i = 0; i < r.events.size(); ++i)
     ASSERT_EQ(r.events[i].payload, payload("out", "line " + std::to_string(i + 1))) << i;
-  // The newest 600 of the last poll plus everything after it: lines 101..1000
-  // (or, should a poll fall between the last burst and the end, 401..1000).
-  std::vector<std::string> kept;
-  std::string s = r.result->stdout_text;
-  for (std::size_t p = 0;;) {
-    auto nl = s.find('\n', p);
-    kept.push_back(s.substr(p, nl - p));
-    if (nl == std::string::npos) break;
-    p = nl + 1;
-  }
-  ASSERT_TRUE(kept.size() == 900 || kept.size() == 600) << kept.size();
-  EXPECT_EQ(kept.front(), "line " + std::to_string(1001 - kept.size()));
+  // The newest 600, at the end as after every poll.
+  auto kept = split_lines(r.result->stdout_text);
+  ASSERT_EQ(kept.size(), 600u);
+  EXPECT_EQ(kept.front(), "line 401");
   EXPECT_EQ(kept.back(), "line 1000");
 }
 
-TEST(Runner, ALongLineArrivesWhole) {
+TEST(Runner, APacedRunHasEveryLineAsItsOwnEvent) {
   TempDir dir;
-  auto r = run_script(dir, "head -c 100000 /dev/zero | tr '\\0' a; echo; echo next\n");
+  // About 2,000 lines a second for a second.
+  auto r = run_script(dir,
+                      "i=1; while [ $i -le 2000 ]; do echo \"line $i\"; "
+                      "[ $((i % 100)) -eq 0 ] && sleep 0.05; i=$((i+1)); done\n");
+  ASSERT_TRUE(r.result.has_value());
+  ASSERT_EQ(r.events.size(), 2000u);
+  for (std::size_t i = 0; i < r.events.size(); ++i)
+    ASSERT_EQ(r.events[i].payload, payload("out", "line " + std::to_string(i + 1))) << i;
+}
+
+TEST(Runner, AFloodIsCountedAndDroppedAndTheAnswerComesAtTheLimit) {
+  TempDir dir;
+  // 100-byte lines as fast as the child can write them, on both streams.
+  const std::string line(99, 'x');
+  auto r = run_script(dir, "yes " + line + " >&2 &\nexec yes " + line + "\n", {}, 2);
+  ASSERT_TRUE(r.result.has_value());
+  EXPECT_TRUE(r.result->timed_out);
+  EXPECT_LT(r.seconds, 8.0) << "answered soon after the limit";
+  // Each poll hands over at most the backlog of each stream and one line
+  // counting what it let go; the result keeps 600 lines a stream.
+  std::size_t polls = static_cast<std::size_t>(r.seconds / 0.2) + 3;
+  EXPECT_LE(r.events.size(), polls * 2 * (ai::kBacklogLines + 1));
+  std::size_t counted = 0;
+  for (const auto& e : r.events)
+    if (e.payload.find("行输出没有显示") != std::string::npos) ++counted;
+  EXPECT_GT(counted, 0u);
+  EXPECT_EQ(split_lines(r.result->stdout_text).size(), ai::kKeptLines);
+  EXPECT_EQ(split_lines(r.result->stderr_text).size(), ai::kKeptLines);
+}
+
+namespace {
+
+// A page that never gets round to running what it was sent.
+class BusyPage final : public fw::App {
+ public:
+  const fw::Context& context() const override { throw std::logic_error("unused"); }
+  fw::Window* get_window(std::string_view) override { return nullptr; }
+  void emit(std::string_view, const fw::json&) override { ++single; }
+  void exit(int) override {}
+  void restart() override {}
+  fw::Plugin* plugin(std::string_view) override { return nullptr; }
+  void run_on_main(std::function<void()> fn) override { fn(); }
+  void emit_ordered_batch(std::string_view, std::vector<nlohmann::ordered_json> payloads,
+                          std::function<void()>) override {
+    std::lock_guard lock(mutex);
+    batches.push_back(std::move(payloads));
+  }
+  std::mutex mutex;
+  std::vector<std::vector<nlohmann::ordered_json>> batches;
+  int single = 0;
+};
+
+}  // namespace
+
+TEST(Runner, NothingMoreIsSentWhileThePageIsBusyButTheLastLinesAre) {
+  TempDir dir;
+  BusyPage page;
+  std::string path = test::write_script(dir.path / "pipeline.py",
+                                        "echo first\nsleep 0.5\n"
+                                        "i=1; while [ $i -le 3000 ]; do echo \"line $i\"; i=$((i+1)); done\n"
+                                        "sleep 0.5\necho last\n");
+  ai::PipelineJob job;
+  job.app = &page;
+  job.program = "/bin/sh";
+  job.script_path = path;
+  job.root_dir = dir.path.string();
+  auto r = ai::run_pipeline_job(std::move(job));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(page.single, 0);
+  // The first batch, then nothing until the end: the end's batch counts the
+  // lines that waited too long and ends with the last one.
+  ASSERT_EQ(page.batches.size(), 2u);
+  EXPECT_EQ(page.batches[0].front().at("line"), "first");
+  const auto& last = page.batches[1];
+  EXPECT_EQ(last.front().at("line"), ai::dropped_lines_text(3001 - ai::kBacklogLines));
+  EXPECT_EQ(last.back().at("line"), "last");
+  EXPECT_EQ(last.size(), ai::kBacklogLines + 1);
+  EXPECT_EQ(split_lines(r->stdout_text).back(), "last");
+}
+
+TEST(Runner, OneLineIsCutAtItsLimit) {
+  const std::string mark(ai::kCutLineMark);
+  std::string han;
+  for (std::size_t i = 0; i < ai::kMaxLineBytes / 3; ++i) han += "中";  // the limit falls inside a character
+  struct Case {
+    const char* name;
+    const char* script;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a long line, then the next", "head -c 200000 /dev/zero | tr '\\0' a; echo; echo next\n",
+       {std::string(ai::kMaxLineBytes, 'a') + mark, "next"}},
+      {"redrawn with CR and never ended",
+       "i=0; while [ $i -lt 12000 ]; do printf '%05d%%\\r' $i; i=$((i+1)); done\n",
+       {"(cut)"}},
+      {"cut between characters, not inside one", "i=0; while [ $i -lt 30000 ]; do printf '中'; i=$((i+1)); done; echo\n",
+       {han + mark}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    auto r = run_script(dir, c.script);
+    ASSERT_TRUE(r.result.has_value()) << c.name;
+    auto lines = RecordingApp::lines_of(r.events);
+    ASSERT_EQ(lines.size(), c.lines.size()) << c.name;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (c.lines[i] == "(cut)") {
+        EXPECT_EQ(lines[i].size(), ai::kMaxLineBytes + mark.size()) << c.name;
+        EXPECT_TRUE(lines[i].ends_with(mark)) << c.name;
+      } else {
+        EXPECT_EQ(lines[i], c.lines[i]) << c.name;
+      }
+    }
+  }
+}
+
+TEST(Runner, TheEndOfTheProgramEndsARunWithWhatItStarted) {
+  TempDir dir;
+  std::string pidfile = dir / "sleeper.pid";
+  std::expected<ai::RunResult, std::string> result;
+  double seconds = 0;
+  std::thread run([&] {
+    auto r = run_script(dir, "sleep 600 &\necho $! > '" + pidfile + "'\necho started\nsleep 600\n", {}, 900);
+    result = std::move(r.result);
+    seconds = r.seconds;
+  });
+  // Until the script has started its sleeper.
+  for (int i = 0; i < 600 && test::read_file(pidfile).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  pid_t sleeper = std::stoi(test::read_file(pidfile));
+  ai::end_all_runs(std::chrono::seconds(10));
+  run.join();
+  ASSERT_TRUE(result.has_value());
+  EXPECT_FALSE(result->ok);
+  EXPECT_EQ(result->stdout_text, "started");
+  EXPECT_LT(seconds, 60.0);
+  for (int i = 0; i < 200 && !process_gone(sleeper); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(process_gone(sleeper)) << "what the run started ends with it";
+}
+
+TEST(Runner, ALongLineUpToTheCutArrivesWhole) {
+  TempDir dir;
+  auto r = run_script(dir, "head -c 60000 /dev/zero | tr '\\0' a; echo; echo next\n");
   ASSERT_TRUE(r.result.has_value());
   ASSERT_EQ(r.events.size(), 2u);
-  EXPECT_EQ(r.events[0].payload, payload("out", std::string(100000, 'a')));
-  EXPECT_EQ(r.result->stdout_text, std::string(100000, 'a') + "\nnext");
+  EXPECT_EQ(r.events[0].payload, payload("out", std::string(60000, 'a')));
+  EXPECT_EQ(r.result->stdout_text, std::string(60000, 'a') + "\nnext");
 }
 
 TEST(Runner, FailingEmitsStillGiveACompleteResult) {
@@ -226,7 +370,7 @@ TEST(Runner, FailingEmitsStillGiveACompleteResult) {
   app.emit_throws = true;
   auto r = run_script(dir, "echo a\necho b >&2\necho c\n", {}, 30, {}, &app);
   ASSERT_TRUE(r.result.has_value());
-  EXPECT_EQ(app.attempts(), 3u);
+  EXPECT_GE(app.attempts(), 1u);
   EXPECT_TRUE(app.events().empty());
   EXPECT_EQ(r.result->stdout_text, "a\nc");
   EXPECT_EQ(r.result->stderr_text, "b");

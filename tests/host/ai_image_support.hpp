@@ -10,6 +10,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ai_image.hpp"
@@ -42,9 +43,10 @@ class RecordingApp final : public fw::App {
     return events_;
   }
   // The `line` of every event, in order.
-  std::vector<std::string> lines() const {
+  std::vector<std::string> lines() const { return lines_of(events()); }
+  static std::vector<std::string> lines_of(const std::vector<Event>& events) {
     std::vector<std::string> out;
-    for (const auto& e : events()) out.push_back(nlohmann::json::parse(e.payload).at("line").get<std::string>());
+    for (const auto& e : events) out.push_back(nlohmann::json::parse(e.payload).at("line").get<std::string>());
     return out;
   }
   std::size_t attempts() const {
@@ -72,6 +74,7 @@ struct AsyncAnswer {
   bool ok = false;
   std::string body;
   std::chrono::steady_clock::time_point at;
+  std::thread::id thread;  // the thread that answered
 
   fw::Responder responder() {
     return fw::Responder([this](bool k, std::string b) {
@@ -80,6 +83,7 @@ struct AsyncAnswer {
       ok = k;
       body = std::move(b);
       at = std::chrono::steady_clock::now();
+      thread = std::this_thread::get_id();
       cv.notify_all();
     });
   }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../app_impl.hpp"
+#include "../bridge_js.hpp"
 #include "../updater/updater.hpp"
 
 namespace fw {
@@ -113,8 +114,8 @@ class UpdaterService final : public Plugin {
     auto* app = dynamic_cast<AppImpl*>(inv.app);
     update::EventSink sink = [app, label = inv.window_label, id = *id](const json& message) {
       if (!app) return;
-      std::string script = "window.__VELMORA_IPC__&&window.__VELMORA_IPC__.runCallback(" + std::to_string(id) + "," +
-                           message.dump(-1, ' ', true, json::error_handler_t::replace) + ")";
+      std::string script = callback_script(app->event_key(), static_cast<std::uint64_t>(id),
+                                           json::array({message}).dump(-1, ' ', true, json::error_handler_t::replace));
       app->run_on_main([app, label, script = std::move(script)] {
         if (auto* w = static_cast<WindowImpl*>(app->get_window(label))) w->evaluate(script);
       });

@@ -64,7 +64,7 @@ function pngSize(path) {
  */
 async function runWithLog(app, args) {
   return app.executeAsync(async (args, done) => {
-    const ipc = window.__VELMORA_IPC__;
+    const ipc = window.__velmoraBridge;
     const events = [];
     const handler = ipc.transformCallback((e) => events.push({ payload: e.payload, at: performance.now() }));
     const eventId = await ipc.invoke('plugin:event|listen', { event: 'ai-image-log', target: { kind: 'Any' }, handler });
@@ -93,7 +93,7 @@ async function runWithLog(app, args) {
 async function invokeWithKeys(app, cmd, args) {
   return app.executeAsync(
     (cmd, args, done) => {
-      window.__VELMORA_IPC__.invoke(cmd, args).then(
+      window.__velmoraBridge.invoke(cmd, args).then(
         (value) => done({ ok: true, value, keys: Object.keys(value) }),
         (failure) => done({ ok: false, failure }),
       );
@@ -213,7 +213,7 @@ export const tests = [
       try {
         await workbenchChecked(app);
         const r = await app.executeAsync(async (root, done) => {
-          const ipc = window.__VELMORA_IPC__;
+          const ipc = window.__velmoraBridge;
           const events = [];
           const handler = ipc.transformCallback((e) => events.push({ line: e.payload.line, at: performance.now() }));
           await ipc.invoke('plugin:event|listen', { event: 'ai-image-log', target: { kind: 'Any' }, handler });

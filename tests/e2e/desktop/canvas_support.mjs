@@ -84,7 +84,7 @@ export const release = (app) => app.action('pointer').up().perform();
 
 /** Leaves the program without clearing its storage, as a user quitting would. */
 export async function quit(app, pid) {
-  await app.execute(() => void window.__VELMORA_IPC__.invoke('confirm_close_cmd', {})).catch(() => {});
+  await app.execute(() => void window.__velmoraBridge.invoke('confirm_close_cmd', {})).catch(() => {});
   await waitFor('the program to end', () => processGone(pid));
   await endSession(app);
 }

@@ -49,7 +49,7 @@ async function waitFor(what, cond, timeout = 5000) {
 /** Collects the payloads of one application event in the page, under window.__events[event]. */
 async function collect(app, event) {
   const r = await app.executeAsync((event, done) => {
-    const ipc = window.__VELMORA_IPC__;
+    const ipc = window.__velmoraBridge;
     window.__events = window.__events || {};
     window.__events[event] = [];
     const handler = ipc.transformCallback((e) => window.__events[event].push(e.payload));
@@ -200,7 +200,7 @@ export const tests = [
         await launchSecond(['notes.txt']);
         await sleep(300);
         assertEqual((await received(app, 'velmora://open-file')).length, 1, 'no event without a Markdown argument');
-        const pending = await app.executeAsync((done) => window.__VELMORA_IPC__.invoke('take_pending_open', {}).then(done));
+        const pending = await app.executeAsync((done) => window.__velmoraBridge.invoke('take_pending_open', {}).then(done));
         assertEqual(pending, null, 'a delivered path is not also queued');
       } finally {
         for (const c of covers) c.kill();
@@ -240,7 +240,7 @@ export const tests = [
         assertEqual(processGone(pid), false, 'the program runs on');
 
         // The window may close before the driver's answer is out of the page.
-        await app.execute(() => void window.__VELMORA_IPC__.invoke('confirm_close_cmd', {})).catch(() => {});
+        await app.execute(() => void window.__velmoraBridge.invoke('confirm_close_cmd', {})).catch(() => {});
         await waitFor('the program to end', () => processGone(pid));
       } finally {
         await endSession(app);

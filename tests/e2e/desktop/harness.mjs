@@ -125,6 +125,11 @@ export async function openApp(args = [], { cwd, requestTimeoutMs } = {}) {
   return browser;
 }
 
+/** The pid of the program a session drives (null when it could not be found). */
+export function programPid(browser) {
+  return sessions.get(browser)?.program?.pid ?? null;
+}
+
 /**
  * Ends the program the way its window closes once nothing is unsaved (the page's confirm_close_cmd), waits
  * until it has ended, and ends the session. The program then lets its engine write all the page wrote.
@@ -133,7 +138,7 @@ export async function quitApp(browser) {
   const { program, engine } = sessions.get(browser) ?? { program: null, engine: [] };
   await browser
     .execute(() => {
-      void window.__VELMORA_IPC__.invoke('confirm_close_cmd', {});
+      void window.__velmoraBridge.invoke('confirm_close_cmd', {});
     })
     .catch(() => {});
   await untilEnded([program, ...engine].filter(Boolean), 'the program was asked to close');
@@ -144,7 +149,7 @@ export async function quitApp(browser) {
 export async function hostInvoke(browser, cmd, args = {}) {
   return browser.executeAsync(
     (cmd, args, done) => {
-      window.__VELMORA_IPC__
+      window.__velmoraBridge
         .invoke(cmd, args)
         .then((value) => done({ ok: true, value }), (failure) => done({ ok: false, failure }));
     },

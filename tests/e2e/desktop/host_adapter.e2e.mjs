@@ -296,7 +296,7 @@ export const tests = [
       let source;
       try {
         await app.executeAsync((done) => {
-          const ipc = window.__VELMORA_IPC__;
+          const ipc = window.__velmoraBridge;
           window.__dragLog = [];
           const events = ['fw://drag-enter', 'fw://drag-over', 'fw://drag-drop', 'fw://drag-leave'];
           Promise.all(events.map((event) => {

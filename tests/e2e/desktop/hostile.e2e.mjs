@@ -16,7 +16,7 @@ function timedInvoke(app, cmd, args) {
       const started = performance.now();
       let call;
       try {
-        call = window.__VELMORA_IPC__.invoke(cmd, args);
+        call = window.__velmoraBridge.invoke(cmd, args);
       } catch (e) {
         call = Promise.reject(String(e));
       }
@@ -36,7 +36,7 @@ function deepEmit(app, depth) {
     let payload = [];
     for (let i = 1; i < depth; i++) payload = [payload];
     const started = performance.now();
-    window.__VELMORA_IPC__.invoke('plugin:event|emit', { event: 'velmora://deep', payload }).then(
+    window.__velmoraBridge.invoke('plugin:event|emit', { event: 'velmora://deep', payload }).then(
       () => done({ ok: true, ms: performance.now() - started }),
       (failure) => done({ ok: false, failure: String(failure).slice(0, 300), ms: performance.now() - started }),
     );
@@ -126,7 +126,7 @@ export const tests = [
               args = { ...args, nested };
             }
             const options = body === null ? undefined : { body: body === 'text' ? 'not bytes' : new Uint8Array(body) };
-            window.__VELMORA_IPC__.invoke(cmd, args, options).then(
+            window.__velmoraBridge.invoke(cmd, args, options).then(
               () => done({ ok: true }),
               (failure) => done({ ok: false, failure: String(failure).slice(0, 300) }),
             );
@@ -180,7 +180,7 @@ export const tests = [
             calls.push(JSON.stringify([url, init]));
             return original(url, init);
           };
-          window.__VELMORA_IPC__.invoke('home_dir_cmd', {}).then(
+          window.__velmoraBridge.invoke('home_dir_cmd', {}).then(
             (home) => done({ home, calls }),
             (e) => done({ error: String(e), calls }),
           );
@@ -201,7 +201,7 @@ export const tests = [
             await sleep(250);
           }
           assert(where.startsWith('velmora://app'), `after ${target} the top frame shows the app (${where})`);
-          await app.waitUntil(async () => app.execute(() => Boolean(window.__VELMORA_IPC__)), { timeout: 10000 });
+          await app.waitUntil(async () => app.execute(() => Boolean(window.__velmoraBridge)), { timeout: 10000 });
           await stillAnswering(app, assertEqual, target);
         }
       } finally {
@@ -272,7 +272,7 @@ export const tests = [
         await app.waitUntil(async () => (await app.execute(() => document.readyState)) === 'complete', { timeout: 10000 });
 
         const result = await app.executeAsync((done) => {
-          const ipc = window.__VELMORA_IPC__;
+          const ipc = window.__velmoraBridge;
           const t0 = performance.now();
           const secret = ipc.invoke('read_secret_cmd', { name: 'chat-key' }).then(
             (v) => ({ ok: true, v, ms: performance.now() - t0 }),
@@ -293,7 +293,7 @@ export const tests = [
         // Its own 10 s deadline; a call the page made at start may stand before it in line.
         assert(result.secret.ms >= 9000 && result.secret.ms < 25000, `answered at the deadline (${Math.round(result.secret.ms)} ms)`);
         assert(Math.max(...result.others) < 1000, `other calls answered at once meanwhile (${result.others.map(Math.round)} ms)`);
-        const home = await app.execute(() => window.__VELMORA_IPC__.invoke('home_dir_cmd', {}));
+        const home = await app.execute(() => window.__velmoraBridge.invoke('home_dir_cmd', {}));
         assertEqual(home, process.env.HOME, 'still answering afterwards');
       } finally {
         await app?.deleteSession().catch(() => {});

@@ -59,7 +59,7 @@ async function writeThenQuit(app, stamp, quit) {
       for (let i = 0; i < 4; i++) localStorage.setItem(keys.big, String(i).repeat(bigLength));
       localStorage.setItem(keys.big, 'y'.repeat(bigLength - stamp.length) + stamp);
       localStorage.setItem(keys.after, stamp);
-      if (quit) setTimeout(() => void window.__VELMORA_IPC__.invoke(quit, {}), 0);
+      if (quit) setTimeout(() => void window.__velmoraBridge.invoke(quit, {}), 0);
     },
     keys,
     stamp,

@@ -32,7 +32,7 @@ const artifacts = process.env.VELMORA_ARTIFACTS ?? '/tmp';
 
 /** Lets the window close with local storage as the page left it. */
 async function closeKeepingStorage(app, pid) {
-  await app.execute(() => void window.__VELMORA_IPC__.invoke('confirm_close_cmd', {})).catch(() => {});
+  await app.execute(() => void window.__velmoraBridge.invoke('confirm_close_cmd', {})).catch(() => {});
   await waitFor('the program to end', () => processGone(pid));
   await endSession(app);
 }

@@ -82,7 +82,7 @@ const statusShown = (app, text) =>
 
 /** Ends the program the way the window's close does once the page agrees, keeping local storage. */
 async function closeKeepingStorage(app, pid) {
-  await app.execute(() => void window.__VELMORA_IPC__.invoke('confirm_close_cmd', {})).catch(() => {});
+  await app.execute(() => void window.__velmoraBridge.invoke('confirm_close_cmd', {})).catch(() => {});
   await waitFor('the program to end', () => processGone(pid));
   await endSession(app);
 }

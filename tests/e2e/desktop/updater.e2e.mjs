@@ -28,7 +28,7 @@ export const tests = [
         // The page ends with the call, so the driver may report the call as failed.
         await app
           .execute(() => {
-            setTimeout(() => void window.__VELMORA_IPC__.invoke('plugin:process|restart', {}), 0);
+            setTimeout(() => void window.__velmoraBridge.invoke('plugin:process|restart', {}), 0);
           })
           .catch(() => {});
         let gone = false;

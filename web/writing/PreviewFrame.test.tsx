@@ -71,6 +71,13 @@ describe('sanitizedPreviewPiece', () => {
     ['a stray end tag inside a raw block', '<div>\n</b>\n<img src="x" onerror="parent.hit=1">\n<script>parent.hit=2</script>\n</div>\n', 'img'],
     ['a table cut between its rows', '<table>\n</b>\n<tr><td><img src="x" onerror="parent.hit=1"></td></tr>\n<tr><td><a href="javascript:parent.hit=2">x</a></td></tr>\n</table>\n', 'img, a'],
     ['a comment left open in one piece', '<p>a</p>\n<!-- <img src="x" onerror="parent.hit=1">\n<p onclick="parent.hit=2">b</p>\n', 'p'],
+    // Too large for one slice: its shell and its rows are parsed and sanitised one by one.
+    [
+      'a large table cut into its rows',
+      `<table onclick="parent.hit=3">\n<tbody>\n${'<tr><td><img src="x" onerror="parent.hit=1"><a href="javascript:parent.hit=2">x</a></td></tr>\n'.repeat(800)}</tbody>\n</table>\n`,
+      'table tbody tr td img',
+    ],
+    ['a large paragraph shown as its text', `<p onclick="parent.hit=1">${'&lt;script&gt;'.repeat(4000)}</p>\n`, 'pre'],
   ])('keeps the page inert across a cut: %s', (_name, html, shown) => {
     const body = document.createElement('div');
     // All at once (no slicing by the clock): the check is of the whole page.

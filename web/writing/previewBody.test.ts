@@ -115,3 +115,39 @@ describe('PreviewBody', () => {
     expect(body.innerHTML).toBe('<p>a</p>\n\n<p>b</p>\n');
   });
 });
+
+describe('PreviewBody with a large piece', () => {
+  const bigList = (n: number, word = 'item') =>
+    `<ul>\n${Array.from({ length: n }, (_, i) => `<li>${word} ${i} ${'x'.repeat(40)}</li>\n`).join('')}</ul>\n`;
+
+  it('puts a list too large for a slice into its shell part by part; the page ends as with the whole', () => {
+    const { body, preview, queue, drain } = setup({ sliced: true });
+    const html = bigList(1000);
+    preview.show(`<p>before</p>\n${html}<p>after</p>\n`);
+    expect(queue.length).toBe(1);
+    expect(body.querySelectorAll('li').length).toBeLessThan(1000);
+    drain();
+    const whole = document.createElement('div');
+    whole.innerHTML = `<p>before</p>\n${html}<p>after</p>\n`;
+    expect(body.innerHTML).toBe(whole.innerHTML);
+  });
+
+  it('makes a large piece again when a newer text comes before its last part is in', () => {
+    const { body, preview, queue, drain } = setup({ sliced: true });
+    const html = bigList(1000);
+    preview.show(html);
+    for (let i = 0; i < 5; i++) queue.shift()!();
+    expect(body.querySelectorAll('li').length).toBeLessThan(1000);
+    // The same list: what shows is not all of it, so it is made again.
+    preview.show(`${html}<p>end</p>\n`);
+    drain();
+    expect(body.querySelectorAll('li')).toHaveLength(1000);
+    expect(body.querySelectorAll('ul')).toHaveLength(1);
+    expect(body.lastElementChild?.textContent).toBe('end');
+    // Once all of it is in, an edit elsewhere keeps the list's nodes.
+    const list = body.querySelector('ul');
+    preview.show(`${html}<p>end!</p>\n`);
+    drain();
+    expect(body.querySelector('ul')).toBe(list);
+  });
+});

@@ -13,15 +13,24 @@
 // the pieces are held back until there are as many as the change has shown
 // so far, so the page is laid out a few times in all and the shown part
 // keeps growing.
+//
+// A single piece too large for a slice (largePieces.ts) is cut into parts
+// that go into its shell slice by slice, held back and put on the page the
+// same way; until its last part is in, the piece counts as not shown, so a
+// newer text that arrives meanwhile makes it again.
 import { splitTopLevel } from './htmlBlocks';
+import { largePieceParts } from './largePieces';
 import { ownCopy } from './ownCopy';
 
 /** Milliseconds of work per slice before the page gets the thread back. */
 export const sliceBudgetMs = 8;
 
 export interface PreviewBodyOptions {
-  /** Makes one piece safe to show (sanitised, local images resolved), as nodes to insert. */
-  prepare: (piece: string) => DocumentFragment;
+  /**
+   * Makes one piece safe to show (sanitised, local images resolved), as nodes
+   * to insert; `context` names the element the piece goes into (a body by default).
+   */
+  prepare: (piece: string, context?: string) => DocumentFragment;
   /** Told when slices start to be pending and when the last one is done. */
   onPending?: (pending: boolean) => void;
   /** Schedules the next slice; a timeout by default. */
@@ -34,12 +43,24 @@ const byTimeout = (run: () => void) => {
   return () => clearTimeout(timer);
 };
 
-// Pieces made but not yet on the page, and where they go.
+// Pieces made but not yet on the page, and where they go; parts of a large
+// piece made but not yet in its shell.
 interface Held {
   fragment: DocumentFragment;
   before: Node | null;
   pieces: number;
+  parts: Array<{ shell: Node; fragment: DocumentFragment }>;
 }
+
+// What is left of one change, in order: top-level pieces, or the parts of a
+// large piece (then its last entry marks it shown).
+type Work =
+  | { kind: 'piece'; html: string }
+  | { kind: 'part'; html: string; shell: Node; context: string }
+  | { kind: 'shown'; html: string; pos: number };
+
+// Never equal to a piece: what a large piece counts as until it is all in.
+const partlyShown = '\u0000';
 
 export class PreviewBody {
   // What the body shows: the pieces and the nodes each one became.
@@ -47,7 +68,7 @@ export class PreviewBody {
   private nodes: Node[][] = [];
   private cancel: (() => void) | null = null;
   private held: Held | null = null;
-  private readonly prepare: (piece: string) => DocumentFragment;
+  private readonly prepare: (piece: string, context?: string) => DocumentFragment;
   private readonly schedule: (run: () => void) => () => void;
   private readonly now: () => number;
   private readonly onPending: ((pending: boolean) => void) | undefined;
@@ -100,29 +121,44 @@ export class PreviewBody {
   }
 
   /**
-   * Inserts next[from..to) at `at` of what is shown, slice by slice;
-   * `attached` counts the pieces of this change already on the page.
+   * Inserts next[from..to) at `at` of what is shown, slice by slice.
    */
-  private insert(next: string[], from: number, to: number, at: number, attached = 0): void {
+  private insert(next: string[], from: number, to: number, at: number): void {
+    const work: Work[] = [];
+    for (let i = from; i < to; i++) work.push({ kind: 'piece', html: next[i]! });
+    this.work(work, 0, at, 0);
+  }
+
+  // Runs work[from..] with the next piece at `at` of what is shown;
+  // `attached` counts the pieces and parts of this change already on the page.
+  private work(work: Work[], from: number, at: number, attached: number): void {
     const began = this.now();
     const doc = this.body.ownerDocument;
     // The pieces after the insertion do not move while it runs.
-    this.held ??= { fragment: doc.createDocumentFragment(), before: this.followingNode(at), pieces: 0 };
+    this.held ??= { fragment: doc.createDocumentFragment(), before: this.followingNode(at), pieces: 0, parts: [] };
     const held = this.held;
     let i = from;
     let pos = at;
-    while (i < to) {
-      const made = this.prepare(next[i]!);
-      const nodes = [...made.childNodes];
-      held.fragment.appendChild(made);
-      // Kept for comparing with the next text: a slice would keep this whole
-      // HTML alive for as long as the piece stays unchanged on the page.
-      this.shown.splice(pos, 0, ownCopy(next[i]!));
-      this.nodes.splice(pos, 0, nodes);
-      held.pieces++;
+    while (i < work.length) {
+      const item = work[i]!;
+      if (item.kind === 'shown') {
+        this.shown[item.pos] = ownCopy(item.html);
+      } else if (item.kind === 'part') {
+        this.place(held, item.shell, this.prepared(item.html, item.context, work, i + 1));
+        held.pieces++;
+      } else {
+        const made = this.prepared(item.html, undefined, work, i + 1, pos);
+        const nodes = [...made.childNodes];
+        held.fragment.appendChild(made);
+        // Kept for comparing with the next text: a slice would keep this whole
+        // HTML alive for as long as the piece stays unchanged on the page.
+        this.shown.splice(pos, 0, work[i + 1]?.kind === 'part' ? partlyShown : ownCopy(item.html));
+        this.nodes.splice(pos, 0, nodes);
+        held.pieces++;
+        pos++;
+      }
       i++;
-      pos++;
-      if (i < to && this.now() - began >= sliceBudgetMs) {
+      if (i < work.length && this.now() - began >= sliceBudgetMs) {
         let shown = attached;
         if (held.pieces >= attached) {
           shown += held.pieces;
@@ -132,7 +168,7 @@ export class PreviewBody {
         const resumeAt = pos;
         this.cancel = this.schedule(() => {
           this.cancel = null;
-          this.insert(next, resume, to, resumeAt, shown);
+          this.work(work, resume, resumeAt, shown);
           this.tell();
         });
         return;
@@ -141,11 +177,45 @@ export class PreviewBody {
     this.attachHeld();
   }
 
+  /**
+   * One piece or part made ready. A large one gives its shell, and its parts
+   * join the work right after it (at `after`); `pos` is where a top-level
+   * piece stands, so that its last part marks it shown.
+   */
+  private prepared(html: string, context: string | undefined, work: Work[], after: number, pos?: number): DocumentFragment {
+    const parts = largePieceParts(html);
+    if (parts !== null) {
+      const shell = this.prepare(parts.shell, context);
+      const element = shell.firstChild;
+      const rest = [...shell.childNodes].slice(1);
+      if (element instanceof Element && element.localName === parts.context && rest.every((n) => n.nodeType === 3)) {
+        const more: Work[] = parts.children.map((child) => ({ kind: 'part', html: child, shell: element, context: parts.context }));
+        if (pos !== undefined) more.push({ kind: 'shown', html, pos });
+        work.splice(after, 0, ...more);
+        return shell;
+      }
+    }
+    return this.prepare(html, context);
+  }
+
+  // A part goes into its shell: at once while the shell is not on the page,
+  // else with the next step that puts held pieces on the page.
+  private place(held: Held, shell: Node, made: DocumentFragment): void {
+    if (!shell.isConnected) {
+      shell.appendChild(made);
+      return;
+    }
+    const last = held.parts[held.parts.length - 1];
+    if (last && last.shell === shell) last.fragment.appendChild(made);
+    else held.parts.push({ shell, fragment: made });
+  }
+
   private attachHeld(): void {
     const held = this.held;
     if (held === null) return;
     this.held = null;
     if (held.pieces > 0) this.body.insertBefore(held.fragment, held.before);
+    for (const { shell, fragment } of held.parts) shell.appendChild(fragment);
   }
 
   // The first node of the pieces after `pos`, or none (append).

@@ -58,10 +58,12 @@ function instance(): Purifier {
  * document of its own for every piece, and the page parses the result a
  * second time: much of a long article's first fill.)
  */
-export function sanitizedPreviewPiece(html: string): DocumentFragment {
+export function sanitizedPreviewPiece(html: string, context = 'div'): DocumentFragment {
   if (html === '') return document.createDocumentFragment();
   const inert = inertDocument();
-  const holder = inert.createElement('div');
+  // Parsed inside the element it goes into, so that an item stays an item and
+  // a row a row.
+  const holder = inert.createElement(context);
   const fragment = inert.createDocumentFragment();
   holder.innerHTML = html;
   try {

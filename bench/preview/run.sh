@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# A 1 MB paste in seven shapes: the longest frame gap with the preview open
+# against the preview closed (paste.mjs). RUNS sets the pairs per shape.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$(dirname "$here")")
+cd "$root"
+BUILD=$(readlink -f "${BUILD:-$root/build}") bash "$here/../lib/desktop-session.sh" "$here/paste.mjs"

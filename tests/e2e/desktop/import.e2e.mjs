@@ -128,7 +128,7 @@ export const tests = [
         await waitFor('the scheme refused', async () => (await notice()).includes('只认 http/https 开头的网址'));
         // The host refuses it as well, whoever asks.
         const direct = await app.executeAsync((done) => {
-          window.__VELMORA_IPC__.invoke('fetch_page_cmd', { url: 'file:///etc/passwd' }).then(
+          window.__velmoraBridge.invoke('fetch_page_cmd', { url: 'file:///etc/passwd' }).then(
             () => done('answered'),
             (e) => done(String(e?.message ?? e)),
           );

@@ -184,7 +184,7 @@ export const tests = [
       writeFileSync(first, long('甲'));
       // Opened once, so the recent list offers it.
       const earlier = await openOnFile(openApp, work, 'top-first.md', long('甲'));
-      await earlier.app.execute(() => void window.__VELMORA_IPC__.invoke('confirm_close_cmd', {})).catch(() => {});
+      await earlier.app.execute(() => void window.__velmoraBridge.invoke('confirm_close_cmd', {})).catch(() => {});
       await waitFor('the program to end', () => processGone(earlier.pid));
       await endSession(earlier.app);
 

@@ -40,7 +40,7 @@ export default defineConfig({
   },
   test: {
     root: '.',
-    include: ['web/**/*.test.{ts,tsx}', 'framework/js/**/*.test.ts'],
+    include: ['web/**/*.test.{ts,tsx}', 'framework/js/**/*.test.ts', 'tools/*.test.mjs'],
     environment: 'node',
     passWithNoTests: true,
     // The suites share the machine with builds and browsers; a per-test limit of a few seconds turns a slow

@@ -58,10 +58,11 @@ const unsendableKeyMessage = 'API Key 里混进了请求头放不下的字符（
 // an Authorization header's value, a key-like query parameter, and the key
 // itself where it stands as a word of its own. A short key is not hunted
 // through the text: its characters are common, and replacing them would
-// garble the message.
-const bearerToken = /(\bBearer\s+)[^\s"'`,;)]+/gi;
-const authorizationValue = /(\bAuthorization["']?\s*[:=]\s*["']?)(?!Bearer\b)[^\s"'`,;)]+/gi;
-const keyParameter = /([?&](?:api[-_]?key|key|access[-_]?token|token|auth)=)[^&\s"'`#)]+/gi;
+// garble the message. A key ends at white space or a quote of any kind (the
+// backtick written \x60, so no plain-text reader takes it for a template literal).
+const bearerToken = /(\bBearer\s+)[^\s"'\x60,;)]+/gi;
+const authorizationValue = /(\bAuthorization["']?\s*[:=]\s*["']?)(?!Bearer\b)[^\s"'\x60,;)]+/gi;
+const keyParameter = /([?&](?:api[-_]?key|key|access[-_]?token|token|auth)=)[^&\s"'\x60#)]+/gi;
 const wordKeyLength = 8;
 
 function escapeRegExp(text: string): string {

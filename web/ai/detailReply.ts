@@ -50,8 +50,9 @@ export function parseJsonObject(text: string): JsonObject | null {
 }
 
 // Three backticks, an optional language word, at most one line feed, then
-// the shortest run up to the next three backticks.
-const fencedBlock = /```[A-Za-z]*\n?([\s\S]*?)```/;
+// the shortest run up to the next three backticks (\x60, written so no
+// plain-text reader takes it for a template literal).
+const fencedBlock = /\x60{3}[A-Za-z]*\n?([\s\S]*?)\x60{3}/;
 
 /** The trimmed body of the first fenced block, or null when there is none. */
 export function firstFencedBody(text: string): string | null {

@@ -1,5 +1,5 @@
 import { defaultHighlightThemeId, findHighlightTheme, highlightRules, type HighlightRule } from './highlightThemes';
-import type { PlatformAdapter } from './platforms';
+import type { PlatformRules } from './platformProfile';
 
 /**
  * Rendered HTML to inline-styled HTML, by ordered pattern replacements over
@@ -306,7 +306,7 @@ export function removeHorizontalRules(html: string): string {
  * `themeId` names the highlight theme whose colours code keeps; the shell
  * passes the theme the user chose, the default theme stands in otherwise.
  */
-export function adaptHtml(html: string, adapter: PlatformAdapter, themeId: string = defaultHighlightThemeId): string {
+export function adaptHtml(html: string, adapter: PlatformRules, themeId: string = defaultHighlightThemeId): string {
   const styles = anchorListMarkers(mergeTagStyles(adapter.extraStyles()));
   const dropTags = adapter.dropTags();
   const dropped = new Set(dropTags.map((tag) => tag.toLowerCase()));

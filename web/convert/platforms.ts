@@ -1,21 +1,10 @@
 import { adaptHtml } from './adapt';
+import type { PlatformProfile, PlatformProfileInput, PlatformRules } from './platformProfile';
 
-export interface PlatformProfile {
-  readonly id: string;
-  readonly name: string;
-  /** CSS pixels; the width the PNG export rasterises at. */
-  readonly maxContentWidth: number;
-  readonly keepHr: boolean;
-  /** true leaves code scrolling sideways, false makes it wrap. */
-  readonly codeWrap: boolean;
-  readonly maxChars: number | null;
-  readonly delivery: 'html' | 'markdown';
-}
-
-export type PlatformProfileInput = Omit<PlatformProfile, 'delivery'> & { readonly delivery?: PlatformProfile['delivery'] };
+export type { PlatformProfile, PlatformProfileInput } from './platformProfile';
 
 /** Stateless: one shared instance per platform serves every caller. */
-export class PlatformAdapter {
+export class PlatformAdapter implements PlatformRules {
   readonly def: PlatformProfile;
 
   constructor(def: PlatformProfileInput) {

@@ -10,7 +10,7 @@ import { parseBlocks, serializeBlocks } from '../blocks';
 import { filterForPlatform, getPlatformAdapter, renderMarkdown, withHighlightCss } from '../convert';
 import type { EditorSlot } from '../writing/editorHandle';
 import { convertedHtml } from '../writing/previewConversion';
-import type { TextEdit, TextSelection } from '../writing/textOperations';
+import type { TextOperation } from '../writing/textOperations';
 import { hostAdapter } from '../host/hostAdapter';
 import { setFindMarks } from '../writing/find/findMarks';
 import { saveToolbarConfig, toggledToolbarConfig, type ToolbarConfig } from '../writing/toolbar/toolbarConfig';
@@ -21,9 +21,6 @@ import { createSnippetOperations, type SnippetOperations } from './snippetOperat
 import { createInsertOperations, type InsertOperations, type InsertOperationsInput } from './insertOperations';
 
 export type CopySource = 'writing' | 'canvas';
-
-/** A text operation: from the text and the selection to the edit, or none when nothing applies. */
-export type EditOperation = (text: string, selection: TextSelection) => TextEdit | null;
 
 export interface ContentOperationsInput extends InsertOperationsInput {
   /** The live document text, not the deferred one; the canvas copies parse its blocks when asked. */
@@ -58,7 +55,7 @@ export interface ContentOperationsInput extends InsertOperationsInput {
 
 export interface ContentOperations extends SnippetOperations, AssetOperations, InsertOperations {
   /** Runs the operation on the editor's text and selection and commits the result as one undo step. */
-  applyEdit: (operation: EditOperation) => void;
+  applyEdit: (operation: TextOperation) => void;
   /** Copies the writing text or the publish blocks as the platform takes them; tells whether the clipboard took it. */
   copyForPlatform: (platformId: string, source: CopySource) => Promise<boolean>;
   /** The writing bar's copy: the current target, with a reminder about links for weixin. */
@@ -211,7 +208,7 @@ export function createContentOperations(input: ContentOperationsInput): ContentO
     return true;
   };
 
-  const applyEdit = (operation: EditOperation) => {
+  const applyEdit = (operation: TextOperation) => {
     const handle = editor.current;
     const el = handle?.el;
     if (!handle || !el) {

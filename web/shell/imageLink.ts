@@ -18,9 +18,12 @@ function altText(name: string): string {
 }
 
 // Inside "<…>" a backslash escapes only ASCII punctuation, so one that stands
-// before punctuation or at the end is doubled; "C:\out\a.png" stays as it is.
+// before punctuation or at the end is doubled; "C:\out\a.png" stays as it is. The class is "!" to "/", ":" to
+// "@", "[" to the backtick (\x60, so no plain-text reader takes it for a template literal) and "{" to "~".
+const escapingBackslash = /\\(?=[!-/:-@[-\x60{-~]|$)/g;
+
 function angleDestination(path: string): string {
-  return '<' + path.replace(/\\(?=[!-/:-@[-`{-~]|$)/g, '\\\\').replace(/[<>]/g, (c) => '\\' + c) + '>';
+  return '<' + path.replace(escapingBackslash, '\\\\').replace(/[<>]/g, (c) => '\\' + c) + '>';
 }
 
 /** "![name](<path>)", or null when the path holds a line break. */

@@ -8,8 +8,7 @@
 import { parseBlocks, serializeBlocks } from '../blocks';
 import { markdownLink } from '../publish/share/linkMarkdown';
 import type { EditorSlot } from '../writing/editorHandle';
-import { insertAtSelection } from '../writing/textOperations';
-import type { EditOperation } from './contentOperations';
+import { insertAtSelection, type TextOperation } from '../writing/textOperations';
 import { imageMarkdown, imageName, imagePathBreakText } from './imageLink';
 import type { ShellMode } from './shellMode';
 
@@ -49,7 +48,7 @@ export interface InsertOperations {
   selectedText: () => string;
 }
 
-export function createInsertOperations(input: InsertOperationsInput, applyEdit: (operation: EditOperation) => void): InsertOperations {
+export function createInsertOperations(input: InsertOperationsInput, applyEdit: (operation: TextOperation) => void): InsertOperations {
   const { doc, editor, commitDoc, setStatus } = input;
 
   const hasEditor = () => editor.current?.el != null;

@@ -117,7 +117,8 @@ export function toggleList(text: string, selection: TextSelection, ordered: bool
   return prefixLines(text, selection, ordered ? (i) => `${i + 1}. ` : '- ');
 }
 
-const blockStart = /^(#{1,6}\s|>|[-*+]\s|\d+\.\s|```|---)/;
+// \x60 is the backtick (three of them open a fence), written so no plain-text reader takes it for a template literal.
+const blockStart = /^(#{1,6}\s|>|[-*+]\s|\d+\.\s|\x60{3}|---)/;
 // "* * *" and "- - -" are rules; rewriting their first mark would turn them into list items.
 const thematicBreak = /^ {0,3}([-*_])(?:[ \t]*\1){2,}[ \t]*$/;
 

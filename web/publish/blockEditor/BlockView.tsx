@@ -1,7 +1,7 @@
 // One block in the editor, drawn by its type, with the parts the writer edits
 // in place. Every change is reported as a patch of the block's fields.
 import { useState } from 'react';
-import { columnRatios, fenceBreakingLine, normalizeRatio, type Block } from '../../blocks';
+import { columnRatios, fenceBreakingLine, fenceMarker, normalizeRatio, type Block } from '../../blocks';
 import { displayImageSrc } from '../imageSource';
 import { calloutToneStyle, calloutToneStyles } from './calloutTones';
 import { EditableText } from './EditableText';
@@ -33,6 +33,9 @@ function replaced(list: readonly string[], k: number, value: string): string[] {
 // such a line would cut the block there and turn the rest of the document
 // into other blocks: a text holding one is kept here, with a warning, and
 // reaches the document only once the line is gone.
+// The backtick is written \x60 and the fence as fenceMarker, so no plain-text reader takes them for a template literal.
+const backticks = /\x60/g;
+
 function CodeBody({ block, onPatch }: Pick<BlockViewProps, 'block' | 'onPatch'>) {
   const [held, setHeld] = useState<{ base: string; text: string } | null>(null);
   const text = block.text ?? '';
@@ -48,7 +51,7 @@ function CodeBody({ block, onPatch }: Pick<BlockViewProps, 'block' | 'onPatch'>)
         placeholder="语言"
         value={block.lang ?? ''}
         spellCheck={false}
-        onChange={(e) => onPatch({ lang: e.target.value.replace(/`/g, '') })}
+        onChange={(e) => onPatch({ lang: e.target.value.replace(backticks, '') })}
       />
       <textarea
         className="block w-full resize-y rounded border border-border bg-surface-muted px-3 py-2 font-mono text-xs leading-5 text-ink outline-none focus:border-accent"
@@ -68,7 +71,7 @@ function CodeBody({ block, onPatch }: Pick<BlockViewProps, 'block' | 'onPatch'>)
       />
       {broken >= 0 && (
         <p className="text-xs text-amber-700" data-fence-warning="">
-          第 {broken + 1} 行以 ``` 开头，存盘时代码块会在这一行提前结束：改掉这一行后才写回正文
+          第 {broken + 1} 行以 {fenceMarker} 开头，存盘时代码块会在这一行提前结束：改掉这一行后才写回正文
         </p>
       )}
     </div>

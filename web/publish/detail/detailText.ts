@@ -5,10 +5,11 @@ import { cutCodeUnits, zeroWidthPlaceholder } from '../../blocks';
 /**
  * Line starts the block model would read as something other than a plain
  * paragraph. Tested on one collapsed, trimmed line only: there every space
- * stands alone, so no part of the pattern can retry over a long run.
+ * stands alone, so no part of the pattern can retry over a long run. \x60 is the
+ * backtick (three open a fence), written so no plain-text reader takes it for a template literal.
  */
 export const markdownConstructStart =
-  /^(?:#{1,6}\s|>|:::|```|(?:-{3,}|\*{3,}|_{3,})\s*$|[-*+]\s|\d+\.\s|!\[[^\]]*\]\([^)]*\)\s*$)/;
+  /^(?:#{1,6}\s|>|:::|\x60{3}|(?:-{3,}|\*{3,}|_{3,})\s*$|[-*+]\s|\d+\.\s|!\[[^\]]*\]\([^)]*\)\s*$)/;
 
 // ECMAScript's \s and trim() are exactly the white space of the block model.
 const whiteSpaceRun = /\s+/g;

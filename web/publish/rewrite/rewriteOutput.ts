@@ -4,7 +4,8 @@
 import { cutCodeUnits, type Block } from '../../blocks';
 import { rewriteLengthLimits } from './rewriteActions';
 
-const FIRST_FENCE = /```[A-Za-z]*\n([\s\S]*?)```/;
+// \x60 is the backtick, written so no plain-text reader takes it for a template literal.
+const FIRST_FENCE = /\x60{3}[A-Za-z]*\n([\s\S]*?)\x60{3}/;
 // The white space after the colon is left to the trim, so code keeps the indentation of the line after it.
 const LABEL = /^(?:改写后|改写|新版本|结果|输出)\s*[:：]/;
 const QUOTE_PAIRS: ReadonlyArray<readonly [string, string]> = [

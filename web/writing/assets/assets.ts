@@ -4,33 +4,11 @@
 // library dialog, the sidebar and the canvas take of it.
 import { isWhiteSpaceCode, parseBlocks, type Block } from '../../blocks';
 import { storageGetJson, storageKeys, storageSetJson } from '../../host/storage';
+import type { Asset, AssetForm, AssetKind } from './assetRecord';
 import { builtinAssets } from './builtinAssets';
 
+export type { Asset, AssetForm, AssetKind, AssetMode } from './assetRecord';
 export { builtinAssets, joinLines } from './builtinAssets';
-
-export type AssetKind = 'template' | 'style';
-
-/** Where an asset goes: over the document (writing) or after its blocks (canvas). */
-export type AssetMode = 'writing' | 'canvas';
-
-export interface Asset {
-  id: string;
-  name: string;
-  kind: AssetKind;
-  /** Never empty: "未分类" when none was given. */
-  category: string;
-  /** Holds at least one character that is not white space. */
-  markdown: string;
-  /** Present on built-in assets only. */
-  builtin?: true;
-}
-
-export interface AssetForm {
-  name: string;
-  kind: AssetKind;
-  category: string;
-  markdown: string;
-}
 
 export const assetKindLabels: Record<AssetKind, string> = { template: '模板', style: '样式' };
 

@@ -1,7 +1,7 @@
 // The eight assets every library starts with: four article skeletons and four
 // styled pieces in the block dialect. Never stored; a user asset with one of
 // these ids takes its place.
-import type { Asset } from './assets';
+import type { Asset } from './assetRecord';
 
 /** The lines joined with line feeds, none at the end. */
 export function joinLines(lines: readonly string[]): string {

@@ -26,6 +26,11 @@ export const headingMarkers: ReadonlyMap<string, string> = new Map([
 /** Stands for a br in the pending text until the line is written, then becomes a Markdown hard break. */
 export const hardBreakSentinel = '\u0001';
 
+// The backtick is written \x60 in patterns, so no plain-text reader takes it for a template literal.
+const backtickRuns = /\x60{3,}/g;
+/** What makes a code span unclean: a code mark, a line end or a hard break inside it. */
+const uncleanInSpan = /[\x60\n\u0001]/;
+
 const lazyImageAttributes = ['data-src', 'data-original', 'data-actualsrc', 'src'];
 
 /** Lazy-loading pages keep the real address in a data attribute and a placeholder in src. */
@@ -64,7 +69,7 @@ function listStart(attrs: ReadonlyMap<string, string>): number {
  */
 function fenceFor(code: string): string {
   let longest = 0;
-  for (const run of code.match(/`{3,}/g) ?? []) longest = Math.max(longest, run.length);
+  for (const run of code.match(backtickRuns) ?? []) longest = Math.max(longest, run.length);
   return '`'.repeat(longest >= 3 ? longest + 1 : 3);
 }
 
@@ -413,7 +418,7 @@ class MarkdownWriter implements HtmlTokenVisitor {
       this.strayInPending = true;
       return;
     }
-    const clean = !this.strayInPending && !this.strayInLines && !/[`\n\u0001]/.test(this.spanText);
+    const clean = !this.strayInPending && !this.strayInLines && !uncleanInSpan.test(this.spanText);
     if (!clean) this.strayInPending = true;
     this.pendingText += (clean ? this.spanText : this.spanText.replace(/</g, '&lt;')) + '`';
     this.spanOpen = false;

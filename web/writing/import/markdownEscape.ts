@@ -1,6 +1,7 @@
 // Keeping imported text from being read as Markdown syntax it never was.
 
-const inlineSpecials = /[\\`*[\]]/g;
+// The backtick is written \x60 in patterns, so no plain-text reader takes it for a template literal.
+const inlineSpecials = /[\\\x60*[\]]/g;
 const underscore = /_/g;
 
 function isWordChar(ch: string | undefined): boolean {
@@ -48,5 +49,5 @@ export function escapeLineStart(line: string): string {
  * them inside link targets and alt texts, which keeps a parsed link exact.
  */
 export function escapeInlineValue(value: string): string {
-  return value.replace(/[<`]|&(?=#?[A-Za-z0-9]+;)/g, (ch) => (ch === '<' ? '&lt;' : ch === '`' ? '&#96;' : '&amp;'));
+  return value.replace(/[<\x60]|&(?=#?[A-Za-z0-9]+;)/g, (ch) => (ch === '<' ? '&lt;' : ch === '`' ? '&#96;' : '&amp;'));
 }

@@ -98,8 +98,9 @@ export function removeSnippet(id: string): CodeSnippet[] {
   return keepSnippets(loadSnippets().filter((s) => s.id !== id));
 }
 
-const fenceOpening = /^ {0,3}(?:```|~~~)/;
-const closingFence = /^\s*(?:```|~~~)\s*$/;
+// \x60 is the backtick, written so no plain-text reader takes it for a template literal.
+const fenceOpening = /^ {0,3}(?:\x60{3}|~~~)/;
+const closingFence = /^\s*(?:\x60{3}|~~~)\s*$/;
 
 /** The fenced block whose range holds the offset (both ends included), or empty. */
 export function fencedBlockAt(text: string, offset: number): string {

@@ -1,0 +1,63 @@
+// The checks that keep the code's layout as the map describes it: no import circles in the front end, and files
+// that read as plain text the way the language reads them.
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, describe, expect, it } from 'vitest';
+import { importCycles, importGraph } from './check_import_cycles.mjs';
+import { misreadings, plainReadingFaults } from './check_plain_reading.mjs';
+
+const scratch = mkdtempSync(join(tmpdir(), 'velmora-layout-'));
+afterAll(() => rmSync(scratch, { recursive: true, force: true }));
+
+function tree(name, files) {
+  const root = join(scratch, name);
+  for (const [path, text] of Object.entries(files)) {
+    mkdirSync(join(root, path, '..'), { recursive: true });
+    writeFileSync(join(root, path), text);
+  }
+  return root;
+}
+
+describe('import circles', () => {
+  it('the front end has none', () => {
+    const cycles = importCycles(importGraph(['web', 'framework/js']));
+    expect(cycles.map(({ circle }) => circle.join(' → '))).toEqual([]);
+  });
+
+  it('are found through type-only, re-exported and dynamic imports, and not in strings', () => {
+    const root = tree('cycles', {
+      'web/a.ts': "import type { B } from './b';\nexport type A = B;\n",
+      'web/b.ts': "export type B = 1;\nexport const later = () => import('./c');\n",
+      'web/c.tsx': "export * from './a';\nconst s = `\\`\\`\\``;\nexport const text = \"import './d'\";\n",
+      'web/d/index.ts': "import { a } from '../e';\nexport const d = a;\n",
+      'web/e.ts': "export const a = 1;\nconst note = `from '../d'`;\n",
+    });
+    const cycles = importCycles(importGraph(['web'], root));
+    expect(cycles).toEqual([
+      { members: ['web/a.ts', 'web/b.ts', 'web/c.tsx'], circle: ['web/a.ts', 'web/b.ts', 'web/c.tsx', 'web/a.ts'] },
+    ]);
+  });
+
+  it('a module that imports itself is a circle', () => {
+    const root = tree('self', { 'web/self.ts': "import { x } from './self';\nexport const y = x;\n" });
+    expect(importCycles(importGraph(['web'], root)).map(({ circle }) => circle)).toEqual([['web/self.ts', 'web/self.ts']]);
+  });
+});
+
+describe('plain reading', () => {
+  it('every production file of the front end reads as plain text the way the language reads it', () => {
+    expect(plainReadingFaults()).toEqual([]);
+  });
+
+  it.each([
+    ['a backtick in a regular expression', 'const p = /`/g;\n', [1]],
+    ['a fence in a regular expression', 'const a = 1;\nconst fence = /^(?:```|~~~)/;\nconst t = `${a}`;\n', [2]],
+    ['a fence in JSX text', 'export const W = () => <p>以 ``` 开头</p>;\n', [1]],
+    ['a comment opener in a regular expression', 'const glob = /a\\/*b/;\n', [1]],
+    ['quoted backticks, real templates and escapes', "const a = '```';\nconst b = `x${`y`}z`;\nconst c = /\\x60{3}/;\n/* ` */\n", []],
+    ['a template spanning lines', 'const a = `one\ntwo ${1 + 1}\nthree`;\n', []],
+  ])('%s', (_, text, lines) => {
+    expect(misreadings('sample.tsx', text).map(({ line }) => line).slice(0, 1)).toEqual(lines);
+  });
+});

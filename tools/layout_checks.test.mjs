@@ -1,9 +1,10 @@
-// The checks that keep the code's layout as the map describes it: no import circles in the front end, and files
-// that read as plain text the way the language reads them.
+// The checks that keep the code's layout as the map describes it: no import circles in the front end, files that
+// read as plain text the way the language reads them, and no long file that does not say why it is one piece.
 import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
+import { longFileFaults, openingComment } from './check_file_lengths.mjs';
 import { importCycles, importGraph } from './check_import_cycles.mjs';
 import { misreadings, plainReadingFaults } from './check_plain_reading.mjs';
 
@@ -59,5 +60,19 @@ describe('plain reading', () => {
     ['a template spanning lines', 'const a = `one\ntwo ${1 + 1}\nthree`;\n', []],
   ])('%s', (_, text, lines) => {
     expect(misreadings('sample.tsx', text).map(({ line }) => line).slice(0, 1)).toEqual(lines);
+  });
+});
+
+describe('long files', () => {
+  it('every production file over 450 lines says why it is one piece', () => {
+    expect(longFileFaults()).toEqual([]);
+  });
+
+  it('the opening comment is read past a "#!" line and "#pragma once", and ends at the first line of code', () => {
+    expect(openingComment('#!/usr/bin/env node\n// One piece: a table.\n// More.\nconst a = 1;\n// Later.\n')).toBe(
+      '// One piece: a table. // More.',
+    );
+    expect(openingComment('#pragma once\n\n/**\n * One piece: x.\n */\n#include <a>\n')).toBe('/** * One piece: x. */');
+    expect(openingComment('import a from "a";\n// One piece: too late.\n')).toBe('');
   });
 });

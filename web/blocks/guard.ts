@@ -6,7 +6,8 @@
 // readers count: the block dialect, which decides what the blocks are, and a
 // CommonMark renderer, which decides what the published page shows.
 
-import { lineIndentWidth, zeroWidthPlaceholder } from './model';
+import { zeroWidthPlaceholder } from './model';
+import { lineIndentWidth } from './text';
 import { startsBlock } from './parse';
 
 /** Elements that open an HTML block running to the next blank line. */

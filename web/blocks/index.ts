@@ -5,9 +5,7 @@ export {
   type BlockType,
   type CalloutTone,
   type ColumnRatio,
-  type ImageLine,
   type ListMarker,
-  blockSignature,
   blockTypeLabels,
   blockTypes,
   calloutTones,
@@ -15,21 +13,24 @@ export {
   columnRatios,
   containerMarker,
   createBlock,
-  cutCodeUnits,
   fenceMarker,
+  newBlockId,
+  normalizeRatio,
+  zeroWidthPlaceholder,
+} from './model';
+export {
+  type ImageLine,
+  cutCodeUnits,
   hasHardBreak,
   isBlankBlockText,
   isFenceLine,
   isWhiteSpaceCode,
   lineIndentWidth,
-  newBlockId,
-  normalizeRatio,
   parseImageLine,
   stripPlaceholders,
-  unchangedSource,
   withHardBreaks,
-  zeroWidthPlaceholder,
-} from './model';
+} from './text';
+export { blockSignature, unchangedSource } from './sources';
 export { parseBlocks, splitColumns, startsBlock } from './parse';
 export { fenceBreakingLine, serializeBlock, serializeBlocks } from './serialize';
 export {

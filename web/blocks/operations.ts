@@ -6,7 +6,9 @@
 // nothing, a conversion to the block's own type) it returns the very list it
 // was given, so callers can skip the commit with a reference check.
 
-import { type Block, type BlockType, cloneBlock, createBlock, cutCodeUnits, movedBlock, removeWhiteSpace } from './model';
+import { type Block, type BlockType, cloneBlock, createBlock } from './model';
+import { cutCodeUnits, removeWhiteSpace } from './text';
+import { movedBlock } from './sources';
 
 /** Longest image alt text a conversion carries over, in UTF-16 code units. */
 const CONVERTED_ALT_MAX = 80;

@@ -12,20 +12,21 @@ import {
   containerMarker,
   createBlock,
   fenceMarker,
+  isCalloutTone,
+  normalizeRatio,
+} from './model';
+import {
   hasHardBreak,
   hasLineTerminator,
-  isCalloutTone,
   isFenceLine,
   isWhiteSpaceCode,
   leadingWhiteSpace,
   lineIndentWidth,
-  normalizeRatio,
   parseImageLine,
-  linkSources,
-  recordSource,
   splitWords,
   stripPlaceholders,
-} from './model';
+} from './text';
+import { linkSources, recordSource } from './sources';
 
 const HASH = 0x23;
 const DOT = 0x2e;

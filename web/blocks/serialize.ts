@@ -11,14 +11,15 @@ import {
   type Block,
   type BlockSource,
   fenceMarker,
+  zeroWidthPlaceholder,
+} from './model';
+import {
   isBlankBlockText,
   isFenceLine,
   isWhiteSpaceCode,
-  unchangedSource,
   withHardBreaks,
-  sourceSeparator,
-  zeroWidthPlaceholder,
-} from './model';
+} from './text';
+import { unchangedSource, sourceSeparator } from './sources';
 import { parseBlocks } from './parse';
 
 /** Integer value limited to lo..hi; absent or not a number gives the fallback. */

@@ -1,9 +1,17 @@
 // HTML (a pasted fragment, a saved page or an extracted article body) to the
 // Markdown that the editor and the renderer read: one pass over the tokens of
 // `tokenizeHtml`, no document tree. Nothing survives a call, and no input throws.
+//
+// One piece: the writer is a single state machine over the token stream. The
+// pending line, the open list levels, quotes, tables, links and code spans all
+// decide together what the next token writes (a code mark pairs only within
+// its paragraph, a list item's text waits for its marker), so the rules read
+// and change one shared state; the escapes (markdownEscape.ts) and the address
+// rules (safeAddress.ts) are apart.
 import { decodeEntities, decodeTextEntities } from './entities';
 import { type HtmlTokenVisitor, parseHtmlAttributes, scanHtml } from './htmlTokens';
-import { escapeInlineValue, escapeLineStart, escapeMarkdownInline } from './markdownEscape';
+import { escapeDestination, escapeLabel, escapeLineStart, escapeMarkdownInline } from './markdownEscape';
+import { safeAddress } from './safeAddress';
 
 /** Dropped together with everything inside them. */
 export const skippedTags: ReadonlySet<string> = new Set([
@@ -122,55 +130,8 @@ function hardBreaks(text: string): string {
   return pieces.join('  ');
 }
 
-// Link and picture addresses: only schemes that are safe to follow survive.
-// A page's "javascript:", "vbscript:" or "data:text/html" target would become
-// a live link in the document and in every page made from it.
-const safeLinkSchemes = new Set(['http', 'https', 'mailto', 'tel']);
-const safeImageSchemes = new Set(['http', 'https', 'file']);
-const dataImage = /^data:image\/(?:png|gif|jpe?g|webp|bmp|avif);/i;
-const localPath = /^[A-Za-z]:[\\/]/;
-// Engines ignore tabs and line breaks inside a scheme ("java\tscript:") and
-// control characters and spaces before it.
-const ignoredInScheme = /[\t\n\r]/g;
-const leadingControl = /^[\u0000-\u0020]+/;
-const schemeOf = /^([A-Za-z][A-Za-z0-9+.-]*):/;
 /** Marks a link whose target was dropped, so its end tag writes nothing. */
 const unsafeLink = '\u0000unsafe';
-
-/**
- * The address to write for a link or a picture, or null when it must go: a
- * relative address resolved against the page's address when there is one, an
- * in-page anchor kept as it is, any other scheme than the safe ones refused.
- */
-export function safeAddress(raw: string, kind: 'link' | 'image', baseUrl: string | null = null): string | null {
-  const address = raw.trim();
-  if (address === '') return null;
-  if (kind === 'image' && (localPath.test(address) || dataImage.test(address))) return address;
-  const scheme = schemeOf.exec(address.replace(leadingControl, '').replace(ignoredInScheme, ''))?.[1]?.toLowerCase();
-  if (scheme !== undefined) return (kind === 'link' ? safeLinkSchemes : safeImageSchemes).has(scheme) ? address : null;
-  if (address.startsWith('#') || baseUrl === null) return address;
-  try {
-    const resolved = new URL(address, baseUrl);
-    return /^https?:$/.test(resolved.protocol) ? resolved.href : null;
-  } catch {
-    return address;
-  }
-}
-
-/**
- * A link target or picture address as a Markdown destination: white space,
- * parentheses and angle brackets percent-encoded, so the destination parses
- * whole and nothing of it can end the construct early; entity-like "&" and
- * backticks as in other values.
- */
-function escapeDestination(address: string): string {
-  return escapeInlineValue(address.replace(/[\s()<>\\]/g, (ch) => `%${ch.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0')}`));
-}
-
-/** An alt text inside "![" and "]": brackets and backslashes escaped, line breaks as spaces. */
-function escapeLabel(text: string): string {
-  return escapeInlineValue(text.replace(/[\\[\]]/g, '\\$&').replace(/[\r\n]+/g, ' '));
-}
 
 class MarkdownWriter implements HtmlTokenVisitor {
   private readonly outputLines: string[] = [];

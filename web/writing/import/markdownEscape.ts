@@ -51,3 +51,18 @@ export function escapeLineStart(line: string): string {
 export function escapeInlineValue(value: string): string {
   return value.replace(/[<\x60]|&(?=#?[A-Za-z0-9]+;)/g, (ch) => (ch === '<' ? '&lt;' : ch === '`' ? '&#96;' : '&amp;'));
 }
+
+/**
+ * A link target or picture address as a Markdown destination: white space,
+ * parentheses and angle brackets percent-encoded, so the destination parses
+ * whole and nothing of it can end the construct early; entity-like "&" and
+ * backticks as in other values.
+ */
+export function escapeDestination(address: string): string {
+  return escapeInlineValue(address.replace(/[\s()<>\\]/g, (ch) => `%${ch.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0')}`));
+}
+
+/** An alt text inside "![" and "]": brackets and backslashes escaped, line breaks as spaces. */
+export function escapeLabel(text: string): string {
+  return escapeInlineValue(text.replace(/[\\[\]]/g, '\\$&').replace(/[\r\n]+/g, ' '));
+}

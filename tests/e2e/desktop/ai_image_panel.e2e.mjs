@@ -283,7 +283,7 @@ export const tests = [
       try {
         await (await app.$('[data-testid="app-root"]')).waitForExist({ timeout: 10000 });
         const check = await app.executeAsync((program, done) => {
-          const ipc = window.__VELMORA_IPC__;
+          const ipc = window.__velmoraBridge;
           const seen = [];
           const detect = ipc.invoke('ai_image_detect', { python: program }).then((r) => {
             seen.push('check');

@@ -179,7 +179,10 @@ export const tests = [
         assert(fast.endsWith('…（共 30000 字）'), `quoted by its start with its length: …${fast.slice(-20)}`);
 
         const huge = deltaEvent('x'.repeat(40 * 1024 * 1024));
-        chat.script({ chunks: [role, deltaEvent('开头'), { delayMs: 200 }, huge, huge, huge, huge, done] });
+        // The last piece waits, so the server still has bytes to send once the
+        // client has stopped at its cap (on loopback the engine reads the rest
+        // into its own buffers faster than the page reaches the cap).
+        chat.script({ chunks: [role, deltaEvent('开头'), { delayMs: 200 }, huge, huge, huge, { delayMs: 3000 }, huge, done] });
         let longestLive = 0;
         const capped = await testChat(app, {
           timeout: 150000,

@@ -120,7 +120,10 @@ export const tests = [
 
         await field.setValue(`${base}/missing`);
         await (await app.$('//button[.="抓取"]')).click();
-        await waitFor('the status notice', async () => (await notice()).includes('网页回应 404'), 20000);
+        let shown = '';
+        await waitFor('the status notice', async () => (shown = await notice()).includes('网页回应 404'), 20000).catch((e) => {
+          throw new Error(`${e.message}; the dialog said "${shown}", the server saw ${JSON.stringify(seen.map((s) => s.url))}`);
+        });
         assertEqual(await shownMarkdown(app), null, 'the earlier article is cleared');
 
         await field.setValue('file:///etc/passwd');

@@ -1,9 +1,11 @@
 // The checks that keep the code's layout as the map describes it: no import circles in the front end, files that
-// read as plain text the way the language reads them, and no long file that does not say why it is one piece.
+// read as plain text the way the language reads them, no long file that does not say why it is one piece, and a
+// map (docs/ARCHITECTURE.md) that names every folder and only what exists.
 import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
+import { mapFaults } from './check_architecture_map.mjs';
 import { longFileFaults, openingComment } from './check_file_lengths.mjs';
 import { importCycles, importGraph } from './check_import_cycles.mjs';
 import { misreadings, plainReadingFaults } from './check_plain_reading.mjs';
@@ -74,5 +76,52 @@ describe('long files', () => {
     );
     expect(openingComment('#pragma once\n\n/**\n * One piece: x.\n */\n#include <a>\n')).toBe('/** * One piece: x. */');
     expect(openingComment('import a from "a";\n// One piece: too late.\n')).toBe('');
+  });
+});
+
+describe('the architecture map', () => {
+  it('names only what exists, names every folder of the code and stays under 260 lines', () => {
+    expect(mapFaults()).toEqual([]);
+  });
+
+  it('says which name is missing: a path, a file name in backticks, a folder it leaves out', () => {
+    const root = tree('map', {
+      'web/shell/App.tsx': '',
+      'web/shell/testing/inputs.ts': '',
+      'web/blocks/__fixtures__/deep/01.md': '',
+      'web/convert/renderer.ts': '',
+      'web/convert/adapt.test.ts': '',
+      'src/lib/run.cpp': '',
+      'framework/js/core.ts': '',
+      'platform/env.hpp': '',
+      'bench/run.sh': '',
+      'build/gen/embedded.cpp': '',
+      'docs/ARCHITECTURE.md': [
+        'The page (`web/`): `web/shell/App.tsx` → `web/shell/AppFrame.tsx`, and `web/convert/renderer.ts`.',
+        'The host (`src/`, `framework/`, `platform/`): `src/lib/` starts in `run.cpp`, then `main.cpp`;',
+        '`framework/js/` holds `core.ts`; `board/core.ts` is gone. Measure with `bench/run.sh`, `*.perf.ts` and',
+        '`*.test.ts`; `embedded.cpp` is built, not kept. Served from `velmora://app/assets/index.js`, saved as',
+        '"web/x.md" in prose too. See bench/README.md.',
+        '',
+      ].join('\n'),
+    });
+    expect(mapFaults(root)).toEqual([
+      'docs/ARCHITECTURE.md names web/shell/AppFrame.tsx, which does not exist',
+      'docs/ARCHITECTURE.md names web/x.md, which does not exist',
+      'docs/ARCHITECTURE.md names bench/README.md, which does not exist',
+      'docs/ARCHITECTURE.md names `main.cpp`, which no file of the repository is',
+      'docs/ARCHITECTURE.md names `board/core.ts`, which no file of the repository is',
+      'docs/ARCHITECTURE.md names `*.perf.ts`, which no file of the repository is',
+      'docs/ARCHITECTURE.md names `embedded.cpp`, which no file of the repository is',
+      'web/blocks/ is not named in docs/ARCHITECTURE.md',
+      'web/convert/ is not named in docs/ARCHITECTURE.md',
+      'web/shell/ is not named in docs/ARCHITECTURE.md',
+    ]);
+  });
+
+  it('counts its lines against the limit', () => {
+    const root = tree('long-map', { 'docs/ARCHITECTURE.md': 'line\n'.repeat(261) });
+    expect(mapFaults(root)).toEqual(['docs/ARCHITECTURE.md has 261 lines, over 260: keep it a map, not a catalogue']);
+    expect(mapFaults(root, { lineLimit: 300 })).toEqual([]);
   });
 });

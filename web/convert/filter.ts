@@ -1,3 +1,6 @@
+// HTML that does not go through the converter (the canvas body, pasted HTML) made fit for a platform: event
+// handlers go, and so do the layout properties of inline styles and, for weixin, style elements and block ids. No
+// style is added.
 import { deleteWithLeadingWhiteSpace } from './adapt';
 import { getPlatformAdapter } from './platforms';
 

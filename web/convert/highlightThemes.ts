@@ -1,3 +1,6 @@
+// The code-colour themes, kept as rule data rather than style sheets: the preview's style sheet and the colours the
+// converter writes inline into a copy (adapt.ts, before the classes go) come from the same rules, so what the writer
+// sees is what the platform gets.
 export interface HighlightTheme {
   id: string;
   name: string;

@@ -1,3 +1,7 @@
+// The 22 platform profiles, one row each (name, content width, character limit, code wrapping, whether the platform
+// takes inline-styled HTML or the Markdown itself), and the few platforms with styles of their own. Every platform
+// converts through the same steps (adapt.ts); a platform differs only in its answers to the questions of
+// platformProfile.ts.
 import { adaptHtml } from './adapt';
 import type { PlatformProfile, PlatformProfileInput, PlatformRules } from './platformProfile';
 

@@ -1,3 +1,6 @@
+// The one Markdown renderer. The preview, the copies, the exports and the canvas body all render through it, so a
+// text reads the same on every road: markdown-it's default dialect with raw HTML and linkify on and no plugins,
+// fenced code coloured by a highlight.js instance of this module's own with a fixed set of languages.
 import MarkdownIt from 'markdown-it';
 import hljs from 'highlight.js/lib/core';
 import bash from 'highlight.js/lib/languages/bash';

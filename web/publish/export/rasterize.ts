@@ -98,6 +98,9 @@ export function buildSvg(html: string, height: number, options: RasterizeOptions
   return { clean, svg: svgForeignObject(clean, width, height, padding, background) };
 }
 
+// A data address, not a blob one: a blob address would spare the escaping, but in WebKitGTK an SVG image drawn from
+// one taints the canvas, which then cannot be read back; from a data address on the app's own page it does not
+// (both measured).
 export function svgDataUrl(svg: string): string {
   return 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(svg);
 }

@@ -2,7 +2,7 @@
 // Finds import circles among the front end's modules: every static import, re-export and dynamic import() between
 // files under web/ (type-only imports too: a circle of types is still a circle to the reader). Run it as
 // `node tools/check_import_cycles.mjs`; it prints each circle and exits 1 when there is one. The Vitest suite runs
-// it too (tools/house.test.mjs).
+// it too (tools/layout_checks.test.mjs).
 //
 // Files are read with TypeScript's own parser rather than a pattern, since strings and template literals may hold
 // anything that looks like an import.

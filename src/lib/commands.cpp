@@ -1,3 +1,5 @@
+#include <glib.h>
+
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -190,6 +192,23 @@ const std::unordered_map<std::string_view, Body>& table() {
                o["contentType"] = lossy_utf8(page.content_type);
                o["text"] = page.text;
                r.resolve_ordered(o);
+             });
+       }},
+      // A picture shown from the web, as a file for the image tools (an upscale
+      // takes a path): downloaded here for the same reason as the page above,
+      // into the temporary folder under the name the page gives.
+      {"fetch_picture_cmd",
+       [](fw::Invocation& inv) {
+         auto url = fw::arg_string(inv, "url");
+         if (!got(inv, url)) return;
+         auto name = fw::arg_string(inv, "name");
+         if (!got(inv, name)) return;
+         fw::runtime().spawn_blocking<std::expected<std::string, std::string>>(
+             [url = std::move(*url), name = std::move(*name)] { return fetch_picture_cmd(url, g_get_tmp_dir(), name); },
+             [r = inv.responder](std::expected<std::expected<std::string, std::string>, fw::JoinError> done) {
+               if (!done) return r.reject("任务调度失败：" + done.error().description);
+               if (!*done) return r.reject(done->error());
+               r.resolve(**done);
              });
        }},
       // The store's calls run on a thread of their own; the answer comes from there.

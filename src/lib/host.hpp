@@ -78,6 +78,16 @@ struct PageFetch {
 // page over the size cap or the time limit is an error text for the writer.
 // A response of any status is a result.
 std::expected<PageFetch, std::string> fetch_page_cmd(std::string_view address, const PageFetchLimits& limits = {});
+// A picture for the writer's tools (an upscale of a picture shown from the web):
+// one GET as above, a success status, bytes that are a picture by their
+// first bytes (PNG, JPEG, GIF, WebP, BMP, AVIF), written as `stem` and the
+// extension those bytes call for into `folder`; its path. `stem` is a plain
+// file name (letters, digits, ".", "_" and "-", not beginning with ".").
+inline constexpr PageFetchLimits kPictureFetchLimits{64u << 20, 60000, 5};
+std::expected<std::string, std::string> fetch_picture_cmd(std::string_view address, const std::string& folder, std::string_view stem,
+                                                          const PageFetchLimits& limits = kPictureFetchLimits);
+// The extension of a picture by its first bytes; empty for anything else.
+std::string_view picture_extension(std::string_view bytes);
 // The body as UTF-8: converted from the charset the content type or a meta
 // tag near the top names; bytes that fit no character become U+FFFD.
 std::string page_text_as_utf8(std::string_view body, std::string_view content_type);

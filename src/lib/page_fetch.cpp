@@ -1,10 +1,11 @@
-// The import dialog's page fetch, made by the host: a page read from inside
-// the web view is refused by every site that sends no cross-origin headers.
+// The import dialog's page fetch, and the download of a picture the page
+// shows from the web, made by the host: a read from inside the web view is
+// refused by every site that sends no cross-origin headers.
 // One GET of an http or https address, redirects followed (at most five, and
 // only to http or https), a size cap, a time limit, and nothing of the
 // writer's sent: no cookies, no stored credentials, no user name or password
-// in the address. The body comes back as UTF-8 text, converted from the
-// charset the response or the page names.
+// in the address. A page comes back as UTF-8 text, converted from the
+// charset the response or the page names; a picture as a file.
 #include <curl/curl.h>
 #include <glib.h>
 
@@ -94,7 +95,30 @@ std::string page_text_as_utf8(std::string_view body, std::string_view content_ty
   return lossy_utf8(out);
 }
 
-std::expected<PageFetch, std::string> fetch_page_cmd(std::string_view address, const PageFetchLimits& limits) {
+namespace {
+
+// What the writer is told about one kind of transfer: a page to import or a
+// picture to download.
+struct Wording {
+  std::string_view what;         // "网页"
+  std::string_view outcome;      // "没有导入"
+  std::string_view unreachable;  // "抓不到这个网页："
+  const char* accept;
+};
+
+constexpr Wording kPageWording{"网页", "没有导入", "抓不到这个网页：", "Accept: text/html,application/xhtml+xml;q=0.9,*/*;q=0.5"};
+constexpr Wording kPictureWording{"图片", "没有下载", "下载不了这张图：", "Accept: image/*,*/*;q=0.5"};
+
+struct Transfer {
+  long status = 0;
+  std::string url;
+  std::string content_type;
+  std::string body;
+};
+
+// One GET of an http or https address, with the limits and nothing of the
+// writer's; a response of any status is a result.
+std::expected<Transfer, std::string> http_get(std::string_view address, const PageFetchLimits& limits, const Wording& words) {
   const std::string url(trimmed(address));
   const std::string low = lower(url);
   if (!low.starts_with("http://") && !low.starts_with("https://")) return std::unexpected(std::string(kPageSchemeRefused));
@@ -120,7 +144,7 @@ std::expected<PageFetch, std::string> fetch_page_cmd(std::string_view address, c
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout_ms));
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/5.0 (X11; Linux x86_64) Velmora");
-  curl_slist* headers = curl_slist_append(nullptr, "Accept: text/html,application/xhtml+xml;q=0.9,*/*;q=0.5");
+  curl_slist* headers = curl_slist_append(nullptr, words.accept);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
@@ -132,19 +156,67 @@ std::expected<PageFetch, std::string> fetch_page_cmd(std::string_view address, c
   curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
   char* type = nullptr;
   curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type);
-  PageFetch page{status, effective ? effective : url, type ? type : "", {}};
+  Transfer got{status, effective ? effective : url, type ? type : "", {}};
   curl_slist_free_all(headers);
   curl_easy_cleanup(h);
 
-  if (sink.too_big) return std::unexpected("网页超过 " + std::to_string(limits.max_bytes >> 20) + " MiB，没有导入");
+  const std::string what(words.what);
+  const std::string outcome(words.outcome);
+  if (sink.too_big) return std::unexpected(what + "超过 " + std::to_string(limits.max_bytes >> 20) + " MiB，" + outcome);
   if (rc == CURLE_OPERATION_TIMEDOUT)
-    return std::unexpected("网页 " + std::to_string(limits.timeout_ms / 1000) + " 秒内没有回应完，没有导入");
-  if (rc == CURLE_TOO_MANY_REDIRECTS) return std::unexpected("网页跳转太多次（超过 " + std::to_string(limits.max_redirects) + " 次），没有导入");
+    return std::unexpected(what + " " + std::to_string(limits.timeout_ms / 1000) + " 秒内没有回应完，" + outcome);
+  if (rc == CURLE_TOO_MANY_REDIRECTS)
+    return std::unexpected(what + "跳转太多次（超过 " + std::to_string(limits.max_redirects) + " 次），" + outcome);
   if (rc == CURLE_UNSUPPORTED_PROTOCOL) return std::unexpected(std::string(kPageSchemeRefused));
   if (rc == CURLE_LOGIN_DENIED) return std::unexpected("网址里带着用户名或密码，没有发出请求");
-  if (rc != CURLE_OK) return std::unexpected(std::string("抓不到这个网页：") + (error[0] ? error : curl_easy_strerror(rc)));
-  page.text = page_text_as_utf8(sink.body, page.content_type);
-  return page;
+  if (rc != CURLE_OK) return std::unexpected(std::string(words.unreachable) + (error[0] ? error : curl_easy_strerror(rc)));
+  got.body = std::move(sink.body);
+  return got;
+}
+
+}  // namespace
+
+std::expected<PageFetch, std::string> fetch_page_cmd(std::string_view address, const PageFetchLimits& limits) {
+  auto got = http_get(address, limits, kPageWording);
+  if (!got) return std::unexpected(got.error());
+  return PageFetch{got->status, std::move(got->url), got->content_type, page_text_as_utf8(got->body, got->content_type)};
+}
+
+std::string_view picture_extension(std::string_view bytes) {
+  auto starts = [&](std::string_view magic, std::size_t at = 0) { return bytes.size() >= at + magic.size() && bytes.substr(at, magic.size()) == magic; };
+  if (starts("\x89PNG\r\n\x1a\n")) return "png";
+  if (starts("\xff\xd8\xff")) return "jpg";
+  if (starts("GIF87a") || starts("GIF89a")) return "gif";
+  if (starts("RIFF") && starts("WEBP", 8)) return "webp";
+  // "BM" and the size of a known info header: two letters alone start many texts.
+  if (starts("BM") && bytes.size() >= 26 && bytes.substr(15, 3) == std::string_view("\0\0\0", 3)) {
+    const auto info = static_cast<unsigned char>(bytes[14]);
+    if (info == 12 || info == 40 || info == 52 || info == 56 || info == 108 || info == 124) return "bmp";
+  }
+  if (starts("ftypavif", 4) || starts("ftypavis", 4)) return "avif";
+  return {};
+}
+
+std::expected<std::string, std::string> fetch_picture_cmd(std::string_view address, const std::string& folder, std::string_view stem,
+                                                          const PageFetchLimits& limits) {
+  const bool plain_name = !stem.empty() && stem.front() != '.' && std::ranges::all_of(stem, [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+  });
+  if (!plain_name) return std::unexpected("图片的文件名不对：" + lossy_utf8(stem));
+  auto got = http_get(address, limits, kPictureWording);
+  if (!got) return std::unexpected(got.error());
+  if (got->status < 200 || got->status > 299)
+    return std::unexpected("图片地址回应 " + std::to_string(got->status) + "，没有下载");
+  // Named by what the bytes are, not by what the server calls them: a page
+  // of "not found" sent with status 200 is no picture to upscale.
+  const std::string_view extension = picture_extension(got->body);
+  if (extension.empty()) {
+    const std::string type = lossy_utf8(trimmed(got->content_type));
+    return std::unexpected("这个地址回的不是图片（" + (type.empty() ? std::string("未知类型") : type) + "），没有下载");
+  }
+  const std::string path = folder + (folder.ends_with('/') ? "" : "/") + std::string(stem) + "." + std::string(extension);
+  if (auto saved = write_bytes_file_cmd(path, got->body); !saved) return std::unexpected(saved.error());
+  return path;
 }
 
 }  // namespace velmora

@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <tuple>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -184,6 +188,80 @@ TEST(PageText, TurnsTheNamedCharsetIntoUtf8) {
   EXPECT_EQ(velmora::page_text_as_utf8("a\xFF" "b", "text/html"), "a\xEF\xBF\xBD" "b");
   // A charset the system does not know is read as UTF-8.
   EXPECT_EQ(velmora::page_text_as_utf8("ok", "text/html; charset=x-unknown-42"), "ok");
+}
+
+// A picture shown from the web, downloaded for the image tools.
+class PictureFetch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/velmora-picture-XXXXXX";
+    folder_ = mkdtemp(tmpl);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder_)) names.push_back(e.path().filename().string());
+    return names;
+  }
+  std::string folder_;
+};
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(64, '\1');
+
+TEST_F(PictureFetch, WritesThePictureNamedByItsBytesAfterARedirectAndSendsNothingOfTheWriters) {
+  Server server([](const std::string& path) {
+    if (path == "/moved") return http("302 Found", "Location: /cdn/pic\r\nSet-Cookie: session=secret; Path=/\r\n", "");
+    // No cross-origin headers, and a type that says nothing: the bytes decide.
+    return http("200 OK", "Content-Type: application/octet-stream\r\n", kPng);
+  });
+  auto path = velmora::fetch_picture_cmd(server.url("/moved"), folder_, "velmora-upscale-source-7");
+  ASSERT_TRUE(path) << path.error();
+  EXPECT_EQ(*path, folder_ + "/velmora-upscale-source-7.png");
+  std::ifstream in(*path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kPng);
+  EXPECT_EQ(files(), std::vector<std::string>{"velmora-upscale-source-7.png"}) << "no temporary file left";
+  for (const auto& head : server.heads()) {
+    EXPECT_EQ(head.find("Cookie:"), std::string::npos) << head;
+    EXPECT_NE(head.find("Accept: image/"), std::string::npos) << head;
+  }
+}
+
+TEST_F(PictureFetch, RefusesWhatIsNoPictureAndWritesNothing) {
+  Server server([](const std::string& path) {
+    if (path == "/gone") return http("404 Not Found", "Content-Type: image/png\r\n", kPng);
+    if (path == "/page") return http("200 OK", "Content-Type: text/html; charset=utf-8\r\n", "<p>图片不见了</p>");
+    return http("200 OK", "Content-Type: image/png\r\n", std::string(3u << 20, 'x'));
+  });
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {server.url("/gone"), "a", "图片地址回应 404，没有下载"},
+      {server.url("/page"), "a", "这个地址回的不是图片（text/html; charset=utf-8），没有下载"},
+      {"file:///etc/passwd", "a", std::string(velmora::kPageSchemeRefused)},
+      {server.url("/ok"), "../escape", "图片的文件名不对：../escape"},
+      {server.url("/ok"), "a/b", "图片的文件名不对：a/b"},
+      {server.url("/ok"), ".hidden", "图片的文件名不对：.hidden"},
+  };
+  for (const auto& [url, stem, message] : cases) {
+    auto path = velmora::fetch_picture_cmd(url, folder_, stem);
+    ASSERT_FALSE(path) << url << " " << stem;
+    EXPECT_EQ(path.error(), message) << url << " " << stem;
+  }
+  auto big = velmora::fetch_picture_cmd(server.url("/big"), folder_, "a", PageFetchLimits{2u << 20, 10000, 5});
+  ASSERT_FALSE(big);
+  EXPECT_EQ(big.error(), "图片超过 2 MiB，没有下载");
+  EXPECT_TRUE(files().empty());
+  EXPECT_EQ(server.heads().size(), 3u) << "a bad name sends no request";
+}
+
+TEST(PictureExtension, NamesPicturesByTheirFirstBytes) {
+  EXPECT_EQ(velmora::picture_extension(kPng), "png");
+  EXPECT_EQ(velmora::picture_extension("\xFF\xD8\xFF\xE0xx"), "jpg");
+  EXPECT_EQ(velmora::picture_extension("GIF89a.."), "gif");
+  EXPECT_EQ(velmora::picture_extension(std::string("RIFF\x10\0\0\0WEBPVP8 ", 16)), "webp");
+  EXPECT_EQ(velmora::picture_extension(std::string("\0\0\0\x1c" "ftypavif", 12)), "avif");
+  EXPECT_EQ(velmora::picture_extension(std::string("BM") + std::string(12, '\0') + std::string("\x28\0\0\0", 4) + std::string(16, '\0')), "bmp");
+  EXPECT_EQ(velmora::picture_extension("BMW fans' page, long enough to be a header"), "");
+  EXPECT_EQ(velmora::picture_extension("<html>"), "");
+  EXPECT_EQ(velmora::picture_extension(""), "");
 }
 
 TEST(ClipboardHtml, ReadsUtf8AndUtf16WithAByteOrderMark) {

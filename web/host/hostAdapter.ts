@@ -25,7 +25,7 @@ import {
   desktopReadClipboardHtml,
   desktopReadClipboardText,
 } from './clipboard';
-import { desktopReadPage, type HostPage } from './pageFetch';
+import { desktopFetchPicture, desktopReadPage, type HostPage } from './pageFetch';
 import {
   chosenPath,
   htmlFileFilter,
@@ -112,6 +112,8 @@ export interface HostAdapter {
   readClipboardHtml(): Promise<string>;
   /** Reads a web page through the host; null where the page must read it itself (a browser). Rejects with the reason for the writer. */
   readPage: ((url: string) => Promise<HostPage>) | null;
+  /** Downloads a picture from the web into a temporary file through the host (its path); null where there is no host. Rejects with the reason for the writer. */
+  fetchPicture: ((url: string, stem: string) => Promise<string>) | null;
   pickImage(): Promise<string | null>;
 }
 
@@ -163,6 +165,7 @@ const desktopAdapter: HostAdapter = {
   readClipboardText: desktopReadClipboardText,
   readClipboardHtml: desktopReadClipboardHtml,
   readPage: desktopReadPage,
+  fetchPicture: desktopFetchPicture,
   async pickImage() {
     return chosenPath(await open({ multiple: false, filters: imageFileFilter }));
   },
@@ -208,6 +211,7 @@ const browserAdapter: HostAdapter = {
   readClipboardText: browserReadClipboardText,
   readClipboardHtml: browserReadClipboardHtml,
   readPage: null,
+  fetchPicture: null,
   async pickImage() {
     const file = await chooseFile('image/*');
     return file ? readAsDataUrl(file) : null;

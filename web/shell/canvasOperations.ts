@@ -41,6 +41,7 @@ export interface CanvasOperationsInput {
   windowSize?: () => WindowSize;
   now?: () => number;
   saveToTemp?: (bytes: Uint8Array, fileName: string) => Promise<string | null>;
+  fetchPicture?: (url: string, stem: string) => Promise<string>;
 }
 
 export interface CanvasOperations {
@@ -148,6 +149,7 @@ export function useCanvasOperations(input: CanvasOperationsInput): CanvasOperati
     // A picture that is not a file is written to one first; the copy is named after the module then.
     const file = await upscaleSourceFile(source, {
       saveToTemp: latest.current.saveToTemp ?? ((bytes, name) => hostAdapter.saveImageToTemp(bytes, name)),
+      fetchPicture: latest.current.fetchPicture ?? hostAdapter.fetchPicture,
       localPath: localPathOf,
       now: latest.current.now,
     });

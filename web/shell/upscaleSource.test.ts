@@ -44,6 +44,20 @@ describe('upscaleSourceFile', () => {
     expect(saved[0].bytes).toEqual(png);
   });
 
+  it('with a host, a web picture is downloaded by the host, not by the page; its refusal is the message', async () => {
+    const fetchPicture = vi.fn(async (_url: string, stem: string) => `/tmp/${stem}.jpg`);
+    const { s, saved } = services({ fetchPicture });
+    expect(await upscaleSourceFile('https://cdn.test/a', s)).toEqual({ ok: true, path: '/tmp/velmora-upscale-source-42.jpg' });
+    expect(fetchPicture).toHaveBeenCalledWith('https://cdn.test/a', 'velmora-upscale-source-42');
+    expect(s.fetch).not.toHaveBeenCalled();
+    expect(saved).toEqual([]);
+    fetchPicture.mockRejectedValueOnce('这个地址回的不是图片（text/html），没有下载');
+    expect(await upscaleSourceFile('https://cdn.test/b', s)).toEqual({ ok: false, message: unreadablePicture('这个地址回的不是图片（text/html），没有下载') });
+    // A data: picture is still written by the page.
+    expect(await upscaleSourceFile(`data:image/png;base64,${base64}`, s)).toEqual({ ok: true, path: '/tmp/velmora-upscale-source-42.png' });
+    expect(fetchPicture).toHaveBeenCalledTimes(2);
+  });
+
   it.each([
     ['bad base64', 'data:image/png;base64,***', undefined],
     ['an address that answers 404', 'https://cdn.test/gone.png', async () => new Response('no', { status: 404 })],

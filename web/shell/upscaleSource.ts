@@ -2,7 +2,10 @@
 // takes a path, and no argument may carry picture bytes (a data: picture of a
 // few hundred KB is already past what the system lets one argument hold). A
 // picture that is not a file (a data: picture, one at a web or blob address)
-// is written to a temporary file first; one that cannot be had says so.
+// is written to a temporary file first; one that cannot be had says so. A web
+// picture is downloaded by the host where there is one: most picture hosts
+// send no cross-origin headers, so the page itself may show the picture but
+// not read it.
 import { base64ToBytes } from '../publish/export/bytes';
 
 export type UpscaleSource = { ok: true; path: string } | { ok: false; message: string };
@@ -12,6 +15,8 @@ export interface UpscaleSourceServices {
   saveToTemp: (bytes: Uint8Array, fileName: string) => Promise<string | null>;
   /** A local path for a path or a file: address. */
   localPath: (source: string) => string;
+  /** Downloads an http or https picture into a temporary file named `stem` and its extension (the host); its path. */
+  fetchPicture?: ((url: string, stem: string) => Promise<string>) | null;
   fetch?: typeof fetch;
   now?: () => number;
 }
@@ -81,13 +86,21 @@ function failureText(failure: unknown): string {
 export async function upscaleSourceFile(source: string, services: UpscaleSourceServices): Promise<UpscaleSource> {
   const isData = /^data:/i.test(source);
   if (!isData && !/^(https?|blob):/i.test(source)) return { ok: true, path: services.localPath(source) };
+  const stem = `velmora-upscale-source-${(services.now ?? Date.now)()}`;
+  if (services.fetchPicture && /^https?:/i.test(source)) {
+    try {
+      return { ok: true, path: await services.fetchPicture(source, stem) };
+    } catch (failure) {
+      return { ok: false, message: unreadablePicture(failureText(failure)) };
+    }
+  }
   let picture: { bytes: Uint8Array; type: string };
   try {
     picture = isData ? decodeDataUrl(source) : await download(source, services.fetch ?? fetch);
   } catch (failure) {
     return { ok: false, message: unreadablePicture(failureText(failure)) };
   }
-  const name = `velmora-upscale-source-${(services.now ?? Date.now)()}.${extensionFor(picture.type)}`;
+  const name = `${stem}.${extensionFor(picture.type)}`;
   let path: string | null = null;
   try {
     path = await services.saveToTemp(picture.bytes, name);

@@ -5,7 +5,9 @@
 // whose panel was closed still finishing its task and placing its image. A
 // Python slow to answer is slow, not missing; the built-in pipeline leaves its
 // own folder as it was; a picture from the workbench's panel says where it
-// went; a data: picture on the canvas is upscaled through a file.
+// went; a data: picture on the canvas, and one from a web server that sends
+// no cross-origin headers, is upscaled through a file.
+import { createServer } from 'node:http';
 import { cpSync, existsSync, lstatSync, mkdtempSync, readdirSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -385,33 +387,58 @@ export const tests = [
     },
   },
   {
-    name: '"放大清晰化" on a data: picture goes through a file: the sharper copy lands beside it',
+    name: '"放大清晰化" on a data: picture and on a web picture whose server sends no cross-origin headers goes through a file: the sharper copy lands beside it',
     async run({ openApp, assert, assertEqual }) {
       const root = projectCopy();
       const picture = noisePng(260, 260);
-      const src = `data:image/png;base64,${picture.toString('base64')}`;
-      assert(src.length > 200 * 1024, 'larger than one argument may be');
-      const ws = layout({ modules: [{ id: 'image-1', kind: 'image', title: '网上的图', x: 100, y: 100, w: 300, h: 300, z: 1, src, alt: '' }] });
-      const { app, pid } = await openBoard(openApp, ws);
+      const seen = [];
+      // A picture host as most are: no Access-Control-Allow-Origin, so the page may show the picture but not read it.
+      const server = createServer((req, res) => {
+        seen.push({ url: req.url, cookie: req.headers.cookie });
+        if (req.url === '/moved') {
+          res.writeHead(302, { Location: '/cdn/photo' });
+          res.end();
+          return;
+        }
+        res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+        res.end(picture);
+      });
+      await new Promise((done) => server.listen(0, '127.0.0.1', done));
+      const sources = [
+        ['网上的图', `data:image/png;base64,${picture.toString('base64')}`],
+        ['外链的图', `http://127.0.0.1:${server.address().port}/moved`],
+      ];
+      assert(sources[0][1].length > 200 * 1024, 'larger than one argument may be');
       try {
-        await app.execute((c) => localStorage.setItem('velmora-ai-config', c), JSON.stringify({ pipelineRoot: root, python }));
-        const o = await rootOrigin(app);
-        await app.action('pointer').move({ origin: 'viewport', x: Math.round(o.x + 250), y: Math.round(o.y + 250) }).down().up().perform();
-        await waitFor(app, 'the enhance button of the selected image', () => app.execute(() => !!document.querySelector('[data-corner-enhance]')));
-        await app.execute(() => document.querySelector('[data-corner-enhance]').click());
-        const copy = await waitFor(
-          app,
-          'the sharper copy',
-          async () => (await stored(app)).modules.find((m) => m.id !== 'image-1' && m.kind === 'image') ?? null,
-          180000,
-        );
-        assert(copy.src.startsWith(`${root}/outputs/upscale-网上的图-`) && copy.src.endsWith('.png'), `the copy's file: ${copy.src}`);
-        assert(existsSync(copy.src), 'written');
-        assertEqual(pngSize(readFileSync(copy.src)), { width: 520, height: 520 }, 'twice the size');
-        assertEqual(copy.title, '网上的图·清晰版', 'named after the module');
-        assertEqual((await stored(app)).modules.find((m) => m.id === 'image-1').src, src, 'the source module is unchanged');
+        for (const [title, src] of sources) {
+          const ws = layout({ modules: [{ id: 'image-1', kind: 'image', title, x: 100, y: 100, w: 300, h: 300, z: 1, src, alt: '' }] });
+          const { app, pid } = await openBoard(openApp, ws);
+          try {
+            await app.execute((c) => localStorage.setItem('velmora-ai-config', c), JSON.stringify({ pipelineRoot: root, python }));
+            const o = await rootOrigin(app);
+            await app.action('pointer').move({ origin: 'viewport', x: Math.round(o.x + 250), y: Math.round(o.y + 250) }).down().up().perform();
+            await waitFor(app, 'the enhance button of the selected image', () => app.execute(() => !!document.querySelector('[data-corner-enhance]')));
+            await app.execute(() => document.querySelector('[data-corner-enhance]').click());
+            const copy = await waitFor(
+              app,
+              `the sharper copy of ${title}`,
+              async () => (await stored(app)).modules.find((m) => m.id !== 'image-1' && m.kind === 'image') ?? null,
+              180000,
+            );
+            assert(copy.src.startsWith(`${root}/outputs/upscale-${title}-`) && copy.src.endsWith('.png'), `the copy's file: ${copy.src}`);
+            assert(existsSync(copy.src), 'written');
+            assertEqual(pngSize(readFileSync(copy.src)), { width: 520, height: 520 }, 'twice the size');
+            assertEqual(copy.title, `${title}·清晰版`, 'named after the module');
+            assertEqual((await stored(app)).modules.find((m) => m.id === 'image-1').src, src, 'the source module is unchanged');
+          } finally {
+            await closeForGood(app, pid);
+          }
+        }
+        assert(seen.some((r) => r.url === '/cdn/photo'), `the redirect to the picture was followed: ${JSON.stringify(seen)}`);
+        assert(seen.every((r) => r.cookie === undefined), 'no cookie sent');
       } finally {
-        await closeForGood(app, pid);
+        server.closeAllConnections();
+        server.close();
         rmSync(root, { recursive: true, force: true });
       }
     },

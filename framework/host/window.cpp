@@ -11,6 +11,14 @@ namespace fw {
 void install_bench_probe(WebKitUserContentManager* ucm, App& app);
 void install_drag_drop(AppImpl& app, WebKitWebView* view, const std::string& label);
 
+// The page draws its own tooltips from its elements' titles, where they cover
+// no neighbouring control. The toolkit's would stand just below the pointer,
+// over the control the pointer moves to next.
+static gboolean no_toolkit_tooltip(GtkWidget* widget, gint, gint, gboolean, GtkTooltip*, gpointer) {
+  g_signal_stop_emission_by_name(widget, "query-tooltip");
+  return FALSE;
+}
+
 WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg) : app_(app), label_(cfg.label) {
   window_ = GTK_WINDOW(gtk_application_window_new(app.gapp_));
   gtk_window_set_title(window_, cfg.title.c_str());
@@ -60,6 +68,7 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg) : app_(app), label
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(view_, "query-tooltip", G_CALLBACK(no_toolkit_tooltip), nullptr);
   if (cfg.drag_drop_enabled) install_drag_drop(app, view_, label_);
 
   start_url_ = cfg.url;

@@ -4,7 +4,8 @@ import { App } from './App';
 import { ErrorBoundary } from './ErrorBoundary';
 import { installGlobalErrorHandlers } from '../services/diagnostics/globalErrors';
 import { loadLlmKey } from '../ai/llmKey';
-import { takeStartFile } from '../host/hostAdapter';
+import { isDesktopShell, takeStartFile } from '../host/hostAdapter';
+import { installTooltips } from './tooltips/tooltipLayer';
 
 export const missingRootMessage = '#root 未找到，index.html 与 main 不同步';
 
@@ -14,6 +15,8 @@ export function bootstrap(doc: Document = document, waitForKey: () => Promise<vo
   installGlobalErrorHandlers();
   const element = doc.getElementById('root');
   if (!element) throw new Error(missingRootMessage);
+  // The host shows no tooltips of its own: the page places them.
+  if (isDesktopShell) installTooltips(doc);
   const render = () =>
     createRoot(element).render(
       <StrictMode>

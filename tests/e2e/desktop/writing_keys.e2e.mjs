@@ -5,11 +5,16 @@
 // closes each popover and menu and the keys go on into the editor; Escape in
 // the find bar leaves the caret at the match; a file opened after a scrolled
 // one starts at its top; at the narrowest window every toolbar item can be
-// clicked; an in-page link clicked in the preview scrolls it to its target
-// and never loads anything into the frame.
+// clicked; a tooltip stands clear of the toolbar's other controls and is gone
+// when the pointer reaches the next one (the toolkit shows none of its own);
+// an in-page link clicked in the preview scrolls it to its target and never
+// loads anything into the frame.
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { windowTree } from './harness.mjs';
 import {
   closeForGood,
   editorSelection,
@@ -25,6 +30,44 @@ import {
 } from './lifecycle_support.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'velmora-keys-'));
+
+/** The program's windows the X server shows (the main window, and any tooltip window of the toolkit). */
+function shownProgramWindows() {
+  return windowTree(['-root', '-tree'])
+    .split('\n')
+    .filter((l) => l.includes('("korvelle" "Korvelle")'))
+    .map((l) => l.trim().split(/\s+/)[0])
+    .filter((id) => {
+      try {
+        return execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' }).includes('IsViewable');
+      } catch {
+        return false; // gone meanwhile
+      }
+    });
+}
+
+/** A toolbar button's centre on the screen, and the rectangles of all toolbar buttons in the page. */
+const toolbarPlaces = (app, label) =>
+  app.execute((label) => {
+    const buttons = [...document.querySelectorAll('[role="toolbar"] button')].filter((b) => !b.closest('[role="menu"]'));
+    const rect = (el) => {
+      const r = el.getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height, label: el.getAttribute('aria-label') ?? el.textContent };
+    };
+    const own = buttons.find((b) => b.getAttribute('aria-label') === label);
+    const r = own.getBoundingClientRect();
+    return { x: Math.round(window.screenX + r.left + r.width / 2), y: Math.round(window.screenY + r.top + r.height / 2), buttons: buttons.map(rect) };
+  }, label);
+
+const shownTooltip = (app) =>
+  app.execute(() => {
+    const tip = document.querySelector('[role="tooltip"]');
+    if (!tip || tip.hidden) return null;
+    const r = tip.getBoundingClientRect();
+    return { text: tip.textContent, left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+
+const overlapping = (a, b) => a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height && b.top < a.top + a.height;
 
 /** 2,000 lines with a code fence every 50 lines, so a caret left mid-document would type into one. */
 function longDocument() {
@@ -244,6 +287,55 @@ export const tests = [
         assert(covered.length === 0, `covered or off screen: ${covered.join(', ')}`);
         await (await app.$('[role="toolbar"] button[aria-label="侧栏"]')).click();
         await waitFor('the sidebar toggled by its button', () => app.execute(() => document.querySelector('[data-testid="sidebar"]') === null));
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'a tooltip in the wrapped toolbar covers none of its other buttons and is gone when the pointer reaches the next one; the toolkit shows none',
+    async run({ openApp, assert, assertEqual }) {
+      await freshStorage(openApp);
+      const { app, pid } = await openOnFile(openApp, work, 'tips.md', 'x\n');
+      try {
+        await app.setWindowSize(960, 720);
+        await waitFor('the narrow window', () => app.execute(() => window.innerWidth <= 960));
+        // The real pointer of the X server, as a hand moves it: the toolkit places its tooltips by it.
+        // Measured once the bar has settled (its publish bar fills in after the resize).
+        let last = '';
+        await waitFor('the toolbar to settle', async () => {
+          const now = JSON.stringify(await toolbarPlaces(app, '预览'));
+          const settled = now === last;
+          last = now;
+          await sleep(300);
+          return settled;
+        }, 15000);
+        const from = await toolbarPlaces(app, '导入网页');
+        const to = await toolbarPlaces(app, '预览');
+        assert(to.y > from.y, 'the toolbar wraps: 预览 is on the row under 导入网页');
+        execFileSync('xdotool', ['mousemove', String(from.x), String(from.y)]);
+        const tip = await waitFor('the tooltip of 导入网页', async () => {
+          const t = await shownTooltip(app);
+          return t?.text === '导入网页' ? t : null;
+        });
+        const covered = from.buttons.filter((b) => b.label !== '导入网页' && overlapping(tip, b)).map((b) => b.label);
+        assertEqual(covered, [], 'the tooltip covers no other toolbar button');
+        assertEqual(shownProgramWindows().length, 1, 'no tooltip window of the toolkit, only the program window');
+
+        // Down to the next row in small steps; on arrival nothing of the old tooltip is over it.
+        for (let i = 1; i <= 8; i++) {
+          execFileSync('xdotool', ['mousemove', String(Math.round(from.x + ((to.x - from.x) * i) / 8)), String(Math.round(from.y + ((to.y - from.y) * i) / 8))]);
+          await sleep(15);
+        }
+        const arrived = await shownTooltip(app);
+        assert(arrived === null || arrived.text !== '导入网页', `the old tooltip is gone on arrival: ${JSON.stringify(arrived)}`);
+        await waitFor('the tooltip of 预览', async () => (await shownTooltip(app))?.text === '预览');
+        assertEqual(shownProgramWindows().length, 1, 'still no toolkit tooltip');
+        execFileSync('xdotool', ['click', '1']);
+        await waitFor('the click reached 预览: the preview-only view', () =>
+          app.execute(() => document.querySelector('[data-testid="markdown-editor"]') === null),
+        );
+        assertEqual(await shownTooltip(app), null, 'the press took the tooltip away');
       } finally {
         await closeForGood(app, pid);
       }

@@ -8,7 +8,7 @@ import { ms, paired, quantile, spread } from '../lib/paired';
 // The preview's local-picture rewrite (and the theme's style test in front of
 // it) on a document's own hostile raw HTML, against the same work on ordinary
 // HTML of the same size, taking turns in one run. Goal: hostile / ordinary
-// <= 2 (the rewrite is one pass whatever the text holds). The whole preview
+// <= 2 at the upper quartile (the rewrite is one pass whatever the text holds). The whole preview
 // conversion of the same texts as Markdown is timed the same way. Goals are
 // printed, not asserted.
 
@@ -54,9 +54,10 @@ describe('preview local pictures', () => {
         const text = lead + fill(unit, bytes - lead.length);
         const work = (html: string) => () => withHighlightCss(rewriteLocalImages(html, resolve, pictures.folder), 'one-dark');
         const r = paired(15, { run: work(text), calls: 3 }, { run: work(ordinary), calls: 3 });
-        const med = quantile(r.ratios, 0.5);
+        // Judged at the upper quartile, as every goal is.
+        const p75 = quantile(r.ratios, 0.75);
         lines.push(
-          `${`${label} (${bytes / 1000} KB)`.padEnd(52)} | ${ms(r.subject)} | ${ms(r.reference)} | ${spread(r.ratios)}${label === dense ? '' : ` goal <= 2: ${med <= 2 ? 'met' : 'MISSED'}`}`,
+          `${`${label} (${bytes / 1000} KB)`.padEnd(52)} | ${ms(r.subject)} | ${ms(r.reference)} | ${spread(r.ratios)}${label === dense ? '' : ` goal <= 2: ${p75 <= 2 ? 'met' : 'MISSED'}`}`,
         );
       }
     }

@@ -5,7 +5,20 @@ import type { AddressInfo } from 'node:net';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fallbackLabel } from './articleExtract';
 import { fetchFailedMessage, notHttpUrlMessage } from './articleFetch';
-import { emptyClipboardNotice, ImportDialog, markdownCharCount, noBodyNotice, typingPauseMs } from './ImportDialog';
+import { conversionFailedNotice, emptyClipboardNotice, ImportDialog, markdownCharCount, noBodyNotice, typingPauseMs } from './ImportDialog';
+
+// The converter as it is, unless a test makes it fail the way the engine does on a page too large for it.
+const converter = vi.hoisted(() => ({ failure: null as Error | null }));
+vi.mock('./htmlToMarkdown', async (importOriginal) => {
+  const real = await importOriginal<typeof import('./htmlToMarkdown')>();
+  return {
+    ...real,
+    htmlToMarkdown: (...args: Parameters<typeof real.htmlToMarkdown>) => {
+      if (converter.failure) throw converter.failure;
+      return real.htmlToMarkdown(...args);
+    },
+  };
+});
 
 const article = '<html><body><nav>首页</nav><article><h2>小标题</h2><p>这是一段足够长的正文，用来越过三十个可见字符的门槛，确实够长了。</p></article></body></html>';
 
@@ -222,6 +235,23 @@ describe('ImportDialog', () => {
     expect(pasteArea().value).toBe(html);
     expect(markdown()).toContain('### 粘贴来的');
     expect(markdown()).toContain('**粗**');
+  });
+
+  it('a conversion that fails is a notice the writer sees; the dialog stays and the next paste converts', () => {
+    open();
+    converter.failure = new RangeError('Invalid string length');
+    try {
+      paste(article);
+    } finally {
+      converter.failure = null;
+    }
+    expect(screen.getByRole('status').textContent).toBe(conversionFailedNotice('Invalid string length'));
+    expect(markdown()).toBeNull();
+    expect(insertButton().disabled).toBe(true);
+    // Another page pasted over it (not a key typed: that waits for the pause).
+    fireEvent.change(pasteArea(), { target: { value: article.replace('小标题', '另一篇文章的标题，比原来的长出一大截，再长一截也不为过，总之长过一次敲键') } });
+    expect(markdown()).toContain('## 另一篇文章的标题');
+    expect(screen.queryByRole('status')).toBeNull();
   });
 
   it('typing in the HTML field converts once it rests, not at every key', () => {

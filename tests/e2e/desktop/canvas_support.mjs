@@ -15,8 +15,9 @@ export const stored = (app) => app.execute(() => window.__velmoraAutomation.stor
 export const storedNow = (app) => app.execute(() => JSON.parse(localStorage.getItem('velmora-workspace') ?? 'null'));
 export const moduleOf = async (app, id) => (await stored(app)).modules.find((m) => m.id === id);
 // The page marks itself before it reloads, so the board of the page going away never counts.
+// A start on a machine loaded by other builds has taken more than 15 s.
 export const boardShown = (app) =>
-  waitFor('the board of the new page', () => app.execute(() => !window.__velmoraLeaving && !!document.querySelector('[data-canvas-root]')), 15000);
+  waitFor('the board of the new page', () => app.execute(() => !window.__velmoraLeaving && !!document.querySelector('[data-canvas-root]')), 60000);
 
 /** The root's top-left corner in the page: canvas points are measured from it. */
 export const rootOrigin = (app) =>
@@ -38,20 +39,26 @@ async function inspectorAsAsked(app, inspector) {
 /** Opens the program in publish mode, with the given workspace stored first (none: what storage holds). */
 export async function openBoard(openApp, workspace, { inspector = false } = {}) {
   const app = await openApp();
-  const { pid, win } = await sessionWindow();
-  // The start writes the canvas it read; ours must come after that.
-  await waitFor('the start-up write', () => app.execute(() => localStorage.getItem('velmora-workspace') !== null));
-  await app.execute((ws) => {
-    // Through the storage layer, so that no workspace the page still holds is written over ours.
-    const storage = window.__velmoraAutomation.storage;
-    if (ws) storage.storageSetJson('velmora-workspace', ws);
-    storage.storageSetString('velmora-app-mode', 'publish');
-    window.__velmoraLeaving = true;
-    location.reload();
-  }, workspace ?? null);
-  await boardShown(app);
-  await inspectorAsAsked(app, inspector);
-  return { app, pid, win };
+  // A start that fails here ends its session, so the tests after it get one of their own.
+  try {
+    const { pid, win } = await sessionWindow();
+    // The start writes the canvas it read; ours must come after that.
+    await waitFor('the start-up write', () => app.execute(() => localStorage.getItem('velmora-workspace') !== null), 60000);
+    await app.execute((ws) => {
+      // Through the storage layer, so that no workspace the page still holds is written over ours.
+      const storage = window.__velmoraAutomation.storage;
+      if (ws) storage.storageSetJson('velmora-workspace', ws);
+      storage.storageSetString('velmora-app-mode', 'publish');
+      window.__velmoraLeaving = true;
+      location.reload();
+    }, workspace ?? null);
+    await boardShown(app);
+    await inspectorAsAsked(app, inspector);
+    return { app, pid, win };
+  } catch (failure) {
+    await endSession(app);
+    throw failure;
+  }
 }
 
 /** Replaces the stored workspace and starts the page again on it. */

@@ -1,8 +1,13 @@
-// The host clipboard: plain text both ways, and the HTML flavour for reading.
+// The host clipboard: plain text both ways, and the HTML flavour both ways.
 import { invoke } from './core';
 
 export function writeText(text: string): Promise<void> {
   return invoke('plugin:clipboard-manager|write_text', { text });
+}
+
+/** The HTML as "text/html" with the text beside it, both offered at once. */
+export function writeHtml(html: string, text: string): Promise<void> {
+  return invoke('plugin:clipboard-manager|write_html', { html, text });
 }
 
 export function readText(): Promise<string> {

@@ -61,7 +61,7 @@ TEST(Context, SecurityPolicyInOrder) {
 
 TEST(Context, ResolvedCapabilityTable) {
   const fw::Context ctx = velmora::application_context();
-  EXPECT_EQ(ctx.acl.commands.size(), 115u);
+  EXPECT_EQ(ctx.acl.commands.size(), 116u);
   std::map<std::string, int> per_plugin;
   for (const auto& [cmd, grants] : ctx.acl.commands) {
     ASSERT_TRUE(cmd.starts_with("plugin:")) << cmd;
@@ -72,7 +72,7 @@ TEST(Context, ResolvedCapabilityTable) {
     EXPECT_TRUE(grants[0].webviews.empty());
   }
   const std::map<std::string, int> expected = {
-      {"app", 8},     {"clipboard-manager", 3}, {"dialog", 3},  {"event", 4}, {"fs", 7},
+      {"app", 8},     {"clipboard-manager", 4}, {"dialog", 3},  {"event", 4}, {"fs", 7},
       {"image", 5},   {"menu", 22},             {"opener", 2},  {"path", 8},  {"process", 2},
       {"resources", 1}, {"tray", 12},           {"updater", 4}, {"webview", 4}, {"window", 30}};
   EXPECT_EQ(per_plugin, expected);

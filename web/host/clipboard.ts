@@ -1,11 +1,17 @@
 // The clipboard: the host's clipboard service on the desktop, the browser's
-// asynchronous clipboard elsewhere. Writes are plain text; reads give the
+// asynchronous clipboard elsewhere. Writes are plain text, or an HTML text
+// offered both as "text/html" and as plain text (a rich-text editor pastes
+// the article, a source editor its HTML source, as before); reads give the
 // plain text or, for the importer, the HTML flavour beside it. A read that
 // cannot be done is an empty text; a write that cannot be done rejects.
-import { readHtml, readText, writeText } from '../../framework/js/clipboard';
+import { readHtml, readText, writeHtml, writeText } from '../../framework/js/clipboard';
 
 export function desktopCopyText(text: string): Promise<void> {
   return writeText(text);
+}
+
+export function desktopCopyHtml(html: string): Promise<void> {
+  return writeHtml(html, html);
 }
 
 export async function desktopReadClipboardText(): Promise<string> {
@@ -34,6 +40,17 @@ async function browserClipboard(): Promise<Clipboard> {
 
 export async function browserCopyText(text: string): Promise<void> {
   await (await browserClipboard()).writeText(text);
+}
+
+export async function browserCopyHtml(html: string): Promise<void> {
+  const clip = await browserClipboard();
+  if (typeof ClipboardItem === 'undefined' || typeof clip.write !== 'function') {
+    // An engine without clipboard items still gets the source.
+    await clip.writeText(html);
+    return;
+  }
+  const flavour = (type: string) => new Blob([html], { type });
+  await clip.write([new ClipboardItem({ 'text/html': flavour('text/html'), 'text/plain': flavour('text/plain') })]);
 }
 
 export async function browserReadClipboardText(): Promise<string> {

@@ -18,9 +18,11 @@ import {
   startDownload,
 } from './browserFallbacks';
 import {
+  browserCopyHtml,
   browserCopyText,
   browserReadClipboardHtml,
   browserReadClipboardText,
+  desktopCopyHtml,
   desktopCopyText,
   desktopReadClipboardHtml,
   desktopReadClipboardText,
@@ -107,6 +109,8 @@ export interface HostAdapter {
   saveImageToTemp(bytes: Bytes, fileName: string): Promise<string | null>;
   pickDirectory(): Promise<string | null>;
   copyText(text: string): Promise<void>;
+  /** The HTML as the clipboard's "text/html" flavour and, unchanged, as its plain text. */
+  copyHtml(html: string): Promise<void>;
   readClipboardText(): Promise<string>;
   /** The clipboard's HTML flavour; empty when it offers none or cannot be read. */
   readClipboardHtml(): Promise<string>;
@@ -162,6 +166,7 @@ const desktopAdapter: HostAdapter = {
     return chosenPath(await open({ directory: true, multiple: false }));
   },
   copyText: desktopCopyText,
+  copyHtml: desktopCopyHtml,
   readClipboardText: desktopReadClipboardText,
   readClipboardHtml: desktopReadClipboardHtml,
   readPage: desktopReadPage,
@@ -208,6 +213,7 @@ const browserAdapter: HostAdapter = {
   saveImageToTemp: async () => null,
   pickDirectory: async () => null,
   copyText: browserCopyText,
+  copyHtml: browserCopyHtml,
   readClipboardText: browserReadClipboardText,
   readClipboardHtml: browserReadClipboardHtml,
   readPage: null,

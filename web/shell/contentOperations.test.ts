@@ -4,12 +4,14 @@ import { parseBlocks, serializeBlocks } from '../blocks';
 import { filterForPlatform, getPlatformAdapter, renderMarkdown, withHighlightCss } from '../convert';
 import type { EditorElement, EditorHandle, EditorSlot } from '../writing/editorHandle';
 import { toggleWrap } from '../writing/textOperations';
-import { createContentOperations, findHits, weixinLinkReminder, type ContentOperationsInput } from './contentOperations';
+import { createContentOperations, findHits, localPicturesNote, weixinLinkReminder, type ContentOperationsInput } from './contentOperations';
 
 const doc = '# 标题\n\n正文 **粗体**，见 https://example.com\n\n```js\nlet a = 1\n```\n';
 
 function setup(overrides: Partial<ContentOperationsInput> = {}) {
   const copied: string[] = [];
+  /** The clipboard flavour each copy went as: "text" alone, or "html" (HTML flavour with the same text). */
+  const flavours: string[] = [];
   const statuses: (string | null)[] = [];
   const commits: string[] = [];
   const calls: string[] = [];
@@ -20,13 +22,14 @@ function setup(overrides: Partial<ContentOperationsInput> = {}) {
     editor: { current: null },
     commitDoc: (text) => commits.push(text),
     setStatus: (text) => statuses.push(text),
-    copyText: async (text) => void copied.push(text),
+    copyText: async (text) => void (copied.push(text), flavours.push('text')),
+    copyHtml: async (html) => void (copied.push(html), flavours.push('html')),
     shellMode: 'writing',
     setShellMode: (mode) => calls.push(`mode ${mode}`),
     setImportOpen: (open) => calls.push(`import ${open}`),
     ...overrides,
   };
-  return { ops: createContentOperations(input), copied, statuses, commits, calls };
+  return { ops: createContentOperations(input), copied, flavours, statuses, commits, calls };
 }
 
 /** A mounted editor holding the text with the selection; `calls` records what the operations ask of it. */
@@ -76,10 +79,35 @@ describe('copyForPlatform', () => {
     ],
   ];
   it.each(rows)('%s', async (_name, platform, source, text, status) => {
-    const { ops, copied, statuses } = setup();
+    const { ops, copied, flavours, statuses } = setup();
     expect(await ops.copyForPlatform(platform, source)).toBe(true);
     expect(copied).toEqual([text]);
+    // A Markdown platform takes text; an HTML platform the HTML flavour beside the same source.
+    expect(flavours).toEqual([status.startsWith('已复制源码') ? 'text' : 'html']);
     expect(statuses).toEqual([status]);
+  });
+
+  it('says how many local pictures will not travel with an HTML copy, and nothing of web or inline ones', async () => {
+    const pictures = [
+      '![近](pics/a.png)',
+      '![远](</home/u/far away.png>)',
+      '![盘](C:\\pics\\c.png)',
+      '![网](https://x.test/d.png)',
+      '![内](data:image/png;base64,AAAA)',
+    ].join('\n\n');
+    const name = getPlatformAdapter('weixin').def.name;
+    for (const source of ['writing', 'canvas'] as const) {
+      const { ops, statuses } = setup({ doc: pictures });
+      await ops.copyForPlatform('weixin', source);
+      const made = source === 'canvas' ? `已按「${name}」复制推文排版 HTML` : `已按「${name}」复制排版 HTML`;
+      expect(statuses).toEqual([made + localPicturesNote(3)]);
+    }
+    expect(localPicturesNote(3)).toBe('（3 张本地图片不会跟着过去：平台读不到本机文件，粘贴后请在平台编辑器里重新上传）');
+    expect(localPicturesNote(0)).toBe('');
+    // The weixin reminder keeps the note.
+    const linked = setup({ doc: pictures + '\n\nhttps://x.test' });
+    await linked.ops.copyWriting();
+    expect(linked.statuses.at(-1)).toBe(weixinLinkReminder + localPicturesNote(3));
   });
 
   it("takes the preview's conversion of the same text for the same platform in the same theme, and renders anything else", async () => {
@@ -115,7 +143,8 @@ describe('copyForPlatform', () => {
   });
 
   it('says "复制失败" and answers false when the clipboard refuses', async () => {
-    const { ops, statuses } = setup({ copyText: () => Promise.reject(new Error('no clipboard')) });
+    const refuse = () => Promise.reject(new Error('no clipboard'));
+    const { ops, statuses } = setup({ copyText: refuse, copyHtml: refuse });
     expect(await ops.copyForPlatform('weixin', 'writing')).toBe(false);
     expect(await ops.copyMarkdownSource()).toBe(false);
     expect(statuses).toEqual(['复制失败', '复制失败']);
@@ -126,7 +155,7 @@ describe('copyForPlatform', () => {
     ['weixin, a text with a link: the reminder follows the copy', {}, [weixinHtml, weixinLinkReminder]],
     ['weixin, a link in capitals', { doc: 'see HTTP://X.TEST' }, [weixinHtml, weixinLinkReminder]],
     ['weixin, no link: no reminder', { doc: '# 没有链接\n\nwww.example.com' }, [weixinHtml]],
-    ['weixin, the clipboard refuses: no reminder', { copyText: () => Promise.reject(new Error('x')) }, ['复制失败']],
+    ['weixin, the clipboard refuses: no reminder', { copyHtml: () => Promise.reject(new Error('x')) }, ['复制失败']],
     ['a Markdown platform never reminds', { platformId: 'juejin' }, ['已复制源码，粘贴到掘金编辑器即可']],
     ['an unknown id copies as weixin but the reminder compares the id itself', { platformId: 'weixin2' }, [weixinHtml]],
   ];

@@ -10,6 +10,7 @@ import { parseBlocks, serializeBlocks } from '../blocks';
 import { filterForPlatform, getPlatformAdapter, renderMarkdown, withHighlightCss } from '../convert';
 import type { EditorSlot } from '../writing/editorHandle';
 import { convertedHtml } from '../writing/previewConversion';
+import { localPictureCount } from '../writing/localImages';
 import type { TextOperation } from '../writing/textOperations';
 import { hostAdapter } from '../host/hostAdapter';
 import { setFindMarks } from '../writing/find/findMarks';
@@ -40,6 +41,8 @@ export interface ContentOperationsInput extends InsertOperationsInput {
   setStatus: (text: string | null) => void;
   /** Plain text onto the clipboard; the host adapter's by default. */
   copyText?: (text: string) => Promise<void>;
+  /** HTML onto the clipboard, as its HTML flavour and as its text; the host adapter's by default. */
+  copyHtml?: (html: string) => Promise<void>;
   /** The toolbar's shown items, held by the root component. */
   toolbarConfig?: ToolbarConfig;
   setToolbarConfig?: (config: ToolbarConfig) => void;
@@ -193,13 +196,19 @@ export function findHits(text: string, query: string, limit = findHitLimit): Fin
 
 export const weixinLinkReminder = '已复制。提醒：公众号正文链接可能不能点，重要入口建议配个二维码（工具条「码」）';
 
+/** Said after an HTML copy whose pictures include files of this machine; empty when there are none. */
+export function localPicturesNote(count: number): string {
+  return count > 0 ? `（${count} 张本地图片不会跟着过去：平台读不到本机文件，粘贴后请在平台编辑器里重新上传）` : '';
+}
+
 export function createContentOperations(input: ContentOperationsInput): ContentOperations {
   const { doc, platformId, highlightThemeId, editor, commitDoc, setStatus } = input;
   const copyText = input.copyText ?? ((text: string) => hostAdapter.copyText(text));
+  const copyHtml = input.copyHtml ?? ((html: string) => hostAdapter.copyHtml(html));
 
-  const copy = async (text: string, success: string): Promise<boolean> => {
+  const put = async (text: string, write: (text: string) => Promise<void>, success: string): Promise<boolean> => {
     try {
-      await copyText(text);
+      await write(text);
     } catch {
       setStatus('复制失败');
       return false;
@@ -207,6 +216,7 @@ export function createContentOperations(input: ContentOperationsInput): ContentO
     setStatus(success);
     return true;
   };
+  const copy = (text: string, success: string): Promise<boolean> => put(text, copyText, success);
 
   const applyEdit = (operation: TextOperation) => {
     const handle = editor.current;
@@ -231,24 +241,32 @@ export function createContentOperations(input: ContentOperationsInput): ContentO
     commitDoc(edit.text);
   };
 
-  const copyForPlatform = (id: string, source: CopySource): Promise<boolean> => {
+  const writingHtml = (id: string): string => {
+    const shown = input.preview;
+    const reusable = shown && shown.source === doc && shown.platformId === id && shown.highlightThemeId === highlightThemeId;
+    return reusable ? shown.html : convertedHtml(doc, id, highlightThemeId);
+  };
+
+  // Markdown goes as text; HTML as the clipboard's HTML flavour with the same
+  // source as its text, and the status says how many pictures stay behind
+  // (`note`, which the writing bar's reminder keeps).
+  const copyPlatform = async (id: string, source: CopySource): Promise<{ ok: boolean; note: string }> => {
     const adapter = getPlatformAdapter(id);
     // The blocks of the live text, parsed only for a canvas copy.
     const blockText = () => serializeBlocks(parseBlocks(doc));
     const { delivery, name } = adapter.def;
     if (delivery === 'markdown') {
-      return copy(source === 'writing' ? doc : blockText(), `已复制源码，粘贴到${name}编辑器即可`);
+      return { ok: await put(source === 'writing' ? doc : blockText(), copyText, `已复制源码，粘贴到${name}编辑器即可`), note: '' };
     }
-    if (source === 'canvas') {
-      const html = orEmpty(() => filterForPlatform(renderMarkdown(blockText()), id));
-      return copy(html, `已按「${name}」复制推文排版 HTML`);
-    }
-    const shown = input.preview;
-    const reusable = shown && shown.source === doc && shown.platformId === id && shown.highlightThemeId === highlightThemeId;
-    const adapted = reusable ? shown.html : convertedHtml(doc, id, highlightThemeId);
-    const html = withHighlightCss(adapted, highlightThemeId);
-    return copy(html, `已按「${name}」复制排版 HTML`);
+    const html =
+      source === 'canvas'
+        ? orEmpty(() => filterForPlatform(renderMarkdown(blockText()), id))
+        : withHighlightCss(writingHtml(id), highlightThemeId);
+    const note = localPicturesNote(localPictureCount(html));
+    const success = source === 'canvas' ? `已按「${name}」复制推文排版 HTML` : `已按「${name}」复制排版 HTML`;
+    return { ok: await put(html, copyHtml, success + note), note };
   };
+  const copyForPlatform = async (id: string, source: CopySource): Promise<boolean> => (await copyPlatform(id, source)).ok;
 
   return {
     ...createSnippetOperations(input),
@@ -257,8 +275,9 @@ export function createContentOperations(input: ContentOperationsInput): ContentO
     applyEdit,
     copyForPlatform,
     async copyWriting() {
-      const ok = await copyForPlatform(platformId, 'writing');
-      if (ok && platformId === 'weixin' && /https?:\/\//i.test(doc)) setStatus(weixinLinkReminder);
+      const { ok, note } = await copyPlatform(platformId, 'writing');
+      // The reminder takes the status; a note about pictures left behind stays with it.
+      if (ok && platformId === 'weixin' && /https?:\/\//i.test(doc)) setStatus(weixinLinkReminder + note);
       return ok;
     },
     handleCopyCanvas: () => copyForPlatform(platformId, 'canvas'),

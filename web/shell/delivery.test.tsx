@@ -71,11 +71,11 @@ describe('the publish rail in the root component', () => {
     expect(screen.queryByTestId('writing-publish-bar')).toBeNull();
   });
 
-  it('opens the link panel with the document’s title from the export menu', () => {
+  it('opens the link panel with the document’s title from the export menu', async () => {
     start('writing');
     fireEvent.click(screen.getByRole('button', { name: '发布产物' }));
     fireEvent.click(screen.getByText('分享链接'));
-    expect(screen.getByRole('dialog', { name: '生成链接' })).toBeTruthy();
+    expect(await screen.findByRole('dialog', { name: '生成链接' })).toBeTruthy();
     expect(screen.getByText('把《标题》变成一个链接')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: '关闭' }));
     expect(screen.queryByRole('dialog', { name: '生成链接' })).toBeNull();

@@ -3,10 +3,10 @@
 // dialog on the overlay flags. The copies and the insertions are the content
 // operations' and come in as they are.
 import type { ReactNode } from 'react';
-import type { Block } from '../blocks';
+import { parseBlocks, type Block } from '../blocks';
 import type { ImageCount, PlatformAdapter } from '../convert';
-import { useExportDispatcher, type ExportDispatcher } from '../publish/export/useExportDispatcher';
-import { convertDocument } from '../writing/previewConversion';
+import { useExportDispatcher, type ExportDispatcher, type ExportServices } from '../publish/export/useExportDispatcher';
+import { canvasBodyOf, convertedHtml } from '../writing/previewConversion';
 import { QrDialog } from '../publish/qr/QrDialog';
 import { CanvasPublishBar } from '../publish/rail/CanvasPublishBar';
 import type { ExportSource } from '../publish/rail/exportKinds';
@@ -29,10 +29,17 @@ export interface DeliveryInput {
   doc: string;
   fileName: string;
   writingHtml: string;
-  /** The text writingHtml and canvasBodyHtml were converted from. */
+  /** The text writingHtml was converted from. */
   writingHtmlSource: string;
   canvasBodyHtml: string;
+  /** The text canvasBodyHtml was made from (it is kept, unchanged, outside publish mode); null before the first. */
+  canvasBodySource: string | null;
+  /** The blocks of the live text; parsed only in publish mode (empty elsewhere). */
   blocks: Block[];
+  /** Whether `blocks` are those of the live text (the shell parses them in publish mode only). */
+  blocksCurrent: boolean;
+  /** The document's folder: relative picture addresses are read against it. */
+  documentFolder: string | null;
   totalChars: number;
   imageCount: ImageCount;
   highlightThemeId: string;
@@ -47,6 +54,8 @@ export interface DeliveryInput {
   placeImageOnCanvas?: (path: string) => void;
   /** Replaces the editor's selection by the link. */
   insertLink: (text: string, address: string) => void;
+  /** What the exports ask of the world; the host's by default. */
+  exportServices?: ExportServices;
 }
 
 export interface Delivery {
@@ -58,21 +67,23 @@ export interface Delivery {
 
 export function useDelivery(input: DeliveryInput): Delivery {
   const { platformId, adapter, copies, overlays, setStatus } = input;
-  // The converted bodies follow the text after a pause; an export started
-  // inside that pause converts the text as it stands, so it never leaves out
-  // the last words typed.
-  const exportConversion = () => convertDocument({ doc: input.doc, platformId, canvas: true, highlightThemeId: input.highlightThemeId });
+  // The converted bodies follow the text after a pause, and the canvas body
+  // and the blocks are made only in publish mode. An export whose body is not
+  // of the text as it stands (inside that pause; the palette's rows in any
+  // other mode) converts the text itself, so it never delivers older words.
+  const { doc } = input;
   const dispatcher = useExportDispatcher({
-    doc: input.doc,
+    doc,
     fileName: input.fileName,
-    html: input.writingHtmlSource === input.doc ? input.writingHtml : () => exportConversion().html,
-    canvasHtml: input.writingHtmlSource === input.doc ? input.canvasBodyHtml : () => exportConversion().canvasHtml ?? '',
-    blocks: input.blocks,
+    folder: input.documentFolder,
+    html: input.writingHtmlSource === doc ? input.writingHtml : () => convertedHtml(doc, platformId, input.highlightThemeId),
+    canvasHtml: input.canvasBodySource === doc ? input.canvasBodyHtml : () => canvasBodyOf(doc, platformId),
+    blocks: input.blocksCurrent ? input.blocks : () => parseBlocks(doc),
     adapter,
     highlightThemeId: input.highlightThemeId,
     setStatus,
     openLinkPage: overlays.openLinkPage,
-  });
+  }, input.exportServices);
   const isMarkdownDelivery = adapter.def.delivery === 'markdown';
   // Choosing a platform is also a copy, in the chosen platform's format.
   const pick = (source: ExportSource) => (id: string) => {
@@ -112,6 +123,7 @@ export function useDelivery(input: DeliveryInput): Delivery {
         <LinkPanel
           title={overlays.linkPayload.title}
           html={overlays.linkPayload.html}
+          note={overlays.linkPayload.note}
           onClose={() => overlays.setLinkOpen(false)}
           onInsert={input.insertImage}
           onPlaceQrOnCanvas={input.placeImageOnCanvas}

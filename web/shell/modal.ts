@@ -97,6 +97,8 @@ export function useOutsideClick(handler: () => void, options: OutsideClickOption
 export interface LinkPayload {
   title: string;
   html: string;
+  /** What the page could not carry (pictures that could not be read), said in the panel. */
+  note?: string;
 }
 
 type Flag = Dispatch<SetStateAction<boolean>>;

@@ -187,6 +187,23 @@ export function rewriteLocalImages(html: string, resolve: (path: string) => stri
   });
 }
 
+/** The double-quoted sources of the HTML's img tags, as written (entities and escapes included), in order. */
+export function imageSources(html: string): string[] {
+  const found: string[] = [];
+  mapImageSources(html, (value) => {
+    found.push(value);
+    return null;
+  });
+  return found;
+}
+
+/** How many of the HTML's pictures name a file on this machine (or beside the document): no platform can load them. */
+export function localPictureCount(html: string): number {
+  let count = 0;
+  for (const value of imageSources(html)) if (isLocalImageAddress(attributeText(value))) count += 1;
+  return count;
+}
+
 /** The asset-protocol address the host serves a local file under, `base` being the address of the empty path. */
 export function assetAddress(base: string, path: string): string {
   return base + encodeURIComponent(path);

@@ -10,6 +10,14 @@ import { fixPreviewLinks } from './previewLinks';
 // local images still show.
 const allowedUri = /^(?:(?:(?:f|ht)tps?|mailto|tel|callto|sms|cid|xmpp|matrix|asset):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i;
 
+// A fresh record each time: the library keeps what it is handed.
+const previewRules = () => ({
+  ALLOWED_URI_REGEXP: allowedUri,
+  // A style element at the very start (the highlight rules) stays in the body.
+  FORCE_BODY: true,
+  FORBID_TAGS: ['meta', 'base', 'link'],
+});
+
 let purifier: Purifier | null = null;
 let inert: Document | null = null;
 let piecesInInert = 0;
@@ -37,16 +45,27 @@ function inertDocument(): Document {
 function instance(): Purifier {
   if (purifier === null) {
     purifier = DOMPurify(window);
-    purifier.setConfig({
-      ALLOWED_URI_REGEXP: allowedUri,
-      // A style element at the very start (the highlight rules) stays in the body.
-      FORCE_BODY: true,
-      FORBID_TAGS: ['meta', 'base', 'link'],
-      // The piece is sanitised where it was parsed (see below).
-      IN_PLACE: true,
-    });
+    // The piece is sanitised where it was parsed (see below).
+    purifier.setConfig({ ...previewRules(), IN_PLACE: true });
   }
   return purifier;
+}
+
+let textPurifier: Purifier | null = null;
+
+/**
+ * A whole body made inert by the preview's own rules, as text: what the
+ * HTML page export saves, so the page opened in a browser runs nothing the
+ * preview would not. A leading style element (the highlight rules) stays.
+ */
+export function sanitizedPreviewHtml(html: string): string {
+  if (html === '') return '';
+  if (textPurifier === null) textPurifier = DOMPurify(window);
+  try {
+    return textPurifier.sanitize(html, previewRules()) as string;
+  } catch {
+    return '';
+  }
 }
 
 /**

@@ -1,6 +1,8 @@
-// The clipboard: plain text both ways, and the HTML flavour a browser or a
-// word processor puts beside the text when the page reads it (the import
-// dialog keeps headings, lists and tables that way). Images are not served.
+// The clipboard: plain text both ways, and the HTML flavour both ways. Read:
+// the flavour a browser or a word processor puts beside the text (the import
+// dialog keeps headings, lists and tables that way). Written: the page's HTML
+// as "text/html" with a text beside it, so a rich-text editor pastes the
+// article while a source editor pastes the text. Images are not served.
 #include <gtk/gtk.h>
 
 #include "../fw.hpp"
@@ -8,6 +10,40 @@
 namespace fw {
 
 namespace {
+
+// What the clipboard offers while we own it; freed when another owner takes it.
+struct HtmlOffer {
+  std::string html;
+  std::string text;
+};
+
+constexpr guint kHtmlTarget = 1;
+constexpr guint kTextTarget = 2;
+
+void offer_html(GtkClipboard* cb, const std::string& html, const std::string& text) {
+  GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+  gtk_target_list_add(list, gdk_atom_intern_static_string("text/html"), 0, kHtmlTarget);
+  gtk_target_list_add_text_targets(list, kTextTarget);
+  gint count = 0;
+  GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+  gtk_target_list_unref(list);
+  auto* offer = new HtmlOffer{html, text};
+  const gboolean owned = gtk_clipboard_set_with_data(
+      cb, targets, static_cast<guint>(count),
+      +[](GtkClipboard*, GtkSelectionData* data, guint info, gpointer user) {
+        const auto* o = static_cast<const HtmlOffer*>(user);
+        if (info == kHtmlTarget)
+          gtk_selection_data_set(data, gdk_atom_intern_static_string("text/html"), 8,
+                                 reinterpret_cast<const guchar*>(o->html.data()), static_cast<gint>(o->html.size()));
+        else
+          gtk_selection_data_set_text(data, o->text.data(), static_cast<gint>(o->text.size()));
+      },
+      +[](GtkClipboard*, gpointer user) { delete static_cast<HtmlOffer*>(user); }, offer);
+  if (!owned) delete offer;
+  // A clipboard manager, if one runs, keeps both flavours after we quit.
+  gtk_clipboard_set_can_store(cb, targets, count);
+  gtk_target_table_free(targets, count);
+}
 
 class ClipboardService final : public Plugin {
  public:
@@ -20,6 +56,15 @@ class ClipboardService final : public Plugin {
       gtk_clipboard_set_text(cb, text->data(), static_cast<gint>(text->size()));
       // Hands the text to a clipboard manager, if one runs, so it outlives us.
       gtk_clipboard_set_can_store(cb, nullptr, 0);
+      inv.responder.resolve(nullptr);
+      return true;
+    }
+    if (command == "write_html") {
+      auto html = arg_string(inv, "html");
+      if (!html) return inv.responder.reject(html.error()), true;
+      auto text = arg_string(inv, "text");
+      if (!text) return inv.responder.reject(text.error()), true;
+      offer_html(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), *html, *text);
       inv.responder.resolve(nullptr);
       return true;
     }

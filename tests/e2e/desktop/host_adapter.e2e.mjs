@@ -84,7 +84,7 @@ export const tests = [
         assert(scale.ok && scale.value >= 1, `scale factor ${JSON.stringify(scale)}`);
         for (const cmd of [
           'plugin:clipboard-manager|read_image',
-          'plugin:clipboard-manager|write_html',
+          'plugin:clipboard-manager|write_image',
           'plugin:clipboard-manager|clear',
           'plugin:window|minimize',
           'plugin:window|close',
@@ -92,6 +92,12 @@ export const tests = [
         ]) {
           assertEqual(await hostInvoke(app, cmd, {}), { ok: false, failure: `Command ${cmd} not allowed by ACL` }, cmd);
         }
+        // The HTML copies' flavour is granted: admitted, it checks its arguments.
+        assertEqual(
+          await hostInvoke(app, 'plugin:clipboard-manager|write_html', { html: 7, text: '' }),
+          { ok: false, failure: 'invalid args `html` for command `plugin:clipboard-manager|write_html`: invalid type: integer `7`, expected a string' },
+          'write_html admitted',
+        );
         assertEqual(
           await hostInvoke(app, 'plugin:opener|open_url', { url: 'file:///etc/passwd' }),
           { ok: false, failure: 'Not allowed to open url file:///etc/passwd' },

@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { renderMarkdown } from '../../convert';
+import { renderMarkdown, withHighlightCss } from '../../convert';
 import { countImgTags, dataUrlToBytes, pngFileName } from './bytes';
 import { printFrameLingerMs, printHtml, printLoadWaitMs, printPage, printSandbox } from './print';
 import {
   buildSvg,
+  drawsNothing,
   fallbackScales,
   measureHtmlHeight,
   measureLoadLimitMs,
@@ -139,8 +140,21 @@ describe('rasterizer options and SVG', () => {
     expect(buildSvg('<p>a</p>', 10, { width: 100, padding: 0 }).svg).toContain('viewBox="0 0 100 10"');
   });
 
-  it.each([['   \n\t'], ['<script>alert(1)</script>'], ['']])('refuses an empty body (%j)', async (html) => {
+  it.each([
+    ['   \n\t'],
+    ['<script>alert(1)</script>'],
+    [''],
+    // An empty document's body: the theme's rules and nothing to draw.
+    [withHighlightCss('', 'one-dark')],
+    [withHighlightCss('\n', 'velmora-light') + '<style>p{}</style>\n'],
+  ])('refuses an empty body (%j)', async (html) => {
     await expect(rasterizeHtml(html)).rejects.toThrow(rasterizeMessages.empty);
+  });
+
+  it('a style element with something after it is not empty', () => {
+    expect(drawsNothing(sanitizeHtml(withHighlightCss('<p>字</p>', 'one-dark')))).toBe(false);
+    expect(drawsNothing(sanitizeHtml(withHighlightCss('<hr>', 'one-dark')))).toBe(false);
+    expect(drawsNothing(sanitizeHtml(withHighlightCss('', 'one-dark')))).toBe(true);
   });
 });
 

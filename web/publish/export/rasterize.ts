@@ -246,11 +246,34 @@ function paint<T>(image: HTMLImageElement, scale: number, background: string, en
   }
 }
 
+// Style elements draw nothing: a body that is only the theme's rules is empty.
+// The sanitiser's XHTML writes tag names in lower case and closes every
+// element; one scan from each "<style" to its end, no pattern that retries.
+function withoutStyleElements(xhtml: string): string {
+  const open = /<style[\s>/]/g;
+  let out = '';
+  let kept = 0;
+  for (let m = open.exec(xhtml); m !== null; m = open.exec(xhtml)) {
+    const tagEnd = xhtml.indexOf('>', m.index);
+    const close = xhtml.indexOf('</style>', m.index);
+    const end = tagEnd > 0 && xhtml[tagEnd - 1] === '/' ? tagEnd + 1 : close === -1 ? xhtml.length : close + '</style>'.length;
+    out += xhtml.slice(kept, m.index);
+    kept = end;
+    open.lastIndex = end;
+  }
+  return out + xhtml.slice(kept);
+}
+
+/** Nothing left to draw: only white space once the style elements are gone. */
+export function drawsNothing(xhtml: string): boolean {
+  return withoutStyleElements(xhtml).trim() === '';
+}
+
 async function rasterizeWith<T>(html: string, options: RasterizeOptions, encode: Encode<T>): Promise<T> {
   const settings = normalizeRasterizeOptions(options);
   const lifted = liftDataImages(html);
   const light = sanitizeHtml(lifted.html);
-  if (light.trim() === '') throw new Error(rasterizeMessages.empty);
+  if (drawsNothing(light)) throw new Error(rasterizeMessages.empty);
   const height = await measureHtmlHeight(light, settings.width, settings.padding, lifted);
   const svg = svgForeignObject(restoreDataImages(light, lifted), settings.width, height, settings.padding, settings.background);
   const image = await loadImageElement(svgDataUrl(svg)).catch(() => {

@@ -1,6 +1,8 @@
 // Delivers the whole document: an HTML page, a long PNG, a PDF through the
 // print dialog, or the page handed to the share-link panel. Every outcome is
-// told on the status line; nothing is returned to the caller.
+// told on the status line; nothing is returned to the caller. Each carries the
+// document's local pictures inside it (read into data URLs) and says which it
+// could not read; the page is made inert first, as the preview is.
 import { serializeBlocks, type Block } from '../../blocks';
 import { htmlPage, withHighlightCss, type PlatformAdapter } from '../../convert';
 import { confirmDialog } from '../../host/dialogs';
@@ -9,19 +11,28 @@ import { htmlFileName } from '../../shell/recentFiles';
 import { recordError } from '../../services/diagnostics/errorLog';
 import { failureMessage } from '../../shell/status';
 import { documentTitle } from '../../writing/documentTitle';
+import { readLocalImageAsDataUrl } from '../../writing/displayHelpers';
+import { sanitizedPreviewHtml } from '../../writing/previewSanitize';
 import type { ExportKind, ExportSource } from '../rail/exportKinds';
 import { countImgTags, pngBytes, pngFileName } from './bytes';
+import { liftDataImages, restoreDataImages } from './liftedImages';
+import { inlineLocalPictures, pictureNames, unreadableNote, type InlinedPictures, type PictureReader } from './localPictures';
 import { printHtml, printPage } from './print';
 import { rasterizeHtmlToPixels, type RasterizeOptions } from './rasterize';
 
 export interface LinkPagePayload {
   title: string;
   html: string;
+  /** Said in the panel when pictures could not be carried; absent when every one is in the page. */
+  note?: string;
 }
 
 export interface ExportDispatcherInput {
+  /** The live document text. */
   doc: string;
   fileName: string;
+  /** The document's folder: relative picture addresses are read against it; null without one. */
+  folder?: string | null;
   /**
    * The writing body: the target's conversion of the text. A function is
    * asked only when an export runs, so a conversion of text newer than the
@@ -30,7 +41,8 @@ export interface ExportDispatcherInput {
   html: string | (() => string);
   /** The canvas body: the blocks rendered and filtered, without inline styles. */
   canvasHtml: string | (() => string);
-  blocks: Block[];
+  /** The blocks of the live text (a function: parsed only when an export of the canvas source asks). */
+  blocks: Block[] | (() => Block[]);
   adapter: PlatformAdapter;
   highlightThemeId: string;
   setStatus: (text: string | null) => void;
@@ -44,6 +56,8 @@ export interface ExportServices {
   print: (page: string) => Promise<void>;
   /** A PNG as a data URL, or the pixels it is to be made of. */
   rasterize: (html: string, options: RasterizeOptions) => Promise<string | RgbaPixels>;
+  /** A local picture as a data URL; null when it cannot be read. */
+  readPicture?: PictureReader;
 }
 
 const defaultServices: ExportServices = {
@@ -51,6 +65,7 @@ const defaultServices: ExportServices = {
   confirm: confirmDialog,
   print: printHtml,
   rasterize: rasterizeHtmlToPixels,
+  readPicture: (path) => readLocalImageAsDataUrl(path),
 };
 
 export interface ExportDispatcher {
@@ -62,10 +77,20 @@ export interface ExportDispatcher {
   handleExport: (kind: ExportKind | string, source: ExportSource) => Promise<void>;
 }
 
-export const pdfStartedMessage = '已调起打印（另存为 PDF 请在对话框里选「Microsoft Print to PDF」）';
+export const pdfStartedMessage = '已调起打印（另存为 PDF 请在对话框里选「打印到文件」）';
+export const readingPicturesMessage = '正在读取图片…';
 
-export function pngConfirmMessage(count: number): string {
-  return `正文里有 ${count} 张图。导出的图片由浏览器光栅化生成，**外链图片地址不会被打进去**，图会缺失。要继续吗？`;
+/**
+ * The question before a long image that will miss pictures: web pictures
+ * (an SVG image loads nothing from outside) and local ones that could not be
+ * read. Local pictures that were read go into the image and are said so.
+ */
+export function pngConfirmMessage(count: number, pictures: Pick<InlinedPictures, 'inlined' | 'unreadable' | 'remote'>): string {
+  const parts: string[] = [];
+  if (pictures.inlined > 0) parts.push(`${pictures.inlined} 张本地图片会打进长图`);
+  if (pictures.remote > 0) parts.push(`${pictures.remote} 张网络图片不会被打进去（长图由浏览器光栅化生成，取不到网络图片）`);
+  if (pictures.unreadable.length > 0) parts.push(`本地图片 ${pictureNames(pictures.unreadable)} 读不到`);
+  return `正文里有 ${count} 张图：${parts.join('；')}。导出的长图会缺图，要继续吗？`;
 }
 
 /** Only ".md" comes off for the title's fallback, as for the HTML name. */
@@ -76,18 +101,36 @@ export function exportTitle(markdown: string, fileName: string): string {
 export function exportDispatcher(input: ExportDispatcherInput, services: ExportServices = defaultServices): ExportDispatcher {
   const { setStatus } = input;
 
-  const sourceMarkdown = (source: ExportSource) => (source === 'canvas' ? serializeBlocks(input.blocks) : input.doc);
+  const blocks = () => (typeof input.blocks === 'function' ? input.blocks() : input.blocks);
+  const sourceMarkdown = (source: ExportSource) => (source === 'canvas' ? serializeBlocks(blocks()) : input.doc);
   const titleOf = (source: ExportSource) => exportTitle(sourceMarkdown(source), input.fileName);
   const exportBodyHtml = (source: ExportSource) => {
     const body = source === 'canvas' ? input.canvasHtml : input.html;
     return withHighlightCss(typeof body === 'function' ? body() : body, input.highlightThemeId);
   };
+  const readPicture = services.readPicture ?? defaultServices.readPicture!;
+  // The body with its local pictures inside; the status says so while they
+  // are read (`told`: a message the caller clears when it has none of its own).
+  const carried = async (body: string): Promise<InlinedPictures & { told: boolean }> => {
+    let told = false;
+    const pictures = await inlineLocalPictures(body, input.folder ?? null, (path) => {
+      if (!told) setStatus(readingPicturesMessage);
+      told = true;
+      return readPicture(path);
+    });
+    return { ...pictures, told };
+  };
 
   const exportPage = async (source: ExportSource) => {
-    const page = htmlPage(titleOf(source), exportBodyHtml(source));
+    const title = titleOf(source);
+    const pictures = await carried(exportBodyHtml(source));
+    // The pictures' data stand aside while the sanitiser parses the page.
+    const lifted = liftDataImages(pictures.html);
+    const page = htmlPage(title, restoreDataImages(sanitizedPreviewHtml(lifted.html), lifted));
     try {
       const path = await services.host.saveHtmlAs(htmlFileName(input.fileName), page);
-      if (path) setStatus('已导出 ' + path);
+      if (path) setStatus('已导出 ' + path + unreadableNote(pictures.unreadable));
+      else if (pictures.told) setStatus(null);
     } catch (thrown) {
       // Told where the user looks, and kept in the ledger as before.
       setStatus('导出 HTML 失败：' + failureMessage(thrown));
@@ -99,8 +142,9 @@ export function exportDispatcher(input: ExportDispatcherInput, services: ExportS
 
   const handleExportPdf = async (source: ExportSource) => {
     try {
-      await services.print(printPage(titleOf(source), exportBodyHtml(source)));
-      setStatus(pdfStartedMessage);
+      const pictures = await carried(exportBodyHtml(source));
+      await services.print(printPage(titleOf(source), pictures.html));
+      setStatus(pdfStartedMessage + unreadableNote(pictures.unreadable));
     } catch (thrown) {
       setStatus('导出 PDF 失败：' + failureMessage(thrown));
     }
@@ -109,15 +153,31 @@ export function exportDispatcher(input: ExportDispatcherInput, services: ExportS
   const handleExportPng = async (source: ExportSource) => {
     const body = exportBodyHtml(source);
     const count = countImgTags(body);
-    if (count > 0 && !(await services.confirm(pngConfirmMessage(count)))) return;
+    const pictures = await carried(body);
+    const missing = pictures.remote > 0 || pictures.unreadable.length > 0;
+    if (count > 0 && missing && !(await services.confirm(pngConfirmMessage(count, pictures)))) {
+      if (pictures.told) setStatus(null);
+      return;
+    }
     setStatus('正在生成图片…');
     try {
-      const image = await services.rasterize(body, { width: input.adapter.def.maxContentWidth });
+      const image = await services.rasterize(pictures.html, { width: input.adapter.def.maxContentWidth });
       const path = await services.host.savePngAs(pngFileName(input.fileName), pngBytes(image));
       setStatus(path ? '已导出 ' + path : '已取消导出');
     } catch (thrown) {
       setStatus('导出图片失败：' + failureMessage(thrown));
     }
+  };
+
+  // The panel uploads what it is handed: the pictures go inside the page, and
+  // those that could not be read are named there (the share page never
+  // carries a path of this machine).
+  const openLink = async (source: ExportSource) => {
+    const title = titleOf(source);
+    const pictures = await carried(exportBodyHtml(source));
+    const note = pictures.unreadable.length > 0 ? `${pictures.unreadable.length} 张本地图片读不到，分享页里不会有：${pictureNames(pictures.unreadable)}` : undefined;
+    if (pictures.told) setStatus(null);
+    input.openLinkPage({ title, html: htmlPage(title, pictures.html), ...(note ? { note } : {}) });
   };
 
   const handleExport = async (kind: ExportKind | string, source: ExportSource) => {
@@ -127,8 +187,7 @@ export function exportDispatcher(input: ExportDispatcherInput, services: ExportS
       case 'pdf':
         return handleExportPdf(source);
       case 'link':
-        input.openLinkPage({ title: titleOf(source), html: htmlPage(titleOf(source), exportBodyHtml(source)) });
-        return;
+        return openLink(source);
       default:
         return handleExportPng(source);
     }
@@ -138,6 +197,6 @@ export function exportDispatcher(input: ExportDispatcherInput, services: ExportS
 }
 
 /** Rebuilt on every render, so every operation sees the latest inputs. */
-export function useExportDispatcher(input: ExportDispatcherInput): ExportDispatcher {
-  return exportDispatcher(input);
+export function useExportDispatcher(input: ExportDispatcherInput, services?: ExportServices): ExportDispatcher {
+  return exportDispatcher(input, services);
 }

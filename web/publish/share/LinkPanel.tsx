@@ -19,6 +19,8 @@ import {
 export interface LinkPanelProps {
   title: string;
   html: string;
+  /** Said under the create row: what the page could not carry. */
+  note?: string;
   onClose: () => void;
   onInsert: (path: string) => void;
   onPlaceQrOnCanvas?: (path: string) => void;
@@ -32,7 +34,7 @@ const field =
   'mt-1 block w-full rounded-md border border-border bg-surface px-2.5 py-1.5 text-sm text-ink outline-none focus:border-accent';
 const button = 'rounded-md border border-border px-3 py-1.5 text-xs hover:bg-surface-muted disabled:opacity-50';
 
-export function LinkPanel({ title, html, onClose, onInsert, onPlaceQrOnCanvas }: LinkPanelProps) {
+export function LinkPanel({ title, html, note, onClose, onInsert, onPlaceQrOnCanvas }: LinkPanelProps) {
   useModalLayer(true, onClose);
   const [config, setConfig] = useState<LinkServiceConfig | null>(null);
   // The address as typed; blank means the default service.
@@ -174,6 +176,11 @@ export function LinkPanel({ title, html, onClose, onInsert, onPlaceQrOnCanvas }:
             {busy ? '上传中…' : '生成链接'}
           </button>
         </div>
+        {note && (
+          <p className="mt-2 text-xs text-amber-700" data-testid="link-note">
+            {note}
+          </p>
+        )}
         {error !== '' && (
           <p className="mt-2 text-xs text-amber-700" data-testid="link-error">
             {error}

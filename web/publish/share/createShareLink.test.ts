@@ -161,4 +161,31 @@ describe('createShareLink against a real service', () => {
     expect(sent).toContain('style="color:blue"');
     for (const gone of ['script', 'onclick', 'javascript:', 'http-equiv', 'steal']) expect(sent).not.toContain(gone);
   });
+
+  it.each([
+    ['a whole page', (body: string) => `<!doctype html>\n<html lang="zh-CN"><head><title>T</title></head><body>${body}</body></html>`],
+    ['a bare body', (body: string) => body],
+  ])('%s goes out without a path of this machine: local pictures left out whole, web and inline ones kept', async (_name, wrap) => {
+    const body = [
+      '<p>正文</p>',
+      '<p><img src="/home/writer/证件/%E8%BA%AB%E4%BB%BD%E8%AF%81.png" alt="身份证"></p>',
+      '<img src="pics/cover.png" alt="封面">',
+      '<img src="file:///home/writer/a.png" alt="a">',
+      '<img src="asset://localhost/%2Fhome%2Fwriter%2Fb.png" alt="b">',
+      '<img src="C:\\Users\\writer\\c.png" alt="c">',
+      '<img src="https://cdn.test/web.png" alt="网图">',
+      '<img src="data:image/png;base64,AAAA" alt="内嵌">',
+      '<img src="https://cdn.test/w.png" srcset="/home/writer/2x.png 2x" alt="双">',
+      '<a href="/home/writer/合同.pdf">合同</a> <a href="https://x.test/">网</a> <a href="#top">顶</a>',
+    ].join('');
+    await createShareLink({ serviceUrl: `${base}/ok`, adminKey: key }, { title: 'T', html: wrap(body) });
+    const sent: string = JSON.parse(seen[0].body).html;
+    for (const gone of ['/home/writer', 'writer', '身份证', 'cover', 'file:', 'asset:', '封面', '合同.pdf', '2x.png']) expect(sent).not.toContain(gone);
+    expect(sent).toContain('<img src="https://cdn.test/web.png" alt="网图">');
+    expect(sent).toContain('<img src="data:image/png;base64,AAAA" alt="内嵌">');
+    expect(sent).toContain('<img src="https://cdn.test/w.png" alt="双">');
+    expect(sent).toContain('<a>合同</a>');
+    expect(sent).toContain('<a href="https://x.test/">网</a>');
+    expect(sent).toContain('<a href="#top">顶</a>');
+  });
 });

@@ -47,8 +47,12 @@ TEST(Admission, Rule) {
       {"plugin:clipboard-manager|read_text", &local, "main", std::nullopt},
       {"plugin:clipboard-manager|read_image", &local, "main",
        "Command plugin:clipboard-manager|read_image not allowed by ACL"},
-      {"plugin:clipboard-manager|write_html", &local, "main",
+      // The HTML flavour beside the text: a rich-text editor pastes the article.
+      {"plugin:clipboard-manager|write_html", &local, "main", std::nullopt},
+      {"plugin:clipboard-manager|write_html", &remote, "main",
        "Command plugin:clipboard-manager|write_html not allowed by ACL"},
+      {"plugin:clipboard-manager|write_image", &local, "main",
+       "Command plugin:clipboard-manager|write_image not allowed by ACL"},
       {"plugin:window|set_title", &local, "main", std::nullopt},
       {"plugin:window|start_dragging", &local, "main", std::nullopt},
       {"plugin:window|maximize", &local, "main", "Command plugin:window|maximize not allowed by ACL"},

@@ -32,6 +32,7 @@ export {
 } from './text';
 export { blockSignature, unchangedSource } from './sources';
 export { parseBlocks, splitColumns, startsBlock } from './parse';
+export { destinationText, pictureAddress, pictureAltText, pictureDestination, pictureMarkdown } from './pictureAddress';
 export { fenceBreakingLine, serializeBlock, serializeBlocks } from './serialize';
 export {
   blockIndex,

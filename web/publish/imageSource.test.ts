@@ -1,6 +1,6 @@
 // Which picture addresses go through the host's asset address and which stand.
 import { describe, expect, it } from 'vitest';
-import { displayImageSrc } from './imageSource';
+import { blockPictureSrc, displayImageSrc } from './imageSource';
 
 const resolve = (path: string) => `asset://localhost/${encodeURIComponent(path)}`;
 
@@ -21,5 +21,22 @@ describe('displayImageSrc', () => {
     ['images/a.png', 'images/a.png'],
   ])('%s', (src, shown) => {
     expect(displayImageSrc(src, resolve)).toBe(shown);
+  });
+});
+
+// An image block's address as the document writes it, shown as the preview
+// shows it: relative addresses beside the document.
+describe('blockPictureSrc', () => {
+  it.each([
+    ['pics/a.png', '/docs', resolve('/docs/pics/a.png')],
+    ['<pics/封面 1.png>', '/docs', resolve('/docs/pics/封面 1.png')],
+    ['../up/a%20b.png', '/docs/sub', resolve('/docs/up/a b.png')],
+    ['</home/u/a (1%29 \\<x\\>.png>', '/docs', resolve('/home/u/a (1) <x>.png')],
+    ['C:\\pics\\a.png', null, resolve('C:\\pics\\a.png')],
+    ['pics/a.png', null, 'pics/a.png'],
+    ['https://img.test/a%20b.png', '/docs', 'https://img.test/a%20b.png'],
+    ['data:image/png;base64,AAAA', '/docs', 'data:image/png;base64,AAAA'],
+  ])('%s in %s', (src, folder, shown) => {
+    expect(blockPictureSrc(src, folder, resolve)).toBe(shown);
   });
 });

@@ -10,6 +10,7 @@ import '../host/automation';
 import '../publish/automation';
 import '../publish/canvasExport/automation';
 import { useProductDetailLoader } from '../publish/detail';
+import { PictureFolder } from '../publish/imageSource';
 import { AboutDialog, exportDiagnosticsFile } from './AboutDialog';
 import { useAboutAccount } from '../services/account/account';
 import { AppFrame } from './AppFrame';
@@ -492,7 +493,14 @@ export function App() {
         splitRatio: state.splitRatio,
         onSplitDrag,
       }}
-      publish={{ canvas, panels: canvasPanels, rail, board: publishCanvas.board, inspector: publishCanvas.inspector }}
+      publish={{
+        canvas,
+        panels: canvasPanels,
+        rail,
+        // The block editor reads relative picture addresses against the document's folder.
+        board: <PictureFolder.Provider value={derived.documentFolder}>{publishCanvas.board}</PictureFolder.Provider>,
+        inspector: publishCanvas.inspector,
+      }}
       extras={
         <>
           <RenderFaultProbe />

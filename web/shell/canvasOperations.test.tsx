@@ -187,22 +187,23 @@ describe('choosing a picture', () => {
 
   it.each([
     // In a plain browser the dialog answers a data URL; it is stored as it is.
-    ['a local file', true, '/pics/new.png'],
-    ['a data URL in a browser', false, 'data:image/png;base64,iVBORw0KGgo='],
-  ])('the selected block takes %s, its caption and the rest of the text unchanged', async (_, isDesktop, path) => {
+    ['a local file', true, '/pics/new.png', '/pics/new.png'],
+    ['a data URL in a browser', false, 'data:image/png;base64,iVBORw0KGgo=', 'data:image/png;base64,iVBORw0KGgo='],
+    // Written as every picture address is, so it renders and stays an image block.
+    ['a file with a space and brackets', true, '/pics/a (1) [x].png', '</pics/a (1%29 [x].png>'],
+  ])('the selected block takes %s, its caption and the rest of the text unchanged', async (_, isDesktop, path, written) => {
     const id = parseBlocks(doc).find((b) => b.type === 'image')!.id;
     const m = await mount(workspace(), { isDesktop, pick: () => Promise.resolve(path), doc, selected: id });
     await act(() => m.ops().handlePickImageForBlock());
-    expect(m.doc()).toBe(`# 标题\n\n![图注](${path})\n\n正文\n`);
+    expect(m.doc()).toBe(`# 标题\n\n![图注](${written})\n\n正文\n`);
     expect(m.status).toHaveBeenLastCalledWith('已换图（图注没动，要改就选中这块点「替换」）');
   });
 
   it.each([
     ['no block selected', null, () => Promise.resolve('/a.png'), '先点一下要换图的那块'],
     ['the block went while the dialog was open', 'image-9', () => Promise.resolve('/a.png'), '先点一下要换图的那块'],
-    // Either would end the image line early and break the text.
-    ['a ")" in the path', 'image-1', () => Promise.resolve('/a(1).png'), '这张图的路径里有右括号或换行，放不进图片区块：换个文件名再试'],
-    ['a line break in the path', 'image-1', () => Promise.resolve('/a\nb.png'), '这张图的路径里有右括号或换行，放不进图片区块：换个文件名再试'],
+    // No image line can hold it.
+    ['a line break in the path', 'image-1', () => Promise.resolve('/a\nb.png'), '这张图的路径里有换行，放不进图片区块：换个文件名再试'],
   ])('%s: the text stays', async (_, selected, pick, text) => {
     const m = await mount(workspace(), { pick, doc, selected });
     await act(() => m.ops().handlePickImageForBlock());

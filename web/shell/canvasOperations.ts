@@ -16,10 +16,10 @@ import {
 } from '../ai';
 import { canvasImagesDesktopOnly } from '../canvas/board/boardActions';
 import { placementPoint, windowInnerSize, type WindowSize } from '../canvas/commands';
-import { patchBlock, serializeBlocks, type Block } from '../blocks';
+import { patchBlock, pictureDestination, serializeBlocks, type Block } from '../blocks';
 import { bringToFront, placeImageModule, type CanvasModule, type Workspace } from '../canvas/model';
 import { hostAdapter, localPathOf } from '../host/hostAdapter';
-import { detailMessages, normalizeImageSrc } from '../publish/detail';
+import { detailMessages } from '../publish/detail';
 import { enhancedCopyModule, upscaleOutputPath } from '../publish/enhancedCopy';
 import type { PreviewRequest } from './canvasRequests';
 import type { ShellMode } from './shellMode';
@@ -219,8 +219,9 @@ export function useCanvasOperations(input: CanvasOperationsInput): CanvasOperati
     }
     const path = await chooseImage();
     if (!path) return;
-    // Such a path would end the image line early and break the document.
-    if (normalizeImageSrc(path) === '') {
+    // Written as every picture address is; only a line break cannot be.
+    const src = path.trim() !== '' ? pictureDestination(path) : null;
+    if (!src) {
       latest.current.setStatus(detailMessages.unusablePath);
       return;
     }
@@ -231,7 +232,7 @@ export function useCanvasOperations(input: CanvasOperationsInput): CanvasOperati
       latest.current.setStatus(pickBlockFirst);
       return;
     }
-    commitDoc(serializeBlocks(patchBlock(blocks, id, { src: path })));
+    commitDoc(serializeBlocks(patchBlock(blocks, id, { src })));
     latest.current.setStatus(blockImageReplaced);
   }, []);
 

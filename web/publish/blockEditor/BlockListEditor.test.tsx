@@ -7,6 +7,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { parseBlocks, serializeBlocks, type Block } from '../../blocks';
 import { defaultLlmConfig, llmFailure, type streamChat } from '../../ai';
 import { BlockListEditor } from './BlockListEditor';
+import { badImageAddressMessage, replaceBlockContent } from './replaceBlock';
 
 afterEach(cleanup);
 
@@ -274,7 +275,6 @@ describe('an applied rewrite', () => {
 describe('the replace panel', () => {
   it.each([
     ['a paragraph by spaces only', '一段\n', 'paragraph-1', '   ', '不能替换成空内容：空区块存盘时会整块消失。要删这块请用「删除」'],
-    ['an image address with a right parenthesis', '![图](a.png)\n', 'image-1', 'https://x.test/a).png', '这个地址带换行或右括号，会破坏图片行；换个地址试试'],
   ])('refuses %s and keeps the block', (_, source, id, input, error) => {
     const { state } = mount(source, { selected: id });
     fireEvent.click(more('替换'));
@@ -286,6 +286,25 @@ describe('the replace panel', () => {
     expect(state.doc).toBe(source);
     fireEvent.change(first, { target: { value: `${input}x` } });
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it.each([
+    ['a local path', '/home/u/my pics/a (1) <x>.png', '</home/u/my pics/a (1%29 \\<x\\>.png>'],
+    ['a web address', 'https://x.test/a).png', 'https://x.test/a%29.png'],
+  ])('writes %s with spaces and brackets so it renders and stays an image; reopened, the panel shows it as typed', (_, typed, written) => {
+    const { state } = mount('![图](a.png)\n', { selected: 'image-1' });
+    fireEvent.click(more('替换'));
+    const address = document.querySelector('[data-replace-panel] input') as HTMLInputElement;
+    fireEvent.change(address, { target: { value: typed } });
+    fireEvent.click(screen.getByText('应用替换'));
+    expect(state.doc).toBe(`![图](${written})\n`);
+    expect(parseBlocks(state.doc)[0]).toMatchObject({ type: 'image', src: written });
+    fireEvent.click(more('替换'));
+    expect((document.querySelector('[data-replace-panel] input') as HTMLInputElement).value).toBe(typed);
+  });
+
+  it('refuses an address with a line break', () => {
+    expect(replaceBlockContent({ ...parseBlocks('![图](a.png)\n')[0]! }, '/a\nb.png', '图')).toEqual({ ok: false, error: badImageAddressMessage });
   });
 
   it('replaces a paragraph by Markdown source, which is read back as what it says', () => {

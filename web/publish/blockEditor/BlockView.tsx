@@ -1,8 +1,8 @@
 // One block in the editor, drawn by its type, with the parts the writer edits
 // in place. Every change is reported as a patch of the block's fields.
-import { useState } from 'react';
-import { columnRatios, fenceBreakingLine, fenceMarker, normalizeRatio, type Block } from '../../blocks';
-import { displayImageSrc } from '../imageSource';
+import { useContext, useState } from 'react';
+import { columnRatios, fenceBreakingLine, fenceMarker, normalizeRatio, pictureAddress, pictureDestination, type Block } from '../../blocks';
+import { blockPictureSrc, PictureFolder } from '../imageSource';
 import { calloutToneStyle, calloutToneStyles } from './calloutTones';
 import { EditableText } from './EditableText';
 
@@ -78,6 +78,32 @@ function CodeBody({ block, onPatch }: Pick<BlockViewProps, 'block' | 'onPatch'>)
   );
 }
 
+// The address field shows the address as the writer reads it and writes
+// what is typed as every picture address is written.
+function ImageBody({ block, onPatch }: Pick<BlockViewProps, 'block' | 'onPatch'>) {
+  const folder = useContext(PictureFolder);
+  const src = block.src ?? '';
+  return (
+    <div className="space-y-2">
+      {src !== '' ? (
+        <img className="max-h-64 w-full object-contain" src={blockPictureSrc(src, folder)} alt={block.alt ?? ''} draggable={false} />
+      ) : (
+        <div className="flex h-24 items-center justify-center rounded border border-dashed border-border text-xs text-ink-muted">还没有图片地址</div>
+      )}
+      <div className="flex gap-2">
+        <input className={`${inputClass} flex-1`} placeholder="图注" value={block.alt ?? ''} onChange={(e) => onPatch({ alt: e.target.value })} />
+        <input
+          className={`${inputClass} flex-1`}
+          placeholder="https://…（本机路径平台拉不到）"
+          value={pictureAddress(src)}
+          spellCheck={false}
+          onChange={(e) => onPatch({ src: pictureDestination(e.target.value) ?? src })}
+        />
+      </div>
+    </div>
+  );
+}
+
 function Body({ block, onPatch }: Pick<BlockViewProps, 'block' | 'onPatch'>) {
   const text = block.text ?? '';
   switch (block.type) {
@@ -116,22 +142,8 @@ function Body({ block, onPatch }: Pick<BlockViewProps, 'block' | 'onPatch'>) {
     }
     case 'code':
       return <CodeBody block={block} onPatch={onPatch} />;
-    case 'image': {
-      const src = block.src ?? '';
-      return (
-        <div className="space-y-2">
-          {src !== '' ? (
-            <img className="max-h-64 w-full object-contain" src={displayImageSrc(src)} alt={block.alt ?? ''} draggable={false} />
-          ) : (
-            <div className="flex h-24 items-center justify-center rounded border border-dashed border-border text-xs text-ink-muted">还没有图片地址</div>
-          )}
-          <div className="flex gap-2">
-            <input className={`${inputClass} flex-1`} placeholder="图注" value={block.alt ?? ''} onChange={(e) => onPatch({ alt: e.target.value })} />
-            <input className={`${inputClass} flex-1`} placeholder="https://…（本机路径平台拉不到）" value={src} spellCheck={false} onChange={(e) => onPatch({ src: e.target.value })} />
-          </div>
-        </div>
-      );
-    }
+    case 'image':
+      return <ImageBody block={block} onPatch={onPatch} />;
     case 'divider':
       return <hr className="my-3 border-border" />;
     case 'callout': {

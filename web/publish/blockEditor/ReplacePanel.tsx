@@ -1,7 +1,7 @@
 // The panel that replaces a block's whole content (an image's address and
 // caption). It opens under the floating bar with the focus in its first input.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { blockTypeLabels, type Block } from '../../blocks';
+import { blockTypeLabels, pictureAddress, type Block } from '../../blocks';
 import { replaceBlockContent } from './replaceBlock';
 
 export interface ReplacePanelProps {
@@ -18,7 +18,8 @@ const noFocus = (event: { preventDefault: () => void }) => event.preventDefault(
 
 export function ReplacePanel({ block, onApply, onClose, onPickImage }: ReplacePanelProps) {
   const image = block.type === 'image';
-  const [input, setInput] = useState(image ? (block.src ?? '') : '');
+  // The address as the writer reads it, not as the document writes it.
+  const [input, setInput] = useState(image ? pictureAddress(block.src ?? '') : '');
   const [caption, setCaption] = useState(block.alt ?? '');
   const [error, setError] = useState<string | null>(null);
   const first = useRef<HTMLInputElement | null>(null);

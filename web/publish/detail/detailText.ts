@@ -74,10 +74,35 @@ export function normalizeImageSrc(text: string): string {
 const anyWhiteSpace = /\s/g;
 const webScheme = /^https?:\/\//i;
 
+// No address needs them, and in a paragraph they would start markup.
+const markupInAddress = /[()<>[\]\\\x60]/;
+
 export function normalizeDetailLink(text: string): string {
   const t = text.replace(anyWhiteSpace, '');
-  if (t === '' || t.includes(')') || !webScheme.test(t)) return '';
+  if (t === '' || markupInAddress.test(t) || !webScheme.test(t)) return '';
   return t;
+}
+
+// The characters that start inline markup: backslash, backtick, emphasis and
+// strike marks, brackets (links, images) and the HTML "<" and "&".
+const inlineMarkup = /[\\\x60*_~[\]]/g;
+
+/**
+ * A model's text as the literal text of a heading or paragraph: every mark
+ * that would start inline markup is escaped ("<" and "&" as the entities the
+ * block editor shows as plain characters), so "![x](https://…)" shows as
+ * those characters, loads nothing, and "<img onerror>" is text.
+ */
+export function markdownText(text: string): string {
+  return text
+    .replace(/&/g, '&amp;')
+    .replace(/</g, '&lt;')
+    .replace(inlineMarkup, (c) => '\\' + c);
+}
+
+/** Alternative text of an image line: brackets would end it (or the block model's image line), so they become their full-width forms. */
+export function imageLineAlt(text: string): string {
+  return text.replace(/\[/g, '［').replace(/\]/g, '］');
 }
 
 export function textOrEmpty(value: unknown): string {

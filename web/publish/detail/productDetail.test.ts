@@ -1,9 +1,10 @@
+// @vitest-environment jsdom
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { parseBlocks } from '../../blocks';
+import { parseBlocks, pictureAddress } from '../../blocks';
+import { renderMarkdown } from '../../convert';
 import { detailLinkText, normalizeProductDetail, productDetailBlocks, productDetailHtml, productDetailMarkdown } from './productDetail';
 
-const ZW = '\u200b';
 const runs = Number(process.env.DETAIL_PROPERTY_RUNS ?? 500);
 
 const emptyDetail = {
@@ -56,18 +57,30 @@ describe('productDetailMarkdown', () => {
     ]);
   });
 
-  it('writes markup-only text as the placeholder, which reads back as the same block type', () => {
-    const text = productDetailMarkdown({ title: '<br>', description: '&nbsp;' });
-    const lines = text.split('\n');
-    expect(lines[2]).toBe('## ' + ZW);
-    expect(lines[6]).toBe(ZW);
-    expect(parseBlocks(text).map((b) => b.type)).toEqual(['image', 'heading', 'paragraph', 'paragraph', 'paragraph']);
-  });
-
-  it('a caption holding "]" is written unchanged and reads back as a paragraph', () => {
-    const text = productDetailMarkdown({ imageAlt: '图]注', imageSrc: '/a.png' });
-    expect(text.split('\n')[0]).toBe('![图]注](/a.png)');
-    expect(parseBlocks(text)[0].type).toBe('paragraph');
+  // What a model may answer, and what the writer must see: the text itself, nothing of it live.
+  it.each([
+    ['a caption with brackets', { title: '[新品] 白瓷杯', imageSrc: '/o/杯 1.png' }],
+    ['a picture hidden in the description', { description: '好看 ![x](https://evil.test/p.png) 真的' }],
+    ['a link in the title', { title: '[点我](https://evil.test)' }],
+    ['HTML in the description', { description: '<img src=x onerror="steal()"><script>steal()</script>' }],
+    ['marks and entities in the price', { price: '*5* &lt;b&gt; `9`' }],
+  ])('%s: the five blocks read back, every field shows as its text and renders no markup', (_name, raw) => {
+    const detail = normalizeProductDetail(raw);
+    const text = productDetailMarkdown(raw);
+    const blocks = parseBlocks(text);
+    expect(blocks.map((b) => b.type)).toEqual(['image', 'heading', 'paragraph', 'paragraph', 'paragraph']);
+    const holder = document.createElement('div');
+    holder.innerHTML = renderMarkdown(text);
+    // The image block's one picture; no script, no handler, and a bare address
+    // at most becomes a link reading as itself, nothing with hidden text.
+    expect(holder.querySelectorAll('img')).toHaveLength(1);
+    expect(holder.querySelectorAll('script, [onerror]')).toHaveLength(0);
+    for (const a of holder.querySelectorAll('a')) expect(a.textContent).toBe(a.getAttribute('href'));
+    expect(holder.querySelector('h2')!.textContent).toBe(detail.title);
+    const paragraphs = [...holder.querySelectorAll('p')].map((p) => p.textContent);
+    expect(paragraphs).toContain(detail.price);
+    expect(paragraphs).toContain(detail.description);
+    expect(holder.querySelector('img')!.getAttribute('alt')).toBe(detail.imageAlt.replace(/\[/g, '［').replace(/\]/g, '］'));
   });
 
   it('the link block names the link or the placeholder', () => {
@@ -131,14 +144,13 @@ describe('properties', () => {
     );
   });
 
-  it('the Markdown reads back as the five blocks when the caption holds no "]"', () => {
+  it('the Markdown reads back as the five blocks, the picture at its address', () => {
     fc.assert(
       fc.property(rawDetail, (raw) => {
         const detail = normalizeProductDetail(raw);
-        fc.pre(!detail.imageAlt.includes(']'));
         const blocks = parseBlocks(productDetailMarkdown(detail));
         expect(blocks.map((b) => b.type)).toEqual(['image', 'heading', 'paragraph', 'paragraph', 'paragraph']);
-        expect(blocks[0].src).toBe(detail.imageSrc);
+        expect(pictureAddress(blocks[0].src ?? '')).toBe(detail.imageSrc);
         expect(blocks[1].level).toBe(2);
       }),
       { numRuns: runs },

@@ -1,8 +1,8 @@
 // The product detail: one normalised record, its five blocks, its Markdown and
 // the page published behind its link.
-import { createBlock, serializeBlocks, type Block } from '../../blocks';
+import { createBlock, pictureDestination, serializeBlocks, type Block } from '../../blocks';
 import { escapeHtml } from '../../convert';
-import { normalizeDetailLink, normalizeDetailText, normalizeImageSrc, normalizePrice } from './detailText';
+import { imageLineAlt, markdownText, normalizeDetailLink, normalizeDetailText, normalizeImageSrc, normalizePrice } from './detailText';
 
 /** Fields in their stored order. */
 export interface ProductDetail {
@@ -56,14 +56,18 @@ function paragraph(text: string): Block {
   return { ...createBlock('paragraph'), text };
 }
 
-/** Image, level-2 title, price, description, link: fresh blocks without a source. */
+/**
+ * Image, level-2 title, price, description, link: fresh blocks without a
+ * source. The fields come from a model: each is written for the construct it
+ * lands in, so it shows as the text it is and nothing of it becomes markup.
+ */
 export function productDetailBlocks(raw: unknown): Block[] {
   const detail = normalizeProductDetail(raw);
   return [
-    { ...createBlock('image'), src: detail.imageSrc, alt: detail.imageAlt },
-    { ...createBlock('heading'), level: 2, text: detail.title },
-    paragraph(detail.price),
-    paragraph(detail.description),
+    { ...createBlock('image'), src: pictureDestination(detail.imageSrc) ?? '', alt: imageLineAlt(detail.imageAlt) },
+    { ...createBlock('heading'), level: 2, text: markdownText(detail.title) },
+    paragraph(markdownText(detail.price)),
+    paragraph(markdownText(detail.description)),
     paragraph(detailLinkText(detail.link)),
   ];
 }

@@ -140,6 +140,8 @@ describe('handleUseAsProductImage', () => {
     ['a blank caption becomes 商品图', '![ ]()\n\n正文', '/o/x.png', '![商品图](/o/x.png)\n\n正文', 'image-1'],
     ['the first of two empty images', '段落\n\n![一]()\n\n![二]()', '/o/x.png', '段落\n\n![一](/o/x.png)\n\n![二]()', 'image-2'],
     ['no empty image: appended', '![满](/a.png)\n\n段落', '/o/x.png', '![满](/a.png)\n\n段落\n\n![商品图](/o/x.png)', null],
+    // Written as every picture address is: it renders, and the block model reads it as the image.
+    ['a path with a space and brackets', '![]()', '/o/a (1) <x>.png', '![商品图](</o/a (1%29 \\<x\\>.png>)', 'image-1'],
   ])('%s', (_, doc, path, expected, selected) => {
     const { result } = mount(doc);
     act(() => result.current.loader.handleUseAsProductImage(path));
@@ -148,7 +150,7 @@ describe('handleUseAsProductImage', () => {
     expect(result.current.status).toBe(selected ? detailMessages.filled : detailMessages.appended);
   });
 
-  it.each([['/o/a (1).png'], ['/o/a\nb.png'], ['  ']])('a path the image line cannot hold (%j) writes nothing', (path) => {
+  it.each([['/o/a\nb.png'], ['  ']])('a path the image line cannot hold (%j) writes nothing', (path) => {
     const { result } = mount('![]()');
     act(() => result.current.setAiOpen(true));
     act(() => result.current.loader.handleUseAsProductImage(path));

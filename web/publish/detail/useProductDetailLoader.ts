@@ -6,7 +6,7 @@
 // prompt waits until it closes, and the panel then opens again for the
 // picture.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
-import { createBlock, parseBlocks, patchBlock, serializeBlocks, type Block } from '../../blocks';
+import { createBlock, parseBlocks, patchBlock, pictureDestination, serializeBlocks, type Block } from '../../blocks';
 import { storageGetJson, storageKeys, storageSetJson } from '../../host/storage';
 import type { ShellMode } from '../../shell/shellMode';
 import { addLocalVersion, type LocalVersion } from '../../writing/versions';
@@ -16,7 +16,6 @@ import {
   storedDetailHistory,
   type DetailHistoryEntry,
 } from './detailHistory';
-import { normalizeImageSrc } from './detailText';
 import { normalizeProductDetail, productDetailMarkdown, type ProductDetail } from './productDetail';
 import { firstEmptyImageBlock, productImagePrompt } from './productImage';
 
@@ -62,7 +61,7 @@ export const detailMessages = Object.freeze({
   imageWaiting: '\u3000商品图空着：AI 出图面板正开着，没改它的用途；关掉后会带着填好的提示词再打开',
   filled: '已填进商品图区块',
   appended: '没有空图位，已在末尾新增一张商品图',
-  unusablePath: '这张图的路径里有右括号或换行，放不进图片区块：换个文件名再试',
+  unusablePath: '这张图的路径里有换行，放不进图片区块：换个文件名再试',
 });
 
 export const productImageAlt = '商品图';
@@ -129,8 +128,9 @@ export function useProductDetailLoader(input: ProductDetailLoaderInput): Product
   const handleUseAsProductImage = useCallback(
     (path: string) => {
       const now = latest.current;
-      // Such a path would end the image line early and break the document.
-      if (typeof path !== 'string' || normalizeImageSrc(path) === '') {
+      // Written as every picture address is; only a line break cannot be.
+      const src = typeof path === 'string' && path.trim() !== '' ? pictureDestination(path) : null;
+      if (!src) {
         now.setStatus(detailMessages.unusablePath);
         return;
       }
@@ -139,13 +139,13 @@ export function useProductDetailLoader(input: ProductDetailLoaderInput): Product
       const blocks = parseBlocks(now.doc);
       const slot = firstEmptyImageBlock(blocks);
       if (slot) {
-        const patch: Partial<Block> = { src: path };
+        const patch: Partial<Block> = { src };
         if ((slot.alt ?? '').trim() === '') patch.alt = productImageAlt;
         commit(serializeBlocks(patchBlock(blocks, slot.id, patch)));
         now.setCanvasSelectedId(slot.id);
         now.setStatus(detailMessages.filled);
       } else {
-        const image: Block = { ...createBlock('image'), src: path, alt: productImageAlt };
+        const image: Block = { ...createBlock('image'), src, alt: productImageAlt };
         commit(serializeBlocks([...blocks, image]));
         now.setStatus(detailMessages.appended);
       }

@@ -40,7 +40,10 @@ beforeAll(async () => {
       seen.push({ method: req.method ?? '', url: req.url ?? '', headers: req.headers, rawHeaders: req.rawHeaders, body: raw.toString('utf8'), bodyBytes: raw.length });
       const answer = answers[req.url ?? '']?.(raw.toString('utf8')) ?? { status: 404, text: 'no' };
       if (answer === 'silent') return;
-      res.writeHead(answer.status, { 'Content-Type': answer.type ?? 'application/json' });
+      // One connection per request: a kept-alive one that the server's idle
+      // limit closes just as a slow test (a 2 MB page on a loaded machine)
+      // sends on it fails the send.
+      res.writeHead(answer.status, { 'Content-Type': answer.type ?? 'application/json', Connection: 'close' });
       res.end(answer.text ?? '');
     });
   });

@@ -43,6 +43,7 @@ export function sanitizeSharePage(html: string): string {
   try {
     if (!wholeDocument.test(html)) {
       const body = pageSanitizer.sanitize(html, { USE_PROFILES: { html: true }, FORCE_BODY: true, RETURN_DOM_FRAGMENT: true });
+      if (!body) return '';
       withoutLocalAddresses(body);
       const holder = document.createElement('div');
       holder.append(body);

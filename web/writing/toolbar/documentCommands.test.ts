@@ -6,6 +6,7 @@ import { UndoStacks } from '../../shell/undoHistory';
 import type { ThemeMode } from '../../shell/theme';
 import type { EditorElement, EditorHandle, EditorSlot } from '../editorHandle';
 import type { ViewMode } from '../editorPrefs';
+import { imagePathBreakText } from '../../shell/imageLink';
 import { documentCommands, imageAltText, type DocumentCommandsInput } from './documentCommands';
 
 function fakeShell(text: string, start = text.length, end = start, overrides: Partial<DocumentCommandsInput> = {}) {
@@ -195,5 +196,15 @@ describe('the image command', () => {
     cancelled.run('image');
     await Promise.resolve();
     expect(cancelled.shell.doc).toBe('ab');
+  });
+
+  it('writes a path with spaces and brackets as every picture address is written, and refuses one with a line break', async () => {
+    const picked = fakeShell('', 0, 0, { pickImage: async () => '/home/u/a (1) <x>.png' });
+    picked.run('image');
+    await vi.waitFor(() => expect(picked.shell.doc).toBe('![a (1) <x>](</home/u/a (1%29 \\<x\\>.png>)'));
+    const broken = fakeShell('ab', 1, 1, { pickImage: async () => '/home/u/a\nb.png' });
+    broken.run('image');
+    await vi.waitFor(() => expect(broken.shell.statuses).toEqual([imagePathBreakText]));
+    expect(broken.shell.doc).toBe('ab');
   });
 });

@@ -4,6 +4,8 @@
 // operations. An id whose target is not there (an input left out) gets no
 // action, and the toolbar shows it disabled.
 import type { Dispatch, SetStateAction } from 'react';
+import { pictureMarkdown } from '../../blocks';
+import { imagePathBreakText } from '../../shell/imageLink';
 import { nextThemeMode, type ThemeMode } from '../../shell/theme';
 import type { EditorSlot } from '../editorHandle';
 import type { ViewMode } from '../editorPrefs';
@@ -89,8 +91,9 @@ export function documentCommands(input: DocumentCommandsInput): DocumentCommands
       // A failing picker is not reported here: the rejection reaches the error ledger.
       void input.pickImage().then((picked) => {
         if (!picked) return;
-        const piece = `![${imageAltText(picked)}](<${picked}>)`;
-        applyEdit((t, s) => insertAtSelection(t, s, piece));
+        const piece = pictureMarkdown(imageAltText(picked), picked);
+        if (piece === null) input.setStatus(imagePathBreakText);
+        else applyEdit((t, s) => insertAtSelection(t, s, piece));
       }),
     codeBlock: edit(codeBlock),
     horizontalRule: edit(horizontalRule),

@@ -229,17 +229,31 @@ describe('desktop', () => {
     await expect(a.hostAdapter.writeFile('/ro/a.md', 'x')).rejects.toBe('保存失败：/ro/a.md：只读文件系统');
   });
 
-  it('saveImageToTemp: temporary folder (12), join, binary write; answers the full path', async () => {
-    const bridge = installFakeBridge({
-      'plugin:path|resolve_directory': '/tmp',
+  /** A host whose path service names the folder and joins with "/", and whose binary writes succeed. */
+  const pathBridge = (folder: string) =>
+    installFakeBridge({
+      'plugin:path|resolve_directory': folder,
       'plugin:path|join': (args: Args) => (args.paths as string[]).join('/'),
       write_binary_file_cmd: null,
     });
+
+  it('saveImageToTemp: temporary folder (12), join, binary write; answers the full path', async () => {
+    const bridge = pathBridge('/tmp');
     const a = await loadAdapter();
     expect(await a.hostAdapter.saveImageToTemp(new Uint8Array([71, 73, 70]), 'velmora-qr-1.gif')).toBe('/tmp/velmora-qr-1.gif');
     expect(bridge.argsOf('plugin:path|resolve_directory')[0]).toMatchObject({ directory: 12 });
     expect(bridge.argsOf('plugin:path|join')[0]).toEqual({ paths: ['/tmp', 'velmora-qr-1.gif'] });
     expect(bridge.argsOf('write_binary_file_cmd')[0]).toEqual({ path: '/tmp/velmora-qr-1.gif', $body: [71, 73, 70] });
+  });
+
+  it('saveLastingImage: the folder given, else the data folder (14); join, binary write; answers the full path', async () => {
+    const bridge = pathBridge('/data/com.korvelle');
+    const a = await loadAdapter();
+    expect(await a.hostAdapter.saveLastingImage(new Uint8Array([71]), 'q.gif', '/docs')).toBe('/docs/q.gif');
+    expect(bridge.argsOf('plugin:path|resolve_directory')).toEqual([]);
+    expect(await a.hostAdapter.saveLastingImage(new Uint8Array([71]), 'q.gif', null)).toBe('/data/com.korvelle/q.gif');
+    expect(bridge.argsOf('plugin:path|resolve_directory')[0]).toMatchObject({ directory: 14 });
+    expect(bridge.argsOf('write_binary_file_cmd').map((w) => w.path)).toEqual(['/docs/q.gif', '/data/com.korvelle/q.gif']);
   });
 
   it('revealInFolder: blank paths call nothing; failures read as false', async () => {
@@ -505,6 +519,7 @@ describe('plain browser', () => {
     expect(await a.hostAdapter.readPath('/a.md')).toBeNull();
     expect(await a.hostAdapter.pickDirectory()).toBeNull();
     expect(await a.hostAdapter.saveImageToTemp(new Uint8Array([1]), 'q.gif')).toBeNull();
+    expect(await a.hostAdapter.saveLastingImage(new Uint8Array([1]), 'q.gif', '/docs')).toBeNull();
     expect(await a.hostAdapter.revealInFolder('/a.md')).toBe(false);
     expect(await a.homeDir()).toBe('');
     expect(await a.readTextFileOrNull('/a.md')).toBeNull();

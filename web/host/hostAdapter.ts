@@ -5,7 +5,7 @@
 // this one; callers import from here.
 import { open } from '../../framework/js/dialog';
 import { installLinkClickHandler, revealItemInDir } from '../../framework/js/opener';
-import { join, tempDir } from '../../framework/js/path';
+import { appDataDir, join, tempDir } from '../../framework/js/path';
 import { isDesktopShell } from './bridge';
 import {
   asBlobPart,
@@ -107,6 +107,13 @@ export interface HostAdapter {
   savePngAs(defaultPath: string, image: PngImage): Promise<string | null>;
   saveImageAs(defaultPath: string, bytes: Bytes): Promise<string | null>;
   saveImageToTemp(bytes: Bytes, fileName: string): Promise<string | null>;
+  /**
+   * A picture the document will show from now on, written where it lasts:
+   * in the folder given (the document's), else in the program's data folder
+   * (the temporary folder is emptied at a restart). Its full path; null
+   * without a desktop host.
+   */
+  saveLastingImage(bytes: Bytes, fileName: string, folder: string | null): Promise<string | null>;
   pickDirectory(): Promise<string | null>;
   copyText(text: string): Promise<void>;
   /** The HTML as the clipboard's "text/html" flavour and, unchanged, as its plain text. */
@@ -162,6 +169,11 @@ const desktopAdapter: HostAdapter = {
     await writeBinaryFile(path, bytes);
     return path;
   },
+  async saveLastingImage(bytes, fileName, folder) {
+    const path = await join(folder ?? (await appDataDir()), fileName);
+    await writeBinaryFile(path, bytes);
+    return path;
+  },
   async pickDirectory() {
     return chosenPath(await open({ directory: true, multiple: false }));
   },
@@ -211,6 +223,7 @@ const browserAdapter: HostAdapter = {
     return defaultPath;
   },
   saveImageToTemp: async () => null,
+  saveLastingImage: async () => null,
   pickDirectory: async () => null,
   copyText: browserCopyText,
   copyHtml: browserCopyHtml,

@@ -283,11 +283,11 @@ describe('insertions from outside the editor', () => {
   const photo = 'C:\\pics\\my photo.png';
   const rows: Row[] = [
     {
-      name: 'a Windows path in the writing mode: named "my photo", the path kept whole inside angle brackets',
+      name: 'a Windows path in the writing mode: named "my photo", the path kept whole inside angle brackets, a paragraph of its own after the selection\'s line',
       editor: ['ab', 1, 2],
       act: (ops) => ops.insertImage(photo),
-      commits: ['a![my photo](<C:\\pics\\my photo.png>)'],
-      editorCalls: ['request 36 36'],
+      commits: ['ab\n\n![my photo](<C:\\pics\\my photo.png>)\n'],
+      editorCalls: ['request 39 39'],
       statuses: ['已插入图片「my photo」'],
     },
     {
@@ -297,7 +297,7 @@ describe('insertions from outside the editor', () => {
         ops.insertImage('https://x.test/a/b.final.JPG');
         ops.insertImage('https://x.test/dir/');
       },
-      commits: ['![b.final](<https://x.test/a/b.final.JPG>)', '![配图](<https://x.test/dir/>)'],
+      commits: ['![b.final](<https://x.test/a/b.final.JPG>)\n', '![配图](<https://x.test/dir/>)\n'],
       editorCalls: ['request 42 42', 'request 28 28'],
       statuses: ['已插入图片「b.final」', '已插入图片「配图」'],
     },

@@ -124,13 +124,19 @@ export function useDelivery(input: DeliveryInput): Delivery {
           title={overlays.linkPayload.title}
           html={overlays.linkPayload.html}
           note={overlays.linkPayload.note}
+          folder={input.documentFolder}
           onClose={() => overlays.setLinkOpen(false)}
           onInsert={input.insertImage}
           onPlaceQrOnCanvas={input.placeImageOnCanvas}
         />
       )}
       {overlays.qrOpen && (
-        <QrDialog onClose={() => overlays.setQrOpen(false)} onInsert={input.insertImage} onPlaceOnCanvas={input.placeImageOnCanvas} />
+        <QrDialog
+          onClose={() => overlays.setQrOpen(false)}
+          onInsert={input.insertImage}
+          onPlaceOnCanvas={input.placeImageOnCanvas}
+          folder={input.documentFolder}
+        />
       )}
       {input.linkDraft && (
         <LinkDialog

@@ -8,7 +8,7 @@
 import { parseBlocks, serializeBlocks } from '../blocks';
 import { markdownLink } from '../publish/share/linkMarkdown';
 import type { EditorSlot } from '../writing/editorHandle';
-import { insertAtSelection, type TextOperation } from '../writing/textOperations';
+import { insertAsParagraph, insertAtSelection, type TextOperation } from '../writing/textOperations';
 import { imageMarkdown, imageName, imagePathBreakText } from './imageLink';
 import type { ShellMode } from './shellMode';
 
@@ -33,7 +33,7 @@ export interface InsertOperationsInput {
 
 export interface InsertOperations {
   /**
-   * An image at the cursor; in the publish mode an image block at the end; with no editor at the end of the
+   * An image as a paragraph of its own after the cursor's line; in the publish mode an image block at the end; with no editor at the end of the
    * text (from the assistant mode, which shows no document, the writing mode is shown then). Answers the
    * outcome as the status line gives it, for a dialog over the page to show as well.
    */
@@ -84,7 +84,9 @@ export function createInsertOperations(input: InsertOperationsInput, applyEdit: 
         return tell(`已把图片「${name}」加到文档末尾，并切到了「文档」`);
       }
       if (hasEditor()) {
-        applyEdit((text, selection) => insertAtSelection(text, selection, piece));
+        // A paragraph of its own: glued to the caret's line it would change
+        // that line (after a closing fence, the rest of the text became code).
+        applyEdit((text, selection) => insertAsParagraph(text, selection, piece));
         return tell(`已插入图片「${name}」`);
       }
       commitDoc(appendedAtEnd(doc, piece));

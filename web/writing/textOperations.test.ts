@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  insertAsParagraph,
   insertAtSelection,
   lineEndAt,
   lineStartAt,
@@ -84,6 +85,25 @@ describe('text operations', () => {
   it('counts offsets in UTF-16 code units', () => {
     const text = '😀 x';
     expect(run(bold, mark(text, { start: 3, end: 4 }))).toBe('😀 **[x]**');
+  });
+});
+
+describe('insertAsParagraph', () => {
+  const image: Op = (t, s) => insertAsParagraph(t, s, 'IMG');
+  const fence = '\x60\x60\x60';
+  it.each<[string, string, string]>([
+    ['the caret inside a sentence: after its line', '前面|后面\n下一段', '前面后面\n\nIMG|\n\n下一段'],
+    ['right after a closing fence: after the fence, which stays one', `${fence}js\nx\n${fence}|\n\n正文`, `${fence}js\nx\n${fence}\n\nIMG|\n\n正文`],
+    ['inside a fenced block: after its closing fence', `${fence}\na|b\nc\n${fence}\n后文`, `${fence}\nab\nc\n${fence}\n\nIMG|\n\n后文`],
+    ['on an opening fence: after the block', `前文\n\n${fence}|\nx\n${fence}`, `前文\n\n${fence}\nx\n${fence}\n\nIMG|\n`],
+    ['in a block that never closes: before it', `前文\n\n${fence}\nx|`, `前文\n\nIMG|\n\n${fence}\nx`],
+    ['at the start of an unclosed block on the first line', `${fence}|\nx`, `IMG|\n\n${fence}\nx`],
+    ['on a blank line between paragraphs: no extra blank lines', 'a\n\n|\n\nb', 'a\n\nIMG|\n\nb'],
+    ['in an empty text', '|', 'IMG|\n'],
+    ['at the end of the last line', '结尾|', '结尾\n\nIMG|\n'],
+    ['a selection: after the line of its end', '[a\nb]c\nd', 'a\nbc\n\nIMG|\n\nd'],
+  ])('%s', (_name, source, expected) => {
+    expect(run(image, source)).toBe(expected);
   });
 });
 

@@ -97,6 +97,37 @@ export function insertAtSelection(text: string, selection: TextSelection, insert
   };
 }
 
+/**
+ * The piece as a paragraph of its own: after the line that holds the end of
+ * the selection (a piece glued to a line, a closing fence's for one, would
+ * change what that line is), after the closing fence when that line is in a
+ * fenced block, with a blank line on each side where there is none. The caret
+ * goes after the piece.
+ */
+export function insertAsParagraph(text: string, selection: TextSelection, piece: string): TextEdit {
+  let at = lineEndAt(text, selection.end);
+  // Whether the line ends inside a fenced block (every fence line up to it
+  // opens or closes one), and where that block's opening line starts.
+  let opening = -1;
+  for (let start = 0; start <= at; start = lineEndAt(text, start) + 1) {
+    if (isFenceLine(text.slice(start, lineEndAt(text, start)))) opening = opening === -1 ? start : -1;
+  }
+  if (opening !== -1) {
+    // Out past the closing fence; a block that never closes runs to the end, so the piece goes before it.
+    let closing = -1;
+    for (let start = at + 1; start < text.length && closing === -1; start = lineEndAt(text, start) + 1) {
+      if (isFenceLine(text.slice(start, lineEndAt(text, start)))) closing = lineEndAt(text, start);
+    }
+    at = closing !== -1 ? closing : Math.max(0, opening - 1);
+  }
+  const before = text.slice(0, at);
+  const after = text.slice(at);
+  const lead = before === '' || before.endsWith('\n\n') ? '' : before.endsWith('\n') ? '\n' : '\n\n';
+  const trail = after === '' ? '\n' : after.startsWith('\n\n') ? '' : after.startsWith('\n') ? '\n' : '\n\n';
+  const caret = at + lead.length + piece.length;
+  return { text: before + lead + piece + trail + after, cursor: { start: caret, end: caret } };
+}
+
 const headingMarks = /^#{1,6}\s+/;
 
 export function toggleHeading(text: string, selection: TextSelection, level: number): TextEdit {

@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { solidPng } from './png.mjs';
 import { imageMagick, quitApp } from './harness.mjs';
 import { gtkHelper } from './gtk_helper_support.mjs';
-import { closeForGood, freshStorage, openOnFile, scriptDialogs, stopScriptingDialogs, waitFor } from './lifecycle_support.mjs';
+import { closeForGood, editorText, freshStorage, openOnFile, placeCaret, pressMod, scriptDialogs, stopScriptingDialogs, waitFor } from './lifecycle_support.mjs';
 import { startLinkServer } from '../../servers/linkServer.mjs';
 
 // Under HOME, where a writer keeps documents.
@@ -58,7 +58,7 @@ async function openArticle(openApp) {
   // The program ends once the engine has written its store.
   await quitApp(first);
   const opened = await openOnFile(openApp, folder, '交付.md', text);
-  return { ...opened, folder, absolute };
+  return { ...opened, folder, absolute, text };
 }
 
 /** The preview's pictures once both have loaded: alt, natural size and address. */
@@ -119,6 +119,27 @@ export const tests = [
           return pre ? getComputedStyle(pre).backgroundColor : null;
         });
         assertEqual(code, 'rgb(40, 44, 52)', 'the code block in One Dark');
+
+        // Publish mode's block editor shows the same two pictures.
+        await pressMod(app, '3');
+        const blocks = await waitFor(
+          'both pictures in the block editor',
+          () =>
+            app.execute(() => {
+              const images = [...document.querySelectorAll('[data-testid="publish-area"] img')].filter((i) => i.alt === '旁边' || i.alt === '别处');
+              const loaded = images.filter((i) => i.complete && i.naturalWidth > 0).map((i) => [i.alt, i.naturalWidth, i.naturalHeight]);
+              return loaded.length >= 2 ? loaded : null;
+            }),
+          20000,
+        );
+        assertEqual(
+          blocks,
+          [
+            ['旁边', 37, 21],
+            ['别处', 29, 17],
+          ],
+          'the block editor’s pictures, each the right file',
+        );
       } finally {
         await closeForGood(app, pid);
       }
@@ -222,6 +243,42 @@ export const tests = [
         assert(sent.includes(oneDarkBackground), 'the code in One Dark');
       } finally {
         await server.close();
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: '二维码 «插入文章» right after a closing fence: its own paragraph, the fence whole, the picture beside the document',
+    async run({ openApp, assert, assertEqual }) {
+      const { app, pid, folder, text } = await openArticle(openApp);
+      try {
+        const fenceEnd = text.lastIndexOf('```') + 3;
+        await placeCaret(app, fenceEnd);
+        await (await app.$('button[aria-label="二维码"]')).click();
+        await (await app.$('//label[contains(., "链接或文字")]//input')).setValue('https://s.test/报名');
+        await (await app.$('//button[.="插入文章"]')).click();
+        const inserted = await waitFor('the QR image in the text', async () => {
+          const now = await editorText(app);
+          return now !== text ? now : null;
+        });
+        const match = /^([\s\S]*```)\n\n!\[(velmora-qr-\d+)\]\(<([^>]+)>\)\n\n$/.exec(inserted);
+        assert(match !== null, `a paragraph of its own after the fence: ${JSON.stringify(inserted.slice(fenceEnd - 3))}`);
+        assertEqual(match[1], text.slice(0, fenceEnd), 'the text before it, the fence whole');
+        assertEqual(match[3], join(folder, `${match[2]}.gif`), 'the picture beside the document');
+        assertEqual(readFileSync(match[3]).subarray(0, 6).toString('latin1'), 'GIF87a', 'a GIF file there');
+        // The preview shows it, and the code block is still one.
+        const shown = await waitFor(
+          'the QR picture in the preview',
+          () =>
+            app.execute(() => {
+              const d = document.querySelector('iframe[title="预览"]')?.contentDocument;
+              const qr = d ? [...d.images].find((i) => i.alt.startsWith('velmora-qr-')) : null;
+              return qr && qr.complete && qr.naturalWidth > 0 ? { width: qr.naturalWidth, pres: d.querySelectorAll('pre').length } : null;
+            }),
+          20000,
+        );
+        assertEqual(shown.pres, 1, 'one code block');
+      } finally {
         await closeForGood(app, pid);
       }
     },

@@ -7,7 +7,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { imageMagick } from './harness.mjs';
 import { closeForGood, dialogCalls, editorText, scriptDialogs, sessionWindow, stopScriptingDialogs, waitFor } from './lifecycle_support.mjs';
@@ -60,13 +60,16 @@ export const tests = [
         `# 长图标题\n\n第一段，<br>换行之后。\n\n---\n\n## 代码\n\n\`\`\`js\nconst a = 1 < 2 && 3 > 2;\n\`\`\`\n\n![本地图](<${picture()}>)\n\n最后一段文字，检查底部没有被截掉。\n`,
       );
       const out = join(work, 'out.png');
-      scriptDialogs({ message: ['Ok'], save: [out] });
+      scriptDialogs({ save: [out] });
       const { app, pid } = await openWithDocument(openApp, doc);
       try {
         await chooseExport(app, 'png');
         await waitFor('the PNG file', () => existsSync(out), 60000);
-        const question = dialogCalls('message')[0];
-        assert(question?.args?.message?.startsWith('正文里有 1 张图。'), `the question: ${JSON.stringify(question)}`);
+        // The one picture is a local file, read into the image: nothing will be missing, so nothing is asked.
+        assertEqual(dialogCalls('message').length, 0, 'no question');
+        const histogram = execFileSync(imageMagick, [out, '-format', '%c', 'histogram:info:-'], { encoding: 'utf8', maxBuffer: 64 << 20 });
+        const red = [...histogram.matchAll(/^\s*(\d+):.*#CC3333/gim)].reduce((n, m) => n + Number(m[1]), 0);
+        assert(red >= 40 * 30 * 3, `the local picture drawn (${red} red pixels)`);
         assertEqual(dialogCalls('save')[0]?.args?.options?.defaultPath, '长图.png', 'the proposed name');
         const image = png(out);
         assertEqual(image.w, 1354, 'width at scale 2 of the weixin width');
@@ -202,7 +205,7 @@ export const tests = [
     },
   },
   {
-    name: 'the link panel uploads to a loopback service and shows the link; its QR image is written and inserted',
+    name: 'the link panel uploads to a loopback service and shows the link; its QR image is written beside the document and inserted',
     async run({ openApp, assert, assertEqual }) {
       const seen = [];
       const server = createServer((req, res) => {
@@ -260,7 +263,9 @@ export const tests = [
           return /!\[velmora-qr-\d+\]\(<([^>]+velmora-qr-\d+\.gif)>\)/.exec(text);
         });
         const gif = readFileSync(inserted[1]);
-        assertEqual(gif.subarray(0, 6).toString('latin1'), 'GIF87a', 'a GIF file in the temporary folder');
+        assertEqual(gif.subarray(0, 6).toString('latin1'), 'GIF87a', 'a GIF file');
+        // Where it lasts: beside the document (the temporary folder is emptied at a restart).
+        assertEqual(dirname(inserted[1]), work, 'beside the document');
       } finally {
         server.closeAllConnections();
         server.close();

@@ -6,13 +6,15 @@ import { useModalLayer } from '../../shell/modal';
 import { failureMessage } from '../../shell/status';
 import { trimText } from '../share/linkConfig';
 import { qrDataUrl, qrDataUrlBytes, qrEccLevels, type QrEccLevel } from './qrCode';
-import { qrSaveFileName, writeQrTempFile } from './qrFile';
+import { qrSaveFileName, writeQrFile } from './qrFile';
 
 export interface QrDialogProps {
   onClose: () => void;
   onInsert: (path: string) => void;
   onPlaceOnCanvas?: (path: string) => void;
   initialText?: string;
+  /** Where an inserted or placed image is written: the document's folder; null (or absent) for the program's data folder. */
+  folder?: string | null;
 }
 
 type Preview = { kind: 'blank' } | { kind: 'image'; url: string } | { kind: 'error'; message: string };
@@ -34,7 +36,7 @@ interface ResultLine {
 
 const button = 'rounded-md border border-border px-3 py-1.5 text-xs hover:bg-surface-muted disabled:opacity-50';
 
-export function QrDialog({ onClose, onInsert, onPlaceOnCanvas, initialText }: QrDialogProps) {
+export function QrDialog({ onClose, onInsert, onPlaceOnCanvas, initialText, folder = null }: QrDialogProps) {
   useModalLayer(true, onClose);
   const [text, setText] = useState(initialText ?? '');
   const [level, setLevel] = useState<QrEccLevel>('M');
@@ -52,7 +54,7 @@ export function QrDialog({ onClose, onInsert, onPlaceOnCanvas, initialText }: Qr
   const toFile = async (deliver: (path: string) => void, done: string, unsupported: string) => {
     setResult(null);
     try {
-      const path = await writeQrTempFile(trimText(text), level);
+      const path = await writeQrFile(trimText(text), level, folder);
       if (path) {
         deliver(path);
         setResult({ ok: true, text: done });

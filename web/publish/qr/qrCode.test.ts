@@ -1,7 +1,7 @@
 import jsQR from 'jsqr';
 import { describe, expect, it } from 'vitest';
 import { QrTooLongError, qrDataUrl, qrDataUrlBytes, qrMatrix, qrMaxBytes, utf8ByteLength, type QrEccLevel } from './qrCode';
-import { qrSaveFileName, qrTempFileName, writeQrTempFile } from './qrFile';
+import { qrSaveFileName, qrTempFileName, writeQrFile } from './qrFile';
 
 // The matrix drawn as pixels with the quiet zone a reader expects, then read back.
 function decode(matrix: boolean[][]): { text: string; bytes: number[] } | null {
@@ -95,19 +95,19 @@ describe('QR content and image', () => {
     expect(qrSaveFileName(1700000000123)).toBe('二维码-1700000000123.gif');
   });
 
-  it('writes the GIF bytes to a temporary file, and nothing for a blank text', async () => {
-    const written: { name: string; bytes: Uint8Array }[] = [];
+  it('writes the GIF bytes where they last (the folder given), and nothing for a blank text', async () => {
+    const written: { name: string; bytes: Uint8Array; folder: string | null }[] = [];
     const host = {
-      async saveImageToTemp(bytes: ArrayLike<number>, name: string) {
-        written.push({ name, bytes: Uint8Array.from(bytes) });
-        return '/tmp/' + name;
+      async saveLastingImage(bytes: ArrayLike<number>, name: string, folder: string | null) {
+        written.push({ name, bytes: Uint8Array.from(bytes), folder });
+        return (folder ?? '/data') + '/' + name;
       },
     };
-    const path = await writeQrTempFile('https://s.test/a1', 'H', host);
-    expect(path).toMatch(/^\/tmp\/velmora-qr-\d+\.gif$/);
+    expect(await writeQrFile('https://s.test/a1', 'H', '/docs', host)).toMatch(/^\/docs\/velmora-qr-\d+\.gif$/);
+    expect(await writeQrFile('https://s.test/a1', 'H', null, host)).toMatch(/^\/data\/velmora-qr-\d+\.gif$/);
     expect(String.fromCharCode(...written[0].bytes.subarray(0, 6))).toBe('GIF87a');
-    expect(await writeQrTempFile('', 'M', host)).toBeNull();
-    expect(written).toHaveLength(1);
+    expect(await writeQrFile('', 'M', '/docs', host)).toBeNull();
+    expect(written.map((w) => w.folder)).toEqual(['/docs', null]);
   });
 });
 

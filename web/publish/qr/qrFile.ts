@@ -1,5 +1,6 @@
-// QR images as files: into the temporary directory for insertion or
-// placement, or wherever the user saves one.
+// QR images as files: where they last for insertion or placement (beside
+// the document, else in the program's data folder: the document or the
+// canvas shows them after a restart too), or wherever the user saves one.
 import { hostAdapter, type HostAdapter } from '../../host/hostAdapter';
 import { qrDataUrl, qrDataUrlBytes, type QrEccLevel } from './qrCode';
 
@@ -11,13 +12,14 @@ export function qrSaveFileName(now: number = Date.now()): string {
   return `二维码-${now}.gif`;
 }
 
-/** The file's path; null when nothing was made (blank text) or there is no temporary directory (no desktop host). */
-export async function writeQrTempFile(
+/** The file's path; null when nothing was made (blank text) or there is no desktop host to write it. */
+export async function writeQrFile(
   text: string,
   level: QrEccLevel,
-  host: Pick<HostAdapter, 'saveImageToTemp'> = hostAdapter,
+  folder: string | null,
+  host: Pick<HostAdapter, 'saveLastingImage'> = hostAdapter,
 ): Promise<string | null> {
   if (text === '') return null;
   const bytes = qrDataUrlBytes(qrDataUrl(text, { ecc: level }));
-  return host.saveImageToTemp(bytes, qrTempFileName());
+  return host.saveLastingImage(bytes, qrTempFileName(), folder);
 }

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, type FocusEvent } from 'react';
 import { hostAdapter } from '../../host/hostAdapter';
 import { useModalLayer } from '../../shell/modal';
 import { failureMessage } from '../../shell/status';
-import { writeQrTempFile } from '../qr/qrFile';
+import { writeQrFile } from '../qr/qrFile';
 import { createShareLink } from './createShareLink';
 import {
   defaultLinkServiceConfig,
@@ -21,6 +21,8 @@ export interface LinkPanelProps {
   html: string;
   /** Said under the create row: what the page could not carry. */
   note?: string;
+  /** Where a QR image is written: the document's folder; null (or absent) for the program's data folder. */
+  folder?: string | null;
   onClose: () => void;
   onInsert: (path: string) => void;
   onPlaceQrOnCanvas?: (path: string) => void;
@@ -34,7 +36,7 @@ const field =
   'mt-1 block w-full rounded-md border border-border bg-surface px-2.5 py-1.5 text-sm text-ink outline-none focus:border-accent';
 const button = 'rounded-md border border-border px-3 py-1.5 text-xs hover:bg-surface-muted disabled:opacity-50';
 
-export function LinkPanel({ title, html, note, onClose, onInsert, onPlaceQrOnCanvas }: LinkPanelProps) {
+export function LinkPanel({ title, html, note, folder = null, onClose, onInsert, onPlaceQrOnCanvas }: LinkPanelProps) {
   useModalLayer(true, onClose);
   const [config, setConfig] = useState<LinkServiceConfig | null>(null);
   // The address as typed; blank means the default service.
@@ -109,7 +111,7 @@ export function LinkPanel({ title, html, note, onClose, onInsert, onPlaceQrOnCan
   const qrTo = async (deliver: (path: string) => void, unsupported: string) => {
     setQrNote('');
     try {
-      const path = await writeQrTempFile(url, 'M');
+      const path = await writeQrFile(url, 'M', folder);
       if (path) deliver(path);
       else setQrNote(unsupported);
     } catch (thrown) {

@@ -121,6 +121,7 @@ class WindowImpl final : public Window {
   bool is_visible() const override;
   bool page_alive() const override { return page_alive_; }
   void* native_window() const override { return window_; }
+  void set_print_name(std::string_view name) override;
 
   WebKitWebView* view() const { return view_; }
   void evaluate(const std::string& script);
@@ -136,6 +137,7 @@ class WindowImpl final : public Window {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+  static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer self);
 
   AppImpl& app_;
   std::string label_;
@@ -145,6 +147,7 @@ class WindowImpl final : public Window {
   bool page_alive_ = true;
   bool minimized_ = false;
   bool maximized_ = false;
+  std::string print_name_;
 };
 
 }  // namespace fw

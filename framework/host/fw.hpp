@@ -112,6 +112,9 @@ class Window {
   virtual bool is_visible() const = 0;
   virtual bool page_alive() const = 0;  // false once the web process has ended
   virtual void* native_window() const = 0;   // GtkWindow*
+  // The file name (without extension) the print dialog proposes when it
+  // prints to a file, for the prints that follow; empty: the toolkit's own.
+  virtual void set_print_name(std::string_view name) = 0;
 };
 
 using SetupHook = std::function<void(App&)>;
@@ -189,6 +192,9 @@ std::unique_ptr<Plugin> dialog_plugin();
 std::unique_ptr<Plugin> fs_plugin();
 std::unique_ptr<Plugin> opener_plugin();
 std::unique_ptr<Plugin> clipboard_plugin();
+// The base name a print to a file is offered under: no separators or control
+// characters, trimmed, at most 200 bytes of UTF-8; empty when nothing is left.
+std::string print_file_name(std::string_view name);
 // The clipboard's HTML flavour as UTF-8 (a byte order mark of UTF-16 or UTF-8 honoured, trailing NULs dropped).
 std::string clipboard_html_text(std::string_view bytes);
 

@@ -1,5 +1,6 @@
 // One window: the GTK window, its web view with the bridge script, and the
 // navigation policy that keeps the top frame on the app.
+#include <cstdio>
 #include <cstring>
 
 #include "acl.hpp"
@@ -69,6 +70,7 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg) : app_(app), label
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "query-tooltip", G_CALLBACK(no_toolkit_tooltip), nullptr);
+  g_signal_connect(view_, "print", G_CALLBACK(on_print), this);
   if (cfg.drag_drop_enabled) install_drag_drop(app, view_, label_);
 
   start_url_ = cfg.url;
@@ -152,6 +154,52 @@ gboolean WindowImpl::on_window_state(GtkWidget*, GdkEventWindowState* ev, gpoint
   auto* w = static_cast<WindowImpl*>(self);
   w->minimized_ = ev->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
   w->maximized_ = ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
+  return FALSE;
+}
+
+std::string print_file_name(std::string_view name) {
+  // A base name, not a path: separators and control characters go, the
+  // ends are trimmed, and the name is cut (whole characters) at 200 bytes.
+  std::string out;
+  for (unsigned char c : name) {
+    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) out += ' ';
+    else out += static_cast<char>(c);
+  }
+  gchar* valid = g_utf8_make_valid(out.data(), static_cast<gssize>(out.size()));
+  std::string text(valid);
+  g_free(valid);
+  while (text.size() > 200) {
+    const gchar* last = g_utf8_find_prev_char(text.data(), text.data() + text.size());
+    text.resize(last ? static_cast<std::size_t>(last - text.data()) : 0);
+  }
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  // A name of dots alone would name a folder.
+  return text.find_first_not_of('.') == std::string::npos ? std::string{} : text;
+}
+
+void WindowImpl::set_print_name(std::string_view name) { print_name_ = print_file_name(name); }
+
+// Printing is the page's own (a frame's print()); the dialog it opens offers
+// the article's name, not "output", when it saves to a file.
+gboolean WindowImpl::on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer self) {
+  auto* w = static_cast<WindowImpl*>(self);
+  if (w->print_name_.empty()) return FALSE;
+  GtkPrintSettings* given = webkit_print_operation_get_print_settings(operation);
+  GtkPrintSettings* settings = given ? gtk_print_settings_copy(given) : gtk_print_settings_new();
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME, w->print_name_.c_str());
+  webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
+#ifdef VELMORA_TEST_DOUBLES
+  // Test builds say what the dialog was given, for the desktop test of the
+  // undriven print (the dialog's own fields cannot be read from outside).
+  if (FILE* log = std::fopen((std::string(g_get_user_runtime_dir()) + "/velmora-print-double.log").c_str(), "a")) {
+    std::fprintf(log, "%s\n", w->print_name_.c_str());
+    std::fclose(log);
+  }
+#endif
+  // On to the print dialog, with these settings as its defaults.
   return FALSE;
 }
 

@@ -114,6 +114,14 @@ const std::unordered_map<std::string_view, Body>& table() {
          confirm_close_cmd(inv.app);
          inv.responder.resolve(nullptr);
        }},
+      {"set_print_name_cmd",
+       [](fw::Invocation& inv) {
+         // The name the caller's next prints are offered under in the print dialog.
+         auto name = fw::arg_string(inv, "name");
+         if (!got(inv, name)) return;
+         if (fw::Window* w = inv.app ? inv.app->get_window(inv.window_label) : nullptr) w->set_print_name(*name);
+         inv.responder.resolve(nullptr);
+       }},
       {"read_text_file_cmd",
        [](fw::Invocation& inv) {
          auto path = fw::arg_string(inv, "path");

@@ -30,6 +30,7 @@ struct FakeWindow final : fw::Window {
   bool is_visible() const override { return true; }
   bool page_alive() const override { return alive; }
   void* native_window() const override { return nullptr; }
+  void set_print_name(std::string_view name) override { log->push_back("print name " + std::string(name)); }
 };
 
 // Records the message boxes asked for.
@@ -264,4 +265,22 @@ TEST(CloseFlow, CommandsThroughTheTable) {
     EXPECT_EQ(body, c.body) << c.cmd << " " << c.args.dump();
     EXPECT_EQ(velmora::unsaved_flag, c.flag_after) << c.cmd << " " << c.args.dump();
   }
+}
+
+TEST(PrintName, TheCallersWindowOffersTheName) {
+  FakeApp app;
+  std::vector<std::string> bodies;
+  for (const fw::json& args : {fw::json{{"name", "交付检查"}}, fw::json{{"name", 3}}}) {
+    fw::Invocation inv;
+    inv.app = &app;
+    inv.window_label = "main";
+    inv.cmd = "set_print_name_cmd";
+    inv.args = args;
+    inv.responder = fw::Responder([&](bool ok, std::string body) { bodies.push_back((ok ? "" : "!") + body); });
+    EXPECT_TRUE(velmora::command_handler(inv));
+  }
+  EXPECT_EQ(app.log, std::vector<std::string>{"print name 交付检查"});
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_EQ(bodies[0], "null");
+  EXPECT_TRUE(bodies[1].starts_with("!")) << bodies[1];
 }

@@ -273,4 +273,26 @@ TEST(ClipboardHtml, ReadsUtf8AndUtf16WithAByteOrderMark) {
   EXPECT_EQ(fw::clipboard_html_text("a\xFF"), "a\xEF\xBF\xBD");
 }
 
+// The name a print to a file is offered under: a base name, never a path.
+TEST(PrintFileName, IsABaseNameOfTheArticle) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"交付检查", "交付检查"},
+      {"  年终/总结\\2026  ", "年终 总结 2026"},
+      {"a\nb\tc", "a b c"},
+      {"../..", ".. .."},
+      {"..", ""},
+      {"   ", ""},
+      {"bad\xFF", "bad\xEF\xBF\xBD"},
+  };
+  for (const auto& [given, offered] : cases) EXPECT_EQ(fw::print_file_name(given), offered) << given;
+  // Cut at 200 bytes without splitting a character: 66 three-byte characters.
+  EXPECT_EQ(fw::print_file_name(std::string(300, 'x')).size(), 200u);
+  EXPECT_EQ(fw::print_file_name([] {
+              std::string s;
+              for (int i = 0; i < 100; ++i) s += "字";
+              return s;
+            }()).size(),
+            198u);
+}
+
 }  // namespace

@@ -61,6 +61,16 @@ export function setWindowTitle(title: string): void {
     .catch(() => {});
 }
 
+/**
+ * The name the print dialog offers when the next print goes to a file (the
+ * toolkit's own is "output"). Desktop only; waited for, so the name is in
+ * place before the print starts; a failure is no reason not to print.
+ */
+export async function setPrintName(name: string): Promise<void> {
+  if (!isDesktopShell) return;
+  await invoke('set_print_name_cmd', { name }).catch(() => {});
+}
+
 type Unsubscribe = () => void;
 
 // A subscription that may complete after its owner has already let go of it:

@@ -65,6 +65,7 @@ export {
   knownStartFile,
   onCloseRequested,
   onOpenFileRequest,
+  setPrintName,
   setUnsaved,
   setWindowTitle,
   takeStartFile,

@@ -72,7 +72,7 @@ it('the rail opens the inspector on a tab and toggles it', async () => {
   const inspector = screen.getByTestId('publish-inspector');
   expect(inspector.querySelector('[data-inspector-tab="boards"]')?.getAttribute('aria-pressed')).toBe('true');
   expect(toggle.getAttribute('title')).toBe('收起检查器');
-  fireEvent.click(within(rail).getByTitle('命令面板（⌘⇧K）'));
+  fireEvent.click(within(rail).getByTitle('命令面板（Ctrl+Shift+K）'));
   expect(screen.getByTestId('command-palette')).toBeTruthy();
 });
 

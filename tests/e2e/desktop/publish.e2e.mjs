@@ -4,7 +4,7 @@
 // undriven one), the share-link panel against a loopback service, and the QR
 // image inserted into the text.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -159,9 +159,11 @@ export const tests = [
     },
   },
   {
-    name: '整篇 PDF opens the GTK print dialog',
-    async run({ openApp, binary, windowInfo, askToClose, assert }) {
-      const doc = document('打印对话框.md', '# 打印\n\n正文\n');
+    name: '整篇 PDF opens the GTK print dialog, which offers the article’s name',
+    async run({ openApp, binary, windowInfo, askToClose, assert, assertEqual }) {
+      const doc = document('打印对话框.md', '# 打印对话框标题\n\n正文\n');
+      const printLog = join(process.env.XDG_RUNTIME_DIR, 'velmora-print-double.log');
+      rmSync(printLog, { force: true });
       // Where the menu and its row are, from a driven session of the same window.
       const { app, pid } = await openWithDocument(openApp, doc);
       let places;
@@ -196,6 +198,9 @@ export const tests = [
         click(places.row);
         const dialog = await waitFor('the print dialog', () => windowInfo(/^(Print|打印)$/), 15000);
         assert(dialog.width > 200 && dialog.height > 200, `a dialog window ${JSON.stringify(dialog)}`);
+        // Saved to a file it is offered under the article's name, not "output" (the test build says what it gave).
+        const offered = readFileSync(printLog, 'utf8').trim().split('\n').pop();
+        assertEqual(offered, '打印对话框标题', 'the name the dialog offers');
         const id = execFileSync('xdotool', ['search', '--name', '^(Print|打印)$'], { encoding: 'utf8' }).trim().split('\n')[0];
         askToClose(id);
         await waitFor('the dialog to close', async () => !(await windowInfo(/^(Print|打印)$/)), 10000);

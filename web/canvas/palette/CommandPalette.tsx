@@ -97,7 +97,7 @@ function OpenPalette({ commands, onClose }: Omit<CommandPaletteProps, 'open'>) {
       >
         <div className="flex items-center gap-2 border-b border-border px-3 py-2">
           <span className="text-ink-muted" aria-hidden>
-            ⌘
+            &gt;
           </span>
           <input
             ref={input}

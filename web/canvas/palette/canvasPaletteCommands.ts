@@ -51,7 +51,7 @@ export function buildCanvasPaletteCommands(input: CanvasPaletteInput): PaletteCo
   });
 
   const commands: PaletteCommand[] = [
-    // The board fits on F; Ctrl or ⌘ with 0 is its 100 % key.
+    // The board fits on F; Ctrl with 0 is its 100 % key.
     view('view-fit', '适应窗口', 'fit', { keys: ['F'], aliases: ['全屏', '适配'] }),
     view('view-in', '放大', 'zoom-in', { keys: ['+'], aliases: ['zoom in'] }),
     view('view-out', '缩小', 'zoom-out', { keys: ['-'], aliases: ['zoom out'] }),
@@ -61,7 +61,7 @@ export function buildCanvasPaletteCommands(input: CanvasPaletteInput): PaletteCo
     canvas('canvas-versions', '打开版本', 'toggle-versions', { aliases: ['快照', '视图', '回滚', '恢复'] }),
     canvas('canvas-version-save', '存一版（布局 + 镜头）', 'version-save', { aliases: ['快照', '备份布局'] }),
     canvas('canvas-present', '开始放映', 'present', { aliases: ['演示', '走屏', '讲稿'] }),
-    row('canvas-palette', '命令面板', '画布', () => input.setPaletteOpen(true), { keys: ['⌘', '⇧', 'K'] }),
+    row('canvas-palette', '命令面板', '画布', () => input.setPaletteOpen(true), { keys: ['Ctrl', 'Shift', 'K'] }),
   ];
 
   for (const template of builtinCanvasTemplates) {

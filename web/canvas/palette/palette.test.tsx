@@ -271,7 +271,7 @@ describe('buildCanvasPaletteCommands', () => {
     const byId = new Map(list.map((c) => [c.id, c]));
     expect(byId.get('view-fit')).toMatchObject({ keys: ['F'], aliases: ['全屏', '适配'] });
     expect(byId.get('view-100')?.keys).toBeUndefined();
-    expect(byId.get('canvas-palette')?.keys).toEqual(['⌘', '⇧', 'K']);
+    expect(byId.get('canvas-palette')?.keys).toEqual(['Ctrl', 'Shift', 'K']);
     expect(byId.get('tpl-tpl-recruit')).toMatchObject({ title: '套用版式：招募贴 · 竖版', group: '版式', hint: '主视觉 + 二维码 + 文案要点，一' });
     expect(byId.get('tpl-tpl-user-abc')).toMatchObject({ title: '套用我存的版式：我的' });
     expect(byId.get('tpl-tpl-user-abc')?.hint).toBeUndefined();

@@ -45,7 +45,7 @@ describe('CanvasRail', () => {
   it('each item calls its action; the board name shows without a tooltip of its own', () => {
     const long = '一个非常非常非常长的画板名字';
     const props = rail({ boardName: long });
-    fireEvent.click(screen.getByTitle('命令面板（⌘⇧K）'));
+    fireEvent.click(screen.getByTitle('命令面板（Ctrl+Shift+K）'));
     fireEvent.click(screen.getByTitle('版式'));
     fireEvent.click(screen.getByTitle('画板（1 块）'));
     fireEvent.click(screen.getByTitle('画布概览与属性'));

@@ -110,7 +110,7 @@ export function CanvasRail({ onOpenPalette, onOpenTab, inspectorOpen, onToggleIn
       aria-label="画布工具栏"
       data-testid="canvas-rail"
     >
-      <RailButton label="命令面板（⌘⇧K）" icon="palette" onClick={onOpenPalette} />
+      <RailButton label="命令面板（Ctrl+Shift+K）" icon="palette" onClick={onOpenPalette} />
       <RailButton label="版式" icon="templates" active={inspectorOpen} onClick={() => onOpenTab('templates')} />
       <RailButton
         label={`画板（${boardCount} 块）`}

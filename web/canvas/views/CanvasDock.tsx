@@ -296,7 +296,7 @@ export function CanvasDock(props: CanvasDockProps) {
         <button
           type="button"
           data-dock-zoom=""
-          title="单击选择缩放档位（含放大/缩小一级、回到上次、缩放到选中）；左右拖动连续缩放（Ctrl / ⌘ 加 ＋ － 也可以）"
+          title="单击选择缩放档位（含放大/缩小一级、回到上次、缩放到选中）；左右拖动连续缩放（Ctrl 加 ＋ － 也可以）"
           aria-pressed={panel === 'zoom'}
           className={`${dockButtonBase} cursor-ew-resize ${zoomLook}`}
           onMouseDown={onZoomPress}

@@ -13,7 +13,7 @@ export const canvasShortcutSheet: readonly CanvasShortcut[] = Object.freeze([
   { keys: '滚轮', label: '缩放（在模块内先滚内容，到底才缩放画布）', kind: 'gesture' },
   { keys: '双击模块', label: '钻进去改这一块的正文（Esc 退回编排）', kind: 'gesture' },
   { keys: 'F · 0', label: '适应窗口 · 实际大小 100%', kind: 'key', combos: ['f', '0'] },
-  { keys: 'Ctrl / ⌘ ＋ －', label: '放大 / 缩小画布（加 0 回到 100%）', kind: 'key', combos: ['mod+=', 'mod+-', 'mod+0'] },
+  { keys: 'Ctrl ＋ －', label: '放大 / 缩小画布（加 0 回到 100%）', kind: 'key', combos: ['mod+=', 'mod+-', 'mod+0'] },
   {
     keys: '↑ ↓ ← →',
     label: '微移选中的模块或画框（按住 Shift 一次 10px）',
@@ -23,5 +23,5 @@ export const canvasShortcutSheet: readonly CanvasShortcut[] = Object.freeze([
   { keys: 'Z', label: '放映：只读走屏，← → 翻屏（Esc 退出）', kind: 'key', combos: ['z'] },
   // Undo is the shell's and holds the document text only: the editor module
   // writes into it, the board's layout edits are kept by nothing.
-  { keys: 'Ctrl / ⌘ + Z', label: '撤销正文（含编辑器模块；画布的摆放与增删不可撤销；Shift+Z 或 +Y 重做）', kind: 'key', combos: ['mod+z', 'mod+shift+z', 'mod+y'] },
+  { keys: 'Ctrl + Z', label: '撤销正文（含编辑器模块；画布的摆放与增删不可撤销；Shift+Z 或 +Y 重做）', kind: 'key', combos: ['mod+z', 'mod+shift+z', 'mod+y'] },
 ]);

@@ -16,6 +16,7 @@ interface World {
   rasterized: { html: string; width?: number }[];
   links: { title: string; html: string; note?: string }[];
   reads: string[];
+  printNames: string[];
 }
 
 interface Script {
@@ -29,7 +30,7 @@ interface Script {
 }
 
 function setUp(doc: string, fileName: string, script: Script = {}, platformId = 'weixin') {
-  const world: World = { statuses: [], htmlSaves: [], pngSaves: [], questions: [], printed: [], rasterized: [], links: [], reads: [] };
+  const world: World = { statuses: [], htmlSaves: [], pngSaves: [], questions: [], printed: [], rasterized: [], links: [], reads: [], printNames: [] };
   const saved = script.savedPath === undefined ? '/out/file' : script.savedPath;
   const services: ExportServices = {
     host: {
@@ -47,9 +48,10 @@ function setUp(doc: string, fileName: string, script: Script = {}, platformId = 
       world.questions.push(message);
       return script.answer ?? true;
     },
-    async print(page) {
+    async print(page, name) {
       if (script.printFails) throw new Error(script.printFails);
       world.printed.push(page);
+      world.printNames.push(name);
     },
     async rasterize(html, options) {
       world.rasterized.push({ html, width: options.width });
@@ -104,6 +106,15 @@ describe('names and titles', () => {
     const { world, dispatcher } = setUp('\n\n#   块标题  \n\n段落\n', 'a.md');
     await dispatcher.handleExport('pdf', 'canvas');
     expect(titleOf(world.printed[0])).toBe('块标题');
+  });
+
+  it.each([
+    ['# 真标题\n\n正文', 'notes.md', '真标题'],
+    ['正文没有标题。', 'notes.md', 'notes'],
+  ])('offers the PDF under the article’s name (%j in %s)', async (doc, fileName, name) => {
+    const { world, dispatcher } = setUp(doc, fileName);
+    await dispatcher.handleExport('pdf', 'writing');
+    expect(world.printNames).toEqual([name]);
   });
 });
 

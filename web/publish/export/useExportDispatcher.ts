@@ -6,7 +6,7 @@
 import { serializeBlocks, type Block } from '../../blocks';
 import { htmlPage, withHighlightCss, type PlatformAdapter } from '../../convert';
 import { confirmDialog } from '../../host/dialogs';
-import { hostAdapter, type HostAdapter, type RgbaPixels } from '../../host/hostAdapter';
+import { hostAdapter, setPrintName, type HostAdapter, type RgbaPixels } from '../../host/hostAdapter';
 import { htmlFileName } from '../../shell/recentFiles';
 import { recordError } from '../../services/diagnostics/errorLog';
 import { failureMessage } from '../../shell/status';
@@ -53,7 +53,8 @@ export interface ExportDispatcherInput {
 export interface ExportServices {
   host: Pick<HostAdapter, 'saveHtmlAs' | 'savePngAs'>;
   confirm: (message: string) => Promise<boolean>;
-  print: (page: string) => Promise<void>;
+  /** Prints the page; `name` is what the dialog offers when it saves to a file. */
+  print: (page: string, name: string) => Promise<void>;
   /** A PNG as a data URL, or the pixels it is to be made of. */
   rasterize: (html: string, options: RasterizeOptions) => Promise<string | RgbaPixels>;
   /** A local picture as a data URL; null when it cannot be read. */
@@ -63,7 +64,10 @@ export interface ExportServices {
 const defaultServices: ExportServices = {
   host: hostAdapter,
   confirm: confirmDialog,
-  print: printHtml,
+  print: async (page, name) => {
+    await setPrintName(name);
+    await printHtml(page);
+  },
   rasterize: rasterizeHtmlToPixels,
   readPicture: (path) => readLocalImageAsDataUrl(path),
 };
@@ -143,7 +147,8 @@ export function exportDispatcher(input: ExportDispatcherInput, services: ExportS
   const handleExportPdf = async (source: ExportSource) => {
     try {
       const pictures = await carried(exportBodyHtml(source));
-      await services.print(printPage(titleOf(source), pictures.html));
+      const title = titleOf(source);
+      await services.print(printPage(title, pictures.html), title);
       setStatus(pdfStartedMessage + unreadableNote(pictures.unreadable));
     } catch (thrown) {
       setStatus('导出 PDF 失败：' + failureMessage(thrown));

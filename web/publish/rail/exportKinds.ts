@@ -13,7 +13,7 @@ export interface ExportKindRow {
 
 export const exportKinds: readonly ExportKindRow[] = Object.freeze([
   { id: 'html', label: '整篇 HTML', hint: '带内联样式与高亮主题的单文件网页' },
-  { id: 'pdf', label: '整篇 PDF', hint: '走系统打印对话框，可选「Microsoft Print to PDF」' },
+  { id: 'pdf', label: '整篇 PDF', hint: '走系统打印对话框，选「打印到文件」存成 PDF' },
   { id: 'png', label: '整篇长图', hint: '整篇光栅化成一张 PNG（外链图片不会被打进去）' },
   { id: 'link', label: '分享链接', hint: '把整页上传到你自己的链接服务，换回一个短链接' },
 ]);

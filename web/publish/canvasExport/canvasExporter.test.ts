@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { CanvasModule, ModuleKind } from '../../canvas/model';
+import { highlightThemeCss } from '../../convert';
 import { setErrorLedgerListener, type ErrorLogEntry } from '../../services/diagnostics/errorLog';
 import { canvasExporter, resolveSources, type CanvasExportServices } from './canvasExporter';
 import { localDayDigits } from './exportFileName';
@@ -107,7 +108,8 @@ describe('HTML', () => {
     const [name, page] = h.host.saveHtmlAs.mock.calls[0];
     expect(name).toBe(`第一屏-${today}.html`);
     expect(page).toContain('<title>第一屏</title>');
-    expect(page).toContain('<style>');
+    // The writer's theme (this harness chooses GitHub 浅), as every export carries it.
+    expect(page).toContain(`<style>${highlightThemeCss('github-light')}</style>`);
     expect(page.match(/src="data:image\/png;base64,QUFB"/g)).toHaveLength(2);
     expect(page).toContain('src="https://web.test/r.png"');
     expect(page).toContain('src="asset://localhost/%2Fpics%2Fgone.png"');

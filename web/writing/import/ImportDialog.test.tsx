@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { createServer, type ServerResponse, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { highlightThemeCss } from '../../convert/highlightThemes';
 import { fallbackLabel } from './articleExtract';
 import { fetchFailedMessage, notHttpUrlMessage } from './articleFetch';
 import { conversionFailedNotice, emptyClipboardNotice, ImportDialog, markdownCharCount, noBodyNotice, typingPauseMs } from './ImportDialog';
@@ -70,10 +71,10 @@ beforeEach(() => {
 
 afterEach(cleanup);
 
-function open(props: { onClose?: () => void } = {}) {
+function open(props: { onClose?: () => void; theme?: string } = {}) {
   const onInsert = vi.fn();
   const onClose = props.onClose ?? vi.fn();
-  const view = render(<ImportDialog onClose={onClose} onInsert={onInsert} highlightTheme="velmora-light" />);
+  const view = render(<ImportDialog onClose={onClose} onInsert={onInsert} highlightTheme={props.theme ?? 'velmora-light'} />);
   return { view, onInsert, onClose };
 }
 
@@ -112,6 +113,13 @@ describe('ImportDialog', () => {
     expect(line.textContent).toContain(`\u3000·\u3000约 ${markdownCharCount(md)} 字`);
     if (text === '<b>word</b>') expect(md.trim()).toBe('**word**');
     expect(insertButton().disabled).toBe(false);
+  });
+
+  it('previews the article’s code in the writer’s theme', () => {
+    open({ theme: 'one-dark' });
+    paste('<article><h1>标题</h1><pre><code class="language-js">const a = 1;</code></pre><p>一段足够长的正文，让它被认作正文。</p></article>');
+    const frame = screen.getByTestId('preview-frame') as HTMLIFrameElement;
+    expect(frame.getAttribute('srcdoc') ?? '').toContain(highlightThemeCss('one-dark'));
   });
 
   it('counts characters that are not white space, an astral one as one', () => {

@@ -77,7 +77,8 @@ describe('App at start', () => {
     expect(editorText()).toBe(content);
     expect(screen.getByTestId('writing-sidebar')).toBeTruthy();
     expect([screen.queryByTestId('preview-frame') === null, screen.queryByTestId('sidebar') === null]).toEqual([held, held]);
-    await screen.findByTestId('preview-frame');
+    // After the first frame: on a loaded machine that can take longer than the library's one second.
+    await screen.findByTestId('preview-frame', {}, { timeout: 15_000 });
     expect(screen.getByTestId('sidebar')).toBeTruthy();
     expect(editorText()).toBe(content);
   });

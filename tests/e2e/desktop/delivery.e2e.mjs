@@ -10,6 +10,7 @@ import { join } from 'node:path';
 import { solidPng } from './png.mjs';
 import { imageMagick, quitApp } from './harness.mjs';
 import { gtkHelper } from './gtk_helper_support.mjs';
+import { linkSettings } from './share_support.mjs';
 import { closeForGood, editorText, freshStorage, openOnFile, placeCaret, pressMod, scriptDialogs, stopScriptingDialogs, waitFor } from './lifecycle_support.mjs';
 import { startLinkServer } from '../../servers/linkServer.mjs';
 
@@ -226,6 +227,7 @@ export const tests = [
       try {
         await waitFor('both pictures in the preview', () => previewPictures(app), 20000);
         await chooseExport(app, 'link');
+        await linkSettings(app);
         await (await app.$('//label[contains(., "服务地址")]//input')).setValue(server.url);
         await (await app.$('input[placeholder="粘贴服务端给的密钥"]')).setValue(server.key);
         await (await app.$('//span[contains(., "变成一个链接")]')).click();

@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { imageMagick } from './harness.mjs';
+import { linkSettings } from './share_support.mjs';
 import { closeForGood, dialogCalls, editorText, scriptDialogs, sessionWindow, stopScriptingDialogs, waitFor } from './lifecycle_support.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'velmora-publish-'));
@@ -237,6 +238,7 @@ export const tests = [
       const { app, pid } = await openWithDocument(openApp, document('分享.md', '# 分享标题\n\n正文<script>steal()</script>\n'));
       try {
         await chooseExport(app, 'link');
+        await linkSettings(app);
         const address = await app.$('//label[contains(., "服务地址")]//input');
         await address.setValue(base + '/');
         const key = await app.$('input[placeholder="粘贴服务端给的密钥"]');

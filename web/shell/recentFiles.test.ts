@@ -100,6 +100,38 @@ describe('recent files', () => {
     expect(loadFavorites()).toHaveLength(50);
   });
 
+  it('a stored list over its cap is cut in storage as it is read; one within it is not written', () => {
+    const entry = (i: number) => ({ path: `/home/writer/文稿/第${i}篇.md`, name: `第${i}篇.md`, createdAt: i, lastModifiedAt: i, lastOpenedAt: i });
+    const huge = [{ name: 'no path' }, ...Array.from({ length: 20_000 }, (_, i) => entry(i))];
+    localStorage.setItem(recentKey, JSON.stringify(huge));
+    localStorage.setItem(favoritesKey, JSON.stringify(huge));
+    const recent = loadRecentFiles();
+    expect(recent).toEqual(huge.slice(1, 21));
+    expect(JSON.parse(localStorage.getItem(recentKey)!)).toEqual(recent);
+    expect(loadFavorites()).toEqual(huge.slice(1, 51));
+    expect(JSON.parse(localStorage.getItem(favoritesKey)!)).toHaveLength(50);
+    // The cut list is what the next touch starts from.
+    expect(paths(touchRecentFile({ path: '/new.md' }))).toEqual(['/new.md', ...paths(recent.slice(0, 19))]);
+
+    const within = JSON.stringify([{ path: '/a.md' }, 7, { path: '/b.md' }]);
+    localStorage.setItem(recentKey, within);
+    const write = vi.spyOn(Storage.prototype, 'setItem');
+    expect(paths(loadRecentFiles())).toEqual(['/a.md', '/b.md']);
+    expect(write).not.toHaveBeenCalled();
+    expect(localStorage.getItem(recentKey)).toBe(within);
+  });
+
+  it('a cut the store refuses is not reported: the list read stands', () => {
+    const reasons: string[] = [];
+    setStorageFailureListener((f) => reasons.push(f.reason));
+    localStorage.setItem(recentKey, JSON.stringify(Array.from({ length: 30 }, (_, i) => ({ path: `/${i}` }))));
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new Error('full');
+    });
+    expect(loadRecentFiles()).toHaveLength(20);
+    expect(reasons).toEqual([]);
+  });
+
   it('still returns the new list when the store refuses the write', () => {
     const reasons: string[] = [];
     setStorageFailureListener((f) => reasons.push(f.reason));

@@ -36,12 +36,22 @@ export function htmlFileName(name: string | null | undefined): string {
   return fileNameOrDefault(name).replace(/\.md$/i, '') + '.html';
 }
 
+/**
+ * The first `limit` usable entries of the stored list. A stored list longer
+ * than the cap (an older version, another program) is cut in storage as it is
+ * read, so its whole text is parsed once and not at every read after.
+ */
 function loadPathList<T extends { path: string }>(key: string, limit: number): T[] {
   const stored = storageGetJson<unknown>(key, null);
   if (!Array.isArray(stored)) return [];
-  return stored
-    .filter((item): item is T => typeof item === 'object' && item !== null && typeof (item as T).path === 'string')
-    .slice(0, limit);
+  const list: T[] = [];
+  for (const item of stored) {
+    if (list.length === limit) break;
+    if (typeof item === 'object' && item !== null && typeof (item as T).path === 'string') list.push(item as T);
+  }
+  // Housekeeping only: the list read stands whether or not the store takes it.
+  if (stored.length > limit) storageSetJson(key, list, { report: false });
+  return list;
 }
 
 export function loadRecentFiles(): RecentFile[] {

@@ -130,6 +130,11 @@ export function usePublishCanvas(args: PublishCanvasArgs): PublishCanvas {
   const onExportFrame = useCallback((id: string, kind: 'html' | 'png') => void exportFrame.current(id, kind), []);
   const onPickImageFor = useCallback((module: CanvasModule) => latest.current.bodies.replaceCanvasImage?.(module), []);
 
+  const { storedWorkspaceNotice, dropStoredWorkspace } = persistence;
+  const storedNotice = useMemo(
+    () => (storedWorkspaceNotice === null ? undefined : { text: storedWorkspaceNotice, onDrop: dropStoredWorkspace }),
+    [storedWorkspaceNotice, dropStoredWorkspace],
+  );
   const board = (
     <WorkspaceCanvas
       workspace={workspace}
@@ -152,6 +157,7 @@ export function usePublishCanvas(args: PublishCanvasArgs): PublishCanvas {
       onToggleZen={panels.toggleZen}
       hotkeysEnabled={!args.overlayOpen}
       starters={starters}
+      storedNotice={storedNotice}
       requestLedger={requestLedger}
     />
   );

@@ -9,7 +9,7 @@ import type { CanvasCamera } from '../model/index';
 import { CanvasContextMenu } from '../views/CanvasContextMenu';
 import { CanvasDock } from '../views/CanvasDock';
 import { FrameFloatBar, ModuleFloatBar, floatingBarZ } from '../views/FloatingBar';
-import { CanvasCornerBar, PresenterBar, StarterCards } from '../views/overlays';
+import { CanvasCornerBar, PresenterBar, StarterCards, StoredCanvasNotice } from '../views/overlays';
 import { addImageToFrame, resetSize, toggleFrameCollapsedOf, toggleLock, zoomToCurrentSelection } from './boardActions';
 import type { BoardController } from './controller';
 import { toggleIndexPanel, toggleVersionsPanel } from './panels';
@@ -109,6 +109,7 @@ export function BoardOverlays({ board, camera }: { board: BoardController; camer
         onEnhanceImage={props.onEnhanceImage}
       />
       {props.starters && !inside && <StarterCards {...props.starters} />}
+      {props.storedNotice && <StoredCanvasNotice {...props.storedNotice} />}
       <CanvasDock
         scale={camera.scale}
         tool={state.tool}

@@ -63,6 +63,8 @@ export interface WorkspaceCanvasProps {
   onOpenTemplates?: () => void;
   /** Drawn as starter cards while given. */
   starters?: StarterActions;
+  /** Drawn across the top while given: the stored canvas was too large to read. */
+  storedNotice?: { text: string; onDrop: () => void };
   /**
    * The record of requests already acted on. It must outlive the board, so
    * that a remount never repeats a request; the App keeps one, and without it

@@ -5,6 +5,7 @@ import { confirmClose } from '../../host/events';
 import { setStorageFailureListener, storageGetJson, storageKeys, storageSetString, type StorageFailure } from '../../host/storage';
 import { copyLayout, defaultEdges, defaultModules, firstRunWorkspace, type CanvasVersion, type Workspace } from '../model/index';
 import { useCanvasPersistence } from './index';
+import { maxStoredWorkspaceChars, maxStoredWorkspaceModules } from './startState';
 import { workspaceSettleMs } from './useCanvasPersistence';
 
 const keys = {
@@ -87,6 +88,51 @@ describe('the workspace at start', () => {
     expect(localStorage.getItem(keys.keyframes)).toBe('[{"id":"a","x":0,"y":0,"w":10,"h":10},"junk"]');
     expect(stored(keys.versions)).toEqual({ versions: [], imported: [] });
     expect(stored(keys.templates)).toEqual([]);
+  });
+});
+
+describe('a stored workspace too large to read', () => {
+  const tiny = (i: number) => ({ id: `m${i}`, kind: 'notes', title: 'n', x: i, y: 0, w: 1, h: 1, z: i });
+  const over = (modules: number, notes = '') => JSON.stringify({ modules: Array.from({ length: modules }, (_, i) => tiny(i)), frames: [], edges: [], view: { x: 0, y: 0, scale: 1 }, notes });
+  const workbench = { modules: defaultModules(), frames: [], edges: [], view: { x: 40, y: 24, scale: 1 }, notes: '' };
+
+  it.each([
+    // 30,000 modules of 2.5 MB is what froze a start; this one is over the text limit before it is parsed.
+    ['a text over the limit', () => over(100, '长'.repeat(maxStoredWorkspaceChars)), /万字，超过上限 100 万字/],
+    ['more modules than the limit', () => over(maxStoredWorkspaceModules + 1), new RegExp(`存了 ${maxStoredWorkspaceModules + 1} 个模块，超过上限 ${maxStoredWorkspaceModules} 个`)],
+  ])('%s: the workbench stands in, the board is told, and the stored text is never written over until it is let go', (_, text, says) => {
+    vi.useFakeTimers();
+    const big = text();
+    store(keys.workspace, big);
+    const boardSet = { activeId: 'board-1', boards: [{ id: 'board-1', name: '主画布', layout: copyLayout(liveWorkspace()), updatedAt: 1 }] };
+    store(keys.boards, boardSet);
+    const parse = vi.spyOn(JSON, 'parse');
+    const { result } = mount();
+    if (big.length > maxStoredWorkspaceChars) expect(parse.mock.calls.some(([t]) => t === big)).toBe(false);
+    expect(result.current.workspace).toEqual(workbench);
+    expect(result.current.storedWorkspaceNotice).toMatch(says);
+    expect(result.current.storedWorkspaceNotice).toContain('存档原样留着');
+    // The active board keeps what it held: it is not synced with the stand-in.
+    expect(stored(keys.boards)).toEqual(boardSet);
+
+    act(() => result.current.setWorkspace((w) => ({ ...w, notes: '改了' })));
+    act(() => vi.advanceTimersByTime(workspaceSettleMs * 2));
+    window.dispatchEvent(new Event('pagehide'));
+    expect(localStorage.getItem(keys.workspace)).toBe(big);
+
+    act(() => result.current.dropStoredWorkspace());
+    expect(result.current.storedWorkspaceNotice).toBeNull();
+    expect(stored(keys.workspace)).toEqual({ ...workbench, notes: '改了' });
+    act(() => result.current.setWorkspace((w) => ({ ...w, notes: '又改了' })));
+    act(() => vi.advanceTimersByTime(workspaceSettleMs * 2));
+    expect(stored(keys.workspace).notes).toBe('又改了');
+  });
+
+  it('a workspace at the limits is read as usual', () => {
+    store(keys.workspace, over(maxStoredWorkspaceModules));
+    const { result } = mount();
+    expect(result.current.workspace.modules).toHaveLength(maxStoredWorkspaceModules);
+    expect(result.current.storedWorkspaceNotice).toBeNull();
   });
 });
 

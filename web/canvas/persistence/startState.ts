@@ -25,9 +25,36 @@ export interface CanvasStart {
   boards: CanvasBoardSet;
   /** Per written value: storage already holds exactly it, so the start need not write it again. */
   inStorage: Record<CanvasWrittenValue, boolean>;
+  /** The stored workspace was too large to read: the live one stands in for it, and it stays in storage. */
+  refused: StoredWorkspaceRefusal | null;
 }
 
 export type CanvasWrittenValue = 'workspace' | 'versionStore' | 'templates' | 'boards';
+
+/**
+ * The largest stored workspace the start reads. The board draws every module
+ * it holds, and a start with 30,000 of them drew nothing for minutes; the
+ * canvas is designed for a few hundred. The text is measured before anything
+ * parses it, the module list after.
+ */
+export const maxStoredWorkspaceChars = 1_000_000;
+export const maxStoredWorkspaceModules = 3_000;
+
+export interface StoredWorkspaceRefusal {
+  /** The stored text's length in characters. */
+  chars: number;
+  /** The stored module list's length, when the text was parsed. */
+  modules: number | null;
+}
+
+/** What the board says while a refused workspace is kept in storage. */
+export function refusalNotice(refusal: StoredWorkspaceRefusal): string {
+  const what =
+    refusal.modules !== null
+      ? `存了 ${refusal.modules} 个模块，超过上限 ${maxStoredWorkspaceModules} 个`
+      : `有 ${Math.ceil(refusal.chars / 10_000)} 万字，超过上限 ${maxStoredWorkspaceChars / 10_000} 万字`;
+  return `上次的画布存档太大（${what}），这次没有载入，免得窗口卡住。存档原样留着；这块画布上的改动不会存下，除非丢掉那份存档。`;
+}
 
 /**
  * The value serialises as the stored one does, so the stored text reads back
@@ -39,11 +66,37 @@ function readsBackAs(value: unknown, stored: unknown): boolean {
   return sameJson(value, stored);
 }
 
-/** No key, an empty text or no storage: the first-run layout; text that is not JSON: the workbench. */
-function readWorkspace(): { workspace: Workspace; stored: unknown } {
-  if (storageGetString(storageKeys.velmoraWorkspace, '') === '') return { workspace: firstRunWorkspace(), stored: null };
-  const stored = storageGetJson<unknown>(storageKeys.velmoraWorkspace, null);
-  return { workspace: normalizeWorkspace(stored), stored };
+function parsed(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return null;
+  }
+}
+
+interface WorkspaceRead {
+  workspace: Workspace;
+  stored: unknown;
+  refused: StoredWorkspaceRefusal | null;
+}
+
+/**
+ * No key, an empty text or no storage: the first-run layout; text that is not
+ * JSON: the workbench; a workspace over the limits: the workbench, refused.
+ */
+function readWorkspace(): WorkspaceRead {
+  const text = storageGetString(storageKeys.velmoraWorkspace, '');
+  if (text === '') return { workspace: firstRunWorkspace(), stored: null, refused: null };
+  const refuse = (modules: number | null): WorkspaceRead => ({
+    workspace: normalizeWorkspace(null),
+    stored: null,
+    refused: { chars: text.length, modules },
+  });
+  if (text.length > maxStoredWorkspaceChars) return refuse(null);
+  const stored = parsed(text);
+  const modules = stored !== null && typeof stored === 'object' ? (stored as { modules?: unknown }).modules : undefined;
+  if (Array.isArray(modules) && modules.length > maxStoredWorkspaceModules) return refuse(modules.length);
+  return { workspace: normalizeWorkspace(stored), stored, refused: null };
 }
 
 /** No key, an empty text or no storage: the first-run layout; text that is not JSON: the workbench. */
@@ -52,7 +105,7 @@ export function readStartWorkspace(): Workspace {
 }
 
 export function readCanvasStart(): CanvasStart {
-  const { workspace, stored: storedWorkspace } = readWorkspace();
+  const { workspace, stored: storedWorkspace, refused } = readWorkspace();
   const storedVersions = storageGetJson<unknown>(storageKeys.velmoraCanvasVersions, null);
   // The older stores are read, never changed: the import remembers what it took.
   const versionStore = importLegacyVersions(readVersionStore(storedVersions), {
@@ -64,13 +117,14 @@ export function readCanvasStart(): CanvasStart {
   const templates = readUserTemplates(storedTemplates ?? []);
   const storedBoards = storageGetJson<unknown>(storageKeys.velmoraCanvasBoards, null);
   const read = readBoardSet(storedBoards) ?? initialBoardSet(copyLayout(workspace));
-  // A fresh copy always differs by identity, so the active board takes the live layout.
-  const boards = syncActiveBoard(read, copyLayout(workspace));
+  // A fresh copy always differs by identity, so the active board takes the live layout
+  // (not the stand-in for a refused one: the board may hold the writer's canvas).
+  const boards = refused ? read : syncActiveBoard(read, copyLayout(workspace));
   const inStorage = {
-    workspace: readsBackAs(workspace, storedWorkspace),
+    workspace: refused !== null || readsBackAs(workspace, storedWorkspace),
     versionStore: readsBackAs(versionStore, storedVersions),
     templates: readsBackAs(templates, storedTemplates),
     boards: readsBackAs(boards, storedBoards),
   };
-  return { workspace, versionStore, keyframes, templates, boards, inStorage };
+  return { workspace, versionStore, keyframes, templates, boards, inStorage, refused };
 }

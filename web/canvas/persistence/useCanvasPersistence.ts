@@ -7,7 +7,8 @@
 // button comes up, or `workspaceSettleMs` pass without a change); any read of
 // its key, any other write, the page going away and the close flow write it
 // first (web/host/deferredWrites.ts). Keyframes and the older version stores
-// are read only.
+// are read only. A stored workspace too large to read is left in storage, and
+// its key unwritten, until the writer lets it go.
 
 import { useCallback, useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
 import { deferWrite, flushDeferredWrite, storageKeys, storageSetJson } from '../../host/storage';
@@ -15,7 +16,7 @@ import type { CanvasBoardSet } from '../boards/index';
 import type { CanvasKeyframe } from '../keyframes/index';
 import type { CanvasVersion, CanvasVersionStore, Workspace } from '../model/index';
 import type { CanvasTemplate } from '../templates/index';
-import { readCanvasStart, type CanvasWrittenValue } from './startState';
+import { readCanvasStart, refusalNotice, type CanvasWrittenValue } from './startState';
 
 export interface CanvasPersistence {
   workspace: Workspace;
@@ -28,6 +29,10 @@ export interface CanvasPersistence {
   setCustomTemplates: Dispatch<SetStateAction<CanvasTemplate[]>>;
   boards: CanvasBoardSet;
   setBoards: Dispatch<SetStateAction<CanvasBoardSet>>;
+  /** While the stored workspace was too large to read: what the board says. Its key is then never written. */
+  storedWorkspaceNotice: string | null;
+  /** The writer lets the refused workspace go: the live one is written over it, and from then on as usual. */
+  dropStoredWorkspace: () => void;
 }
 
 // Canvas records are mostly ids and numbers with a few Chinese titles, which
@@ -44,7 +49,16 @@ const workspaceKey = storageKeys.velmoraWorkspace;
 
 export function useCanvasPersistence(): CanvasPersistence {
   const [start] = useState(readCanvasStart);
-  const [workspace, setWorkspace] = useHeldWorkspace(start.workspace);
+  // A refused workspace stays in storage until its writer lets it go.
+  const keepStored = useRef(start.refused !== null);
+  const [storedWorkspaceNotice, setStoredWorkspaceNotice] = useState(() => (start.refused ? refusalNotice(start.refused) : null));
+  const [workspace, setWorkspace, writeWorkspace] = useHeldWorkspace(start.workspace, keepStored);
+  const dropStoredWorkspace = useCallback(() => {
+    if (!keepStored.current) return;
+    keepStored.current = false;
+    setStoredWorkspaceNotice(null);
+    writeWorkspace();
+  }, [writeWorkspace]);
   const [versionStore, setVersionStore] = useState<CanvasVersionStore>(start.versionStore);
   const [canvasKeyframes] = useState(start.keyframes);
   const [customTemplates, setCustomTemplates] = useState(start.templates);
@@ -90,6 +104,8 @@ export function useCanvasPersistence(): CanvasPersistence {
     setCustomTemplates,
     boards,
     setBoards,
+    storedWorkspaceNotice,
+    dropStoredWorkspace,
   };
 }
 
@@ -98,7 +114,10 @@ export function useCanvasPersistence(): CanvasPersistence {
  * once (so the held write and every reader see it) and holds the write until
  * the gesture is over. The setter keeps its identity.
  */
-function useHeldWorkspace(initial: Workspace): [Workspace, Dispatch<SetStateAction<Workspace>>] {
+function useHeldWorkspace(
+  initial: Workspace,
+  keepStored: { readonly current: boolean },
+): [Workspace, Dispatch<SetStateAction<Workspace>>, () => void] {
   const [workspace, setState] = useState(initial);
   const newest = useRef(initial);
   const settle = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -113,7 +132,7 @@ function useHeldWorkspace(initial: Workspace): [Workspace, Dispatch<SetStateActi
       stopSettle,
       write: () => {
         stopSettle();
-        storageSetJson(workspaceKey, newest.current);
+        if (!keepStored.current) storageSetJson(workspaceKey, newest.current);
       },
     };
   }
@@ -144,5 +163,5 @@ function useHeldWorkspace(initial: Workspace): [Workspace, Dispatch<SetStateActi
     };
   }, [stopSettle]);
 
-  return [workspace, setWorkspace];
+  return [workspace, setWorkspace, write];
 }

@@ -152,3 +152,31 @@ export function StarterCards(props: StarterCardsProps) {
     </div>
   );
 }
+
+export interface StoredCanvasNoticeProps {
+  text: string;
+  onDrop: () => void;
+}
+
+/** Across the board's top while the stored canvas was too large to read: what happened, and the way out. */
+export function StoredCanvasNotice({ text, onDrop }: StoredCanvasNoticeProps) {
+  return (
+    <div
+      data-canvas-stored-notice=""
+      role="status"
+      className="pointer-events-auto absolute left-1/2 top-3 z-30 flex max-w-xl -translate-x-1/2 items-start gap-3 rounded-lg border border-border bg-surface px-3 py-2 text-xs text-ink shadow"
+      onMouseDown={keepFromBoard}
+    >
+      <span>{text}</span>
+      <button
+        type="button"
+        data-canvas-drop-stored=""
+        title="丢掉那份太大的存档，从这块画布接着存"
+        className="shrink-0 rounded border border-border px-2 py-0.5 hover:border-accent"
+        onClick={onDrop}
+      >
+        丢掉存档
+      </button>
+    </div>
+  );
+}

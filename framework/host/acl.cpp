@@ -2,11 +2,17 @@
 
 namespace fw {
 
-CallOrigin classify_origin(std::string_view origin_header, bool invoke_key_ok) {
+CallOrigin classify_origin(std::string_view origin_header, bool invoke_key_ok, bool top_document) {
   CallOrigin o;
   o.url = std::string(origin_header);
-  o.local = invoke_key_ok && origin_header == kAppOrigin;
+  o.local = invoke_key_ok && top_document && origin_header == kAppOrigin;
   return o;
+}
+
+bool sent_by_top_document(std::string_view referer, std::string_view view_uri) {
+  view_uri = view_uri.substr(0, view_uri.find('#'));
+  const bool app_page = view_uri == kAppOrigin || (view_uri.starts_with(kAppOrigin) && view_uri[kAppOrigin.size()] == '/');
+  return app_page && referer == view_uri;
 }
 
 bool label_matches(std::string_view pattern, std::string_view label) {

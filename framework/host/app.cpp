@@ -62,6 +62,21 @@ static std::string random_key() {
   return hex;
 }
 
+#ifdef VELMORA_TEST_DOUBLES
+// Test builds only: the desktop test of the host's own refusals plays a frame
+// that got hold of the key, which no page script can read. Written beside the
+// other doubles' files, for this user only.
+static void expose_invoke_key_for_tests(const std::string& key) {
+  std::string path = std::string(g_get_user_runtime_dir()) + "/velmora-invoke-key.test";
+  GError* error = nullptr;
+  if (!g_file_set_contents_full(path.c_str(), key.data(), static_cast<gssize>(key.size()),
+                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
+    std::fprintf(stderr, "velmora: the test key was not written: %s\n", error->message);
+    g_error_free(error);
+  }
+}
+#endif
+
 AppImpl::AppImpl(Context ctx, std::unique_ptr<Builder::Parts> parts)
     : ctx_(std::move(ctx)), parts_(std::move(parts)), invoke_key_(random_key()), event_key_(random_key()) {
   auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_SEND_ENVIRONMENT);
@@ -72,6 +87,9 @@ AppImpl::AppImpl(Context ctx, std::unique_ptr<Builder::Parts> parts)
   // over the user's own D-Bus session bus (the bus admits no other user).
   if (parts_->options.automation && g_strcmp0(g_getenv("VELMORA_AUTOMATION_SINGLE_INSTANCE"), "1") != 0)
     flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
+#ifdef VELMORA_TEST_DOUBLES
+  expose_invoke_key_for_tests(invoke_key_);
+#endif
   gapp_ = gtk_application_new(ctx_.config.identity.identifier.c_str(), flags);
   g_signal_connect(gapp_, "command-line",
                    G_CALLBACK(+[](GApplication*, GApplicationCommandLine* cl, gpointer self) -> int {

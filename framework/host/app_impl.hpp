@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "acl.hpp"
 #include "fw.hpp"
 
 namespace fw {
@@ -61,7 +62,7 @@ class AppImpl final : public App {
   void unlisten(const std::string& event, std::uint64_t id);
   void emit_to(std::string_view target, std::string_view event, const json& payload);
 
-  void dispatch(Invocation inv, const std::string& origin_header, bool key_ok);
+  void dispatch(Invocation inv, const CallOrigin& origin);
   WindowImpl* window_for_view(WebKitWebView* view);
   const std::string& invoke_key() const { return invoke_key_; }
   // Carried by every script that delivers host events to the page.

@@ -14,7 +14,9 @@
 //   that calls it must come from one of the app's script files (never a frame's
 //   script, an inline or evaluated one, or a built-in a call was routed
 //   through), and host events are run only when the script that delivers them
-//   carries the event key, which only the host knows.
+//   carries the event key, which only the host knows. The host, for its part,
+//   refuses a request that a frame sent of its own, key or not (its Referer
+//   names the frame's document, not the top one: `sent_by_top_document`).
 #pragma once
 
 #include <cstdint>
@@ -127,6 +129,8 @@ inline std::string bridge_script(std::string_view invoke_key, std::string_view e
     init.body = body;
     init.headers = headers;
     init.cache = 'no-store';
+    // The host admits a request whose Referer is the top document's whole address.
+    init.referrerPolicy = 'unsafe-url';
     return then(apply(fetchRef, window, ['ipc://localhost/' + encode(cmd), init]), function (res) {
       return then(apply(responseText, res, []), function (text) {
         var value = null;

@@ -1,5 +1,5 @@
-// The ipc scheme: one POST per command call, admitted by origin, invoke key and
-// capability table, then dispatched to the core, a service or the host.
+// The ipc scheme: one POST per command call, admitted by origin, invoke key,
+// sending document and capability table, then dispatched to the core, a service or the host.
 #include <sodium.h>
 
 #include <algorithm>
@@ -55,6 +55,10 @@ void on_ipc_request(WebKitURISchemeRequest* req, gpointer self) {
   const std::string& expected = app->invoke_key();
   bool key_ok = key && std::strlen(key) == expected.size() && sodium_memcmp(key, expected.data(), expected.size()) == 0;
 
+  const char* referer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  const char* view_uri = webkit_web_view_get_uri(webkit_uri_scheme_request_get_web_view(req));
+  bool top_document = referer && view_uri && sent_by_top_document(referer, view_uri);
+
   const char* raw_path = webkit_uri_scheme_request_get_path(req);
   std::string cmd = percent_decode(raw_path && raw_path[0] == '/' ? raw_path + 1 : (raw_path ? raw_path : ""));
 
@@ -109,7 +113,7 @@ void on_ipc_request(WebKitURISchemeRequest* req, gpointer self) {
     }
     if (!fault.empty()) {
       // Admission comes first so that a refused caller learns nothing more.
-      auto origin_info = classify_origin(origin ? origin : "", key_ok);
+      auto origin_info = classify_origin(origin ? origin : "", key_ok, top_document);
       if (auto a = admit(app->context().acl, cmd, origin_info, inv.window_label); !a) {
         inv.responder.reject(a.error());
         return;
@@ -118,11 +122,10 @@ void on_ipc_request(WebKitURISchemeRequest* req, gpointer self) {
       return;
     }
   }
-  app->dispatch(std::move(inv), origin ? origin : "", key_ok);
+  app->dispatch(std::move(inv), classify_origin(origin ? origin : "", key_ok, top_document));
 }
 
-void AppImpl::dispatch(Invocation inv, const std::string& origin_header, bool key_ok) {
-  auto origin = classify_origin(origin_header, key_ok);
+void AppImpl::dispatch(Invocation inv, const CallOrigin& origin) {
   if (auto a = admit(ctx_.acl, inv.cmd, origin, inv.window_label); !a) {
     inv.responder.reject(a.error());
     return;

@@ -10,26 +10,55 @@ TEST(Admission, OriginIsLocalOnlyForTheAppsTopFrame) {
   struct Case {
     const char* origin;
     bool key;
+    bool top_document;
     bool local;
   };
   const Case cases[] = {
-      {"velmora://app", true, true},
-      {"velmora://app", false, false},  // a frame of our origin without the key
-      {"null", true, false},            // sandboxed frame
-      {"null", false, false},
-      {"https://example.com", true, false},
-      {"asset://localhost", true, false},  // a file shown through the asset protocol
-      {"http://ipc.localhost", true, false},
-      {"velmora://app.evil", true, false},
-      {"", true, false},
+      {"velmora://app", true, true, true},
+      {"velmora://app", false, true, false},  // a frame of our origin without the key
+      {"velmora://app", true, false, false},  // a frame of our origin that holds the key
+      {"null", true, true, false},            // sandboxed frame
+      {"null", false, true, false},
+      {"https://example.com", true, true, false},
+      {"asset://localhost", true, true, false},  // a file shown through the asset protocol
+      {"http://ipc.localhost", true, true, false},
+      {"velmora://app.evil", true, true, false},
+      {"", true, true, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(classify_origin(c.origin, c.key).local, c.local) << c.origin << " " << c.key;
+  for (const auto& c : cases)
+    EXPECT_EQ(classify_origin(c.origin, c.key, c.top_document).local, c.local)
+        << c.origin << " " << c.key << " " << c.top_document;
+}
+
+TEST(Admission, OnlyTheViewsTopDocumentSendsAsIt) {
+  struct Case {
+    const char* referer;
+    const char* view;
+    bool top;
+  };
+  const Case cases[] = {
+      {"velmora://app/index.html", "velmora://app/index.html", true},
+      {"velmora://app/index.html", "velmora://app/index.html#second", true},  // an in-page jump of the top
+      {"velmora://app", "velmora://app", true},
+      {"about:srcdoc", "velmora://app/index.html", false},  // a frame's own request
+      {"", "velmora://app/index.html", false},
+      {"blob:velmora://app/5f0c", "velmora://app/index.html", false},
+      {"data:text/html,x", "velmora://app/index.html", false},
+      {"velmora://app/other.html", "velmora://app/index.html", false},  // a frame of the app's origin elsewhere
+      {"velmora://app/index.html#second", "velmora://app/index.html", false},  // no request names a fragment
+      {"velmora://app/index.html", "velmora://app/index.html?x", false},
+      {"https://example.com/", "https://example.com/", false},  // the top frame is not the app
+      {"velmora://app.evil/", "velmora://app.evil/", false},
+      {"velmora://app/index.html", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fw::sent_by_top_document(c.referer, c.view), c.top) << c.referer << " from " << c.view;
 }
 
 TEST(Admission, Rule) {
   const fw::Context ctx = velmora::application_context();
-  const auto local = classify_origin("velmora://app", true);
-  const auto remote = classify_origin("null", false);
+  const auto local = classify_origin("velmora://app", true, true);
+  const auto remote = classify_origin("null", false, true);
   struct Case {
     const char* cmd;
     const fw::CallOrigin* origin;

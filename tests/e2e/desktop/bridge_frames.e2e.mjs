@@ -3,9 +3,11 @@
 // ("allow-same-origin") and in an opaque sandboxed frame calls host commands
 // every way it can reach them (the parent's bridge directly, routed through a
 // timer or a built-in, its own request with a guessed key, a forged event):
-// nothing runs, nothing is listed. And hooks a page script puts on the
-// prototypes that a request's objects would inherit from never see the key.
-import { existsSync, mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+// nothing runs, nothing is listed. A frame that holds the key (test builds
+// hand it to the test) is refused by the host itself when it sends on its own.
+// And hooks a page script puts on the prototypes that a request's objects
+// would inherit from never see the key.
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -70,6 +72,24 @@ function attemptsFromFrame(root, frameId) {
   Promise.all(tries).then(() => (window.__attempts = out));
 }
 
+/**
+ * A request with the key, sent with the fetch of `which` ("self", or the frame
+ * `frameId` of the top document); `done` gets the status and the answer's text.
+ */
+function sendWithKey(frameId, key, root, done) {
+  const self = frameId ? document.getElementById(frameId).contentWindow : window;
+  self
+    .fetch('ipc://localhost/ai_image_list_jobs', {
+      method: 'POST',
+      body: JSON.stringify({ root }),
+      headers: { 'Content-Type': 'application/json', 'Velmora-Invoke-Key': key },
+    })
+    .then(
+      (r) => r.text().then((t) => done(`${r.status} ${t.slice(0, 200)}`)),
+      (e) => done(`failed ${String(e).slice(0, 200)}`),
+    );
+}
+
 export const tests = [
   {
     name: 'frames of every kind cannot list, run or hear from the host; the page\'s own scripts still can',
@@ -128,6 +148,46 @@ export const tests = [
         assert(list.ok && list.value[0]?.title === '不该被框架看到', `the app's own listing: ${JSON.stringify(list)}`);
         const own = await hostInvoke(app, 'ai_image_run', { root, args: ['status'] });
         assert(own.ok && own.value.ok && existsSync(marker), `the app's own run: ${JSON.stringify(own)}`);
+      } finally {
+        await app.deleteSession();
+        rmSync(root, { recursive: true, force: true });
+      }
+    },
+  },
+  {
+    name: 'the host refuses a frame of every kind that sends a command with the key; the top document\'s request with it is answered',
+    async run({ openApp, assert }) {
+      const root = mkdtempSync(join(tmpdir(), 'velmora-frames-'));
+      mkdirSync(join(root, 'jobs'));
+      writeFileSync(join(root, 'jobs', 'secret.json'), '{"title":"不该被框架看到"}');
+      const app = await openApp();
+      try {
+        const key = readFileSync(join(process.env.XDG_RUNTIME_DIR, 'velmora-invoke-key.test'), 'utf8');
+        assert(/^[0-9a-f]{64}$/.test(key), 'the test build handed over the key');
+        const answers = {};
+        for (const kind of frameKinds) {
+          const frameId = `keyed-${kind.id}`;
+          await app.execute((frameId, kind) => {
+            const f = document.createElement('iframe');
+            f.id = frameId;
+            if (kind.sandbox !== null) f.setAttribute('sandbox', kind.sandbox);
+            f.srcdoc = '<p>frame</p>';
+            document.body.appendChild(f);
+          }, frameId, kind);
+          const frame = await app.$(`#${frameId}`);
+          await frame.waitForExist({ timeout: 5000 });
+          // Where the frame runs no script, the top document uses the frame's own fetch.
+          if (kind.scripts) await app.switchFrame(frame);
+          answers[kind.id] = await app.executeAsync(sendWithKey, kind.scripts ? null : frameId, key, root);
+          if (kind.scripts) await app.switchFrame(null);
+        }
+        for (const [id, answer] of Object.entries(answers)) {
+          assert(!answer.startsWith('200'), `${id} was answered: ${answer}`);
+          assert(!answer.includes('secret.json'), `${id} listed the jobs: ${answer}`);
+        }
+        // The same request from the top document goes through: what the host refused was the frame.
+        const top = await app.executeAsync(sendWithKey, null, key, root);
+        assert(top.startsWith('200') && top.includes('secret.json'), `the top document's request: ${top}`);
       } finally {
         await app.deleteSession();
         rmSync(root, { recursive: true, force: true });

@@ -9,9 +9,10 @@ const moduleCount = 30_000;
 
 function hugeWorkspace() {
   const modules = Array.from({ length: moduleCount }, (_, i) => ({
-    id: `m-notes-${i}`,
+    id: `m${i}`,
     kind: 'notes',
-    title: `便签 ${i}`,
+    // Latin-1 text: WebKit counts it one byte a character, so 2.5 MB fits the 5 MiB quota.
+    title: `n${i}`,
     x: (i % 200) * 40,
     y: Math.floor(i / 200) * 40,
     w: 36,
@@ -32,7 +33,7 @@ export const tests = [
       try {
         await waitFor('the start-up write', () => app.execute(() => localStorage.getItem('velmora-workspace') !== null), 60000);
         const text = hugeWorkspace();
-        assert(text.length > 2_000_000, `the stored canvas is as large as the one that froze a start: ${text.length}`);
+        assert(text.length > 2_400_000, `the stored canvas is as large as the one that froze a start: ${text.length}`);
         await app.execute((text) => {
           localStorage.setItem('velmora-workspace', text);
           localStorage.setItem('velmora-app-mode', 'writing');
@@ -55,7 +56,9 @@ export const tests = [
           () => app.execute(() => document.querySelector('[data-canvas-stored-notice]')?.textContent ?? null),
           30000,
         );
-        assert(notice.includes(`存了 ${moduleCount} 个模块`) && notice.includes('存档原样留着'), `the notice: ${notice}`);
+        // Over the size limit, so it was refused before anything parsed it.
+        const size = `有 ${Math.ceil(text.length / 10_000)} 万个字符，超过上限`;
+        assert(notice.includes(size) && notice.includes('存档原样留着'), `the notice: ${notice}`);
         const drawn = await app.execute(
           () => new Set([...document.querySelectorAll('[data-canvas-world] [data-module-id]')].map((e) => e.dataset.moduleId)).size,
         );

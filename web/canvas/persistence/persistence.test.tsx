@@ -98,7 +98,7 @@ describe('a stored workspace too large to read', () => {
 
   it.each([
     // 30,000 modules of 2.5 MB is what froze a start; this one is over the text limit before it is parsed.
-    ['a text over the limit', () => over(100, '长'.repeat(maxStoredWorkspaceChars)), /万字，超过上限 100 万字/],
+    ['a text over the limit', () => over(100, '长'.repeat(maxStoredWorkspaceChars)), /万个字符，超过上限 100 万个/],
     ['more modules than the limit', () => over(maxStoredWorkspaceModules + 1), new RegExp(`存了 ${maxStoredWorkspaceModules + 1} 个模块，超过上限 ${maxStoredWorkspaceModules} 个`)],
   ])('%s: the workbench stands in, the board is told, and the stored text is never written over until it is let go', (_, text, says) => {
     vi.useFakeTimers();

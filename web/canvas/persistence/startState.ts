@@ -52,7 +52,7 @@ export function refusalNotice(refusal: StoredWorkspaceRefusal): string {
   const what =
     refusal.modules !== null
       ? `存了 ${refusal.modules} 个模块，超过上限 ${maxStoredWorkspaceModules} 个`
-      : `有 ${Math.ceil(refusal.chars / 10_000)} 万字，超过上限 ${maxStoredWorkspaceChars / 10_000} 万字`;
+      : `有 ${Math.ceil(refusal.chars / 10_000)} 万个字符，超过上限 ${maxStoredWorkspaceChars / 10_000} 万个`;
   return `上次的画布存档太大（${what}），这次没有载入，免得窗口卡住。存档原样留着；这块画布上的改动不会存下，除非丢掉那份存档。`;
 }
 

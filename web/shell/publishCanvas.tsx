@@ -130,10 +130,13 @@ export function usePublishCanvas(args: PublishCanvasArgs): PublishCanvas {
   const onExportFrame = useCallback((id: string, kind: 'html' | 'png') => void exportFrame.current(id, kind), []);
   const onPickImageFor = useCallback((module: CanvasModule) => latest.current.bodies.replaceCanvasImage?.(module), []);
 
-  const { storedWorkspaceNotice, dropStoredWorkspace } = persistence;
+  const { storedWorkspaceNotice, dropStoredWorkspace, loadStoredWorkspace } = persistence;
   const storedNotice = useMemo(
-    () => (storedWorkspaceNotice === null ? undefined : { text: storedWorkspaceNotice, onDrop: dropStoredWorkspace }),
-    [storedWorkspaceNotice, dropStoredWorkspace],
+    () =>
+      storedWorkspaceNotice === null
+        ? undefined
+        : { text: storedWorkspaceNotice, onDrop: dropStoredWorkspace, onLoad: loadStoredWorkspace },
+    [storedWorkspaceNotice, dropStoredWorkspace, loadStoredWorkspace],
   );
   const board = (
     <WorkspaceCanvas

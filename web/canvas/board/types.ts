@@ -64,7 +64,7 @@ export interface WorkspaceCanvasProps {
   /** Drawn as starter cards while given. */
   starters?: StarterActions;
   /** Drawn across the top while given: the stored canvas was too large to read. */
-  storedNotice?: { text: string; onDrop: () => void };
+  storedNotice?: { text: string; onDrop: () => void; onLoad: () => void };
   /**
    * The record of requests already acted on. It must outlive the board, so
    * that a remount never repeats a request; the App keeps one, and without it

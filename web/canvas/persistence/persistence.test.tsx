@@ -128,6 +128,21 @@ describe('a stored workspace too large to read', () => {
     expect(stored(keys.workspace).notes).toBe('又改了');
   });
 
+  it('asked for all the same, the refused workspace becomes the live one and is written as usual from then on', () => {
+    vi.useFakeTimers();
+    const big = over(maxStoredWorkspaceModules + 1);
+    store(keys.workspace, big);
+    const { result } = mount();
+    act(() => result.current.loadStoredWorkspace());
+    expect(result.current.storedWorkspaceNotice).toBeNull();
+    expect(result.current.workspace.modules).toHaveLength(maxStoredWorkspaceModules + 1);
+    act(() => vi.advanceTimersByTime(workspaceSettleMs * 2));
+    expect(stored(keys.workspace).modules).toHaveLength(maxStoredWorkspaceModules + 1);
+    act(() => result.current.setWorkspace((w) => ({ ...w, notes: '改了' })));
+    act(() => vi.advanceTimersByTime(workspaceSettleMs * 2));
+    expect(stored(keys.workspace).notes).toBe('改了');
+  });
+
   it('a workspace at the limits is read as usual', () => {
     store(keys.workspace, over(maxStoredWorkspaceModules));
     const { result } = mount();

@@ -38,7 +38,7 @@ export type CanvasWrittenValue = 'workspace' | 'versionStore' | 'templates' | 'b
  * parses it, the module list after.
  */
 export const maxStoredWorkspaceChars = 1_000_000;
-export const maxStoredWorkspaceModules = 3_000;
+export const maxStoredWorkspaceModules = 1_000;
 
 export interface StoredWorkspaceRefusal {
   /** The stored text's length in characters. */
@@ -53,7 +53,12 @@ export function refusalNotice(refusal: StoredWorkspaceRefusal): string {
     refusal.modules !== null
       ? `存了 ${refusal.modules} 个模块，超过上限 ${maxStoredWorkspaceModules} 个`
       : `有 ${Math.ceil(refusal.chars / 10_000)} 万个字符，超过上限 ${maxStoredWorkspaceChars / 10_000} 万个`;
-  return `上次的画布存档太大（${what}），这次没有载入，免得窗口卡住。存档原样留着；这块画布上的改动不会存下，除非丢掉那份存档。`;
+  return `上次的画布存档太大（${what}），这次没有载入，免得窗口卡住。存档原样留着；这块画布上的改动不会存下，除非丢掉那份存档，或者仍然载入它（画布会慢很久）。`;
+}
+
+/** The refused workspace, read when its writer asks for it all the same. */
+export function readRefusedWorkspace(): Workspace {
+  return normalizeWorkspace(parsed(storageGetString(storageKeys.velmoraWorkspace, '')));
 }
 
 /**

@@ -16,7 +16,7 @@ import type { CanvasBoardSet } from '../boards/index';
 import type { CanvasKeyframe } from '../keyframes/index';
 import type { CanvasVersion, CanvasVersionStore, Workspace } from '../model/index';
 import type { CanvasTemplate } from '../templates/index';
-import { readCanvasStart, refusalNotice, type CanvasWrittenValue } from './startState';
+import { readCanvasStart, readRefusedWorkspace, refusalNotice, type CanvasWrittenValue } from './startState';
 
 export interface CanvasPersistence {
   workspace: Workspace;
@@ -33,6 +33,8 @@ export interface CanvasPersistence {
   storedWorkspaceNotice: string | null;
   /** The writer lets the refused workspace go: the live one is written over it, and from then on as usual. */
   dropStoredWorkspace: () => void;
+  /** The writer wants the refused workspace all the same: it becomes the live one, written as usual from then on. */
+  loadStoredWorkspace: () => void;
 }
 
 // Canvas records are mostly ids and numbers with a few Chinese titles, which
@@ -59,6 +61,13 @@ export function useCanvasPersistence(): CanvasPersistence {
     setStoredWorkspaceNotice(null);
     writeWorkspace();
   }, [writeWorkspace]);
+  const loadStoredWorkspace = useCallback(() => {
+    if (!keepStored.current) return;
+    const stored = readRefusedWorkspace();
+    keepStored.current = false;
+    setStoredWorkspaceNotice(null);
+    setWorkspace(stored);
+  }, [setWorkspace]);
   const [versionStore, setVersionStore] = useState<CanvasVersionStore>(start.versionStore);
   const [canvasKeyframes] = useState(start.keyframes);
   const [customTemplates, setCustomTemplates] = useState(start.templates);
@@ -106,6 +115,7 @@ export function useCanvasPersistence(): CanvasPersistence {
     setBoards,
     storedWorkspaceNotice,
     dropStoredWorkspace,
+    loadStoredWorkspace,
   };
 }
 

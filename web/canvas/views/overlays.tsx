@@ -156,10 +156,11 @@ export function StarterCards(props: StarterCardsProps) {
 export interface StoredCanvasNoticeProps {
   text: string;
   onDrop: () => void;
+  onLoad: () => void;
 }
 
-/** Across the board's top while the stored canvas was too large to read: what happened, and the way out. */
-export function StoredCanvasNotice({ text, onDrop }: StoredCanvasNoticeProps) {
+/** Across the board's top while the stored canvas was too large to read: what happened, and the two ways out. */
+export function StoredCanvasNotice({ text, onDrop, onLoad }: StoredCanvasNoticeProps) {
   return (
     <div
       data-canvas-stored-notice=""
@@ -176,6 +177,15 @@ export function StoredCanvasNotice({ text, onDrop }: StoredCanvasNoticeProps) {
         onClick={onDrop}
       >
         丢掉存档
+      </button>
+      <button
+        type="button"
+        data-canvas-load-stored=""
+        title="还是把那份存档载入画布：画它要很久，窗口这段时间不动"
+        className="shrink-0 rounded border border-border px-2 py-0.5 hover:border-accent"
+        onClick={onLoad}
+      >
+        仍然载入
       </button>
     </div>
   );

@@ -333,6 +333,22 @@ describe('insertions from outside the editor', () => {
       statuses: ['已把产物「产物 1」加进文档末尾'],
     },
     {
+      name: 'a CR LF text: the image paragraph and the blank lines around it end in CR LF, the caret after the picture',
+      editor: ['ab\r\ncd', 1, 1],
+      act: (ops) => ops.insertImage(photo),
+      commits: ['ab\r\n\r\n![my photo](<C:\\pics\\my photo.png>)\r\n\r\ncd'],
+      editorCalls: ['request 41 41'],
+      statuses: ['已插入图片「my photo」'],
+    },
+    {
+      name: 'a CR LF text without an editor: what is appended at the end ends in CR LF',
+      input: { shellMode: 'writing', doc: '正文\r\n' },
+      act: (ops) => ops.insertImported('# 导入\n\n| a |\n| - |\n', '正文容器'),
+      commits: ['正文\r\n\r\n# 导入\r\n\r\n| a |\r\n| - |\r\n'],
+      shellCalls: ['import false'],
+      statuses: ['已导入到文档末尾（取自 正文容器）'],
+    },
+    {
       name: 'an import ending in several line feeds: exactly two on each side, the caret on its first character, the dialog closed',
       editor: ['前后', 1, 1],
       act: (ops) => ops.insertImported('# 导入\n\n正文\n\n\n\n', '正文容器'),

@@ -12,6 +12,7 @@ import type { EditorSlot } from '../writing/editorHandle';
 import { convertedHtml } from '../writing/previewConversion';
 import { localPictureCount } from '../writing/localImages';
 import type { TextOperation } from '../writing/textOperations';
+import { keepingLineEnding } from '../writing/lineEnding';
 import { hostAdapter } from '../host/hostAdapter';
 import { setFindMarks } from '../writing/find/findMarks';
 import { saveToolbarConfig, toggledToolbarConfig, type ToolbarConfig } from '../writing/toolbar/toolbarConfig';
@@ -226,7 +227,7 @@ export function createContentOperations(input: ContentOperationsInput): ContentO
       return;
     }
     const text = el.value;
-    const edit = operation(text, { start: el.selectionStart, end: el.selectionEnd });
+    const edit = keepingLineEnding(operation)(text, { start: el.selectionStart, end: el.selectionEnd });
     if (!edit) return;
     // An edit that changes nothing brings no new text for a requested
     // selection to wait for: it lands at once.

@@ -9,15 +9,16 @@ import { parseBlocks, serializeBlocks } from '../blocks';
 import { markdownLink } from '../publish/share/linkMarkdown';
 import type { EditorSlot } from '../writing/editorHandle';
 import { insertAsParagraph, insertAtSelection, type TextOperation } from '../writing/textOperations';
+import { lineEndingOf, withLineEnding } from '../writing/lineEnding';
 import { imageMarkdown, imageName, imagePathBreakText } from './imageLink';
 import type { ShellMode } from './shellMode';
 
 export const noCursorMessage = '先把光标放进正文';
 
-/** The text with its trailing white space removed, a blank line, the piece and a line feed; the piece alone after a blank text. */
+/** The text with its trailing white space removed, a blank line, the piece and a line end (the text's own); the piece alone after a blank text. */
 function appendedAtEnd(doc: string, piece: string): string {
   const kept = doc.replace(/\s+$/, '');
-  return (kept === '' ? '' : kept + '\n\n') + piece + '\n';
+  return kept + withLineEnding((kept === '' ? '' : '\n\n') + piece + '\n', lineEndingOf(doc));
 }
 
 export interface InsertOperationsInput {

@@ -77,6 +77,7 @@ describe('insertSnippet', () => {
   it.each([
     ['with a language: a blank line, the fenced block and a line break', py, 'ab', 1, 1, 'a\n\n```py\nx = 1\n```\nb', 19],
     ['without a language: the lines bare, over the selection', bare, 'a[sel]b', 1, 6, 'a\n\nlet a = 1\nlet b = 2\nb', 23],
+    ['in a CR LF text: every inserted line ends in CR LF', bare, 'a\r\nb', 1, 1, 'a\r\n\r\nlet a = 1\r\nlet b = 2\r\n\r\nb', 27],
   ])('%s', (_name, snippet, text, start, end, after, caret) => {
     const { slot, calls } = fakeEditor(text, start, end);
     const { ops, statuses, commits } = setup(slot);

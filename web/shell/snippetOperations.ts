@@ -3,6 +3,8 @@
 // selection or the fenced block around the caret as a snippet, and inserting
 // a snippet at the caret.
 import type { EditorSlot } from '../writing/editorHandle';
+import { keepingLineEnding } from '../writing/lineEnding';
+import { insertAtSelection } from '../writing/textOperations';
 import { addSnippet, fenceBody, fenceInfo, fencedBlockAt, snippetMarkdown, snippetName, type CodeSnippet } from '../writing/snippets/snippets';
 
 export const snippetHint = '先选中一段代码（或把光标放进 ``` 围栏里）再存';
@@ -67,12 +69,10 @@ export function createSnippetOperations(input: SnippetOperationsInput): SnippetO
       setStatus(noEditorForSnippet);
       return;
     }
-    const text = el.value;
     const inserted = '\n\n' + snippetMarkdown(snippet) + '\n';
-    const start = el.selectionStart;
-    const caret = start + inserted.length;
-    handle.setSelection(caret, caret);
-    commitDoc(text.slice(0, start) + inserted + text.slice(el.selectionEnd));
+    const edit = keepingLineEnding((text, selection) => insertAtSelection(text, selection, inserted))(el.value, { start: el.selectionStart, end: el.selectionEnd })!;
+    handle.setSelection(edit.cursor!.start, edit.cursor!.end);
+    commitDoc(edit.text);
     setStatus(`已插入片段「${snippet.name}」`);
   };
 

@@ -130,6 +130,38 @@ describe('MarkdownTextArea', () => {
     expect(e.view().state.selection.main.head).toBe(after.length);
   });
 
+  // A CR LF file stays CR LF: what a rule or a paste inserts ends its lines as the file does.
+  it.each([
+    ['continues a list', '- one\r\n- two', 5, { key: 'Enter' }, '- one\r\n- \r\n- two', 9],
+    ['continues a quote', '> q\r\nx', 3, { key: 'Enter' }, '> q\r\n> \r\nx', 7],
+    ['closes a fence', '```\r\nx', 3, { key: 'Enter' }, '```\r\n```\r\n\r\nx', 10],
+    ['starts a plain line', 'text\r\nmore', 4, { key: 'Enter' }, 'text\r\n\r\nmore', 6],
+    ['starts a line on Shift+Enter', '- a\r\nb', 3, { key: 'Enter', shiftKey: true }, '- a\r\n\r\nb', 5],
+    ['ends a list at an empty item', '- a\r\n- \r\nb', 7, { key: 'Enter' }, '- a\r\n\r\nb', 5],
+  ])('key rule in a CR LF text: %s', (_name, text, at, init, after, caret) => {
+    const e = mount(text);
+    act(() => caretTo(e.view(), at));
+    act(() => {
+      key(e.view(), init);
+    });
+    expect(e.changes.at(-1)).toBe(after);
+    expect(e.view().state.selection.main.head).toBe(caret);
+  });
+
+  it.each([
+    ['a CR LF text', 'a\r\nb', 'x\ny\r\nz', 'ax\r\ny\r\nz\r\nb'],
+    ['a line feed text', 'a\nb', 'x\r\ny\rz', 'ax\ny\nz\nb'],
+  ])('pasted lines take the line end of %s', (_name, text, pasted, after) => {
+    const e = mount(text);
+    act(() => caretTo(e.view(), 1));
+    const event = new Event('paste', { bubbles: true, cancelable: true });
+    Object.defineProperty(event, 'clipboardData', { value: { getData: (type: string) => (type === 'text/plain' ? pasted : ''), types: ['text/plain'] } });
+    act(() => {
+      e.view().contentDOM.dispatchEvent(event);
+    });
+    expect(e.changes.at(-1)).toBe(after);
+  });
+
   it('leaves the Enter that commits an input-method composition alone', () => {
     const e = mount('- 中');
     act(() => caretTo(e.view(), 3));

@@ -31,6 +31,7 @@ import {
 } from '@codemirror/view';
 import { differingRange } from './documentSync';
 import { applyKeyRule } from './keyRules';
+import { editInLineEnding, withLineEnding, type LineEnding } from './lineEnding';
 import { editorLineHeight } from './editorPrefs';
 
 export const editorPlaceholder = '在这里写 Markdown';
@@ -44,6 +45,12 @@ export function ruleKeyName(event: Pick<KeyboardEvent, 'key' | 'code' | 'keyCode
   return event.key;
 }
 
+// The document's line end, read from its first line: a CR LF file's Enter,
+// list items and pasted lines end in CR LF too.
+export function documentLineEnding(state: EditorState): LineEnding {
+  return state.doc.lines > 1 && state.doc.line(1).text.endsWith('\r') ? '\r\n' : '\n';
+}
+
 function runKeyRule(view: EditorView, event: KeyboardEvent): boolean {
   const key = ruleKeyName(event);
   if (key !== 'Tab' && key !== 'Enter') return false;
@@ -55,11 +62,13 @@ function runKeyRule(view: EditorView, event: KeyboardEvent): boolean {
   const from = state.doc.lineAt(main.from).from;
   const to = state.doc.lineAt(main.to).to;
   const local = state.doc.sliceString(from, to);
-  const edit = applyKeyRule(local, { start: main.from - from, end: main.to - from }, { key, shiftKey: event.shiftKey });
+  const ending = documentLineEnding(state);
+  const ruleKey = { key, shiftKey: event.shiftKey };
+  const edit = editInLineEnding(local, { start: main.from - from, end: main.to - from }, (text, selection) => applyKeyRule(text, selection, ruleKey), ending);
   if (edit === null) {
     if (key !== 'Enter') return false;
     // Left to the engine, Enter sometimes inserts two line feeds.
-    view.dispatch(state.replaceSelection('\n'), { scrollIntoView: true, userEvent: 'input' });
+    view.dispatch(state.replaceSelection(ending), { scrollIntoView: true, userEvent: 'input' });
     return true;
   }
   const range = differingRange(local, edit.text);
@@ -103,8 +112,8 @@ const noEngineHistory = EditorView.domEventHandlers({
   },
 });
 
-// Pasted and dropped text takes line feeds, as typed text does.
-const plainLineFeeds = EditorView.clipboardInputFilter.of((text) => text.replace(/\r\n?/g, '\n'));
+// Pasted and dropped text takes the document's line end, as typed text does.
+const plainLineFeeds = EditorView.clipboardInputFilter.of((text, state) => withLineEnding(text.replace(/\r\n?/g, '\n'), documentLineEnding(state)));
 
 class LoneReturn extends WidgetType {
   override eq(): boolean {

@@ -19,7 +19,7 @@ import { useCanvasOperations } from './canvasOperations';
 import { useCanvasPanels, useCanvasRequests } from './canvasRequests';
 import { ClosePrompt, useClosePrompt } from './ClosePrompt';
 import { installCrashReporter } from '../services/diagnostics/crashReport';
-import { useDirtyReporting, useDocumentFlow, useOpenFileRequests } from './documentFlow';
+import { useDirtyReporting, useDocumentFlow, useOpenFileRequests} from './documentFlow';
 import { acknowledgeRestoredDraft, draftIsSafe, draftKey, migratedDraftLine, useAutosave, useWaitingDrafts } from './drafts';
 import { useOverlayFlags } from './modal';
 import { overlayOpenOf } from './overlayState';
@@ -80,7 +80,7 @@ export function App() {
   const canvasState = useCanvasPersistence();
   const { doc, setDoc, diskText, filePath, viewMode, sidebarOpen, focusMode, setFocusMode, paletteOpen, setPaletteOpen } = state;
   const history = useUndoHistory(state.initial.doc);
-  const { commitDoc, commitTyped, setDocState, lastEdit } = useDocumentEdits(setDoc, history);
+  const { commitDoc, commitTyped, replaceDoc, setDocState, lastEdit } = useDocumentEdits(setDoc, history);
   const prefs = useEditorPrefs();
   // The slot the mounted editor puts its handle in.
   const editor = useRef<EditorHandle | null>(null);
@@ -168,6 +168,7 @@ export function App() {
     preview: derived.writingConversion,
     editor,
     commitDoc,
+    replaceDoc,
     setStatus,
     toolbarConfig,
     setToolbarConfig,
@@ -186,6 +187,7 @@ export function App() {
     dirty,
     filePath,
     setDocState,
+    replaceDoc,
     setDiskText: state.setDiskText,
     setFilePath: state.setFilePath,
     setDraftRestored: state.setDraftRestored,

@@ -296,6 +296,11 @@ export interface DocumentEdits {
    * follows the text re-renders.
    */
   commitTyped: (text: string, change?: TextChange) => void;
+  /**
+   * A replacement of the whole text (a template, a version, a product
+   * detail): one undo step of its own, never merged with the typing around it.
+   */
+  replaceDoc: (text: string) => void;
   /** Replaces the text without recording it (undo, redo). */
   setDocState: (text: string) => void;
   /** The last edit recorded, for what is kept up edit by edit (the dirty state). */
@@ -383,6 +388,14 @@ export function useDocumentEdits(setDoc: Setter<string>, history: UndoHistory): 
     },
     [record, dropTyped, setDoc],
   );
+  const replaceDoc = useCallback(
+    (text: string) => {
+      history.seal();
+      commitDoc(text);
+      history.seal();
+    },
+    [history, commitDoc],
+  );
   const setDocState = useCallback(
     (text: string) => {
       lastEdit.current = null;
@@ -391,7 +404,7 @@ export function useDocumentEdits(setDoc: Setter<string>, history: UndoHistory): 
     },
     [dropTyped, setDoc],
   );
-  return { commitDoc, commitTyped, setDocState, lastEdit };
+  return { commitDoc, commitTyped, replaceDoc, setDocState, lastEdit };
 }
 
 /** Reloads the local versions whenever the open file's path changes. */

@@ -4,7 +4,9 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { parseBlocks } from '../blocks';
 import { useAssetList } from '../writing/assets/assetList';
 import { builtinAssets, type Asset } from '../writing/assets/assets';
+import { useDocumentEdits } from './appState';
 import { createAssetOperations, deleteAssetQuestion, replaceWithTemplateQuestion } from './assetOperations';
+import { useUndoHistory } from './undoHistory';
 
 beforeEach(() => localStorage.clear());
 
@@ -28,6 +30,19 @@ function setup(doc: string, dirty: boolean, answers: boolean[] = []) {
 }
 
 describe('applyAsset', () => {
+  it('a template on a saved text is one undo step of its own, also right after typing', async () => {
+    const { result } = renderHook(() => {
+      const history = useUndoHistory('saved');
+      return { history, edits: useDocumentEdits(() => {}, history) };
+    });
+    act(() => result.current.edits.commitDoc('saved, typed'));
+    const { commitDoc, replaceDoc } = result.current.edits;
+    const ops = createAssetOperations({ doc: 'saved, typed', dirty: false, commitDoc, replaceDoc, setStatus: () => {}, setAssets: () => {} });
+    await act(() => ops.applyAsset(template, 'writing'));
+    expect(result.current.history.text()).toBe(template.markdown);
+    expect(result.current.history.undo()).toBe('saved, typed');
+  });
+
   it.each([
     ['a dirty text asks; OK replaces', 'typed', true, [true], 1, true],
     ['a dirty text asks; Cancel leaves it', 'typed', true, [false], 1, false],

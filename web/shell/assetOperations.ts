@@ -20,6 +20,8 @@ export interface AssetOperationsInput {
   /** The text differs from the last one read or written. */
   dirty: boolean;
   commitDoc: (text: string) => void;
+  /** A replacement of the whole text, as one undo step of its own; `commitDoc` when not given. */
+  replaceDoc?: (text: string) => void;
   setStatus: (text: string | null) => void;
   setAssets: Dispatch<SetStateAction<Asset[]>>;
   confirm?: (question: string) => Promise<boolean>;
@@ -41,7 +43,7 @@ export function createAssetOperations(input: AssetOperationsInput): AssetOperati
     async applyAsset(asset, mode) {
       if (mode === 'writing') {
         if (doc.trim() !== '' && dirty && !(await confirm(replaceWithTemplateQuestion))) return false;
-        commitDoc(asset.markdown);
+        (input.replaceDoc ?? commitDoc)(asset.markdown);
         setStatus(`已套用模板 ${asset.name}`);
         return true;
       }

@@ -39,6 +39,8 @@ export interface ContentOperationsInput extends InsertOperationsInput {
   preview?: { html: string; source: string; platformId: string; highlightThemeId?: string };
   editor: EditorSlot;
   commitDoc: (text: string) => void;
+  /** A replacement of the whole text (a template), as one undo step of its own; `commitDoc` when not given. */
+  replaceDoc?: (text: string) => void;
   setStatus: (text: string | null) => void;
   /** Plain text onto the clipboard; the host adapter's by default. */
   copyText?: (text: string) => Promise<void>;

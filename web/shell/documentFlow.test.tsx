@@ -83,6 +83,12 @@ function mount(start: Start, host: DocumentHost, answers: boolean[] = []) {
       diskText,
       filePath,
       setDocState: setDoc,
+      replaceDoc: (text) => {
+        history.seal();
+        setDoc(text);
+        history.commit(text);
+        history.seal();
+      },
       setDiskText,
       setFilePath,
       setDraftRestored,
@@ -385,7 +391,7 @@ describe('drafts met on the way', () => {
 describe('roll back to a local version', () => {
   const version = { at: new Date(2024, 2, 3, 9, 5).getTime(), name: 'a.md', content: 'old' };
 
-  it('asks when dirty, then shows the version with a fresh history, still unsaved against the file', async () => {
+  it('asks when dirty, then shows the version as one undo step, still unsaved against the file', async () => {
     const { host, control } = fakeHost({ '/docs/a.md': 'saved' });
     const app = mount({ doc: 'typed', diskText: 'saved', filePath: '/docs/a.md' }, host, [true]);
     act(() => app.now().flow.restoreLocalVersion(version));
@@ -394,7 +400,9 @@ describe('roll back to a local version', () => {
     expect(app.status).toContain('已回滚到 2024-03-03 09:05');
     // The file still holds the last save: the document stays dirty, so closing asks.
     expect([app.now().diskText, app.now().flow.dirty]).toEqual(['saved', true]);
-    expect(app.now().history.undo()).toBeNull();
+    // Undo brings back the newer text the version replaced, and redo the version.
+    expect(app.now().history.undo()).toBe('typed');
+    expect(app.now().history.redo()).toBe('old');
     // A later save meets no changed-on-disk question and writes the restored text.
     await act(() => app.now().flow.handleSave());
     expect(app.asked).toHaveLength(1);

@@ -79,6 +79,8 @@ export interface DocumentFlowOptions {
   filePath: string | null;
   /** Sets the text without recording an undo step. */
   setDocState: (text: string) => void;
+  /** Replaces the whole text as one undo step of its own. */
+  replaceDoc: (text: string) => void;
   setDiskText: (text: string) => void;
   setFilePath: (path: string | null) => void;
   setDraftRestored: (shown: boolean) => void;
@@ -284,8 +286,8 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
       if (dirty && !(await confirm(restoreVersionQuestion(time)))) return;
       // The file still holds the last save, so the restored text stays
       // unsaved until it is written: the title shows it and closing asks.
-      o.setDocState(version.content);
-      o.history.reset(version.content);
+      // One undo brings back the text the version replaced.
+      o.replaceDoc(version.content);
       o.setStatus(`已回滚到 ${time}`);
     })();
   };

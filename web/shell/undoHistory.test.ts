@@ -36,6 +36,36 @@ describe('undo history', () => {
     expect(h.undo()).toBeNull();
   });
 
+  it('a sealed commit is a step of its own however soon the keys around it come', () => {
+    const { h, wait } = clocked('');
+    h.commit('a');
+    wait(10);
+    h.seal();
+    h.commit('whole new text');
+    h.seal();
+    wait(10);
+    h.commit('whole new text!');
+    expect([h.undo(), h.undo(), h.undo()]).toEqual(['whole new text', 'a', '']);
+  });
+
+  it('marks name the steps an undo and a redo would take, and follow them between the stacks', () => {
+    const { h, wait } = clocked('');
+    expect([h.undoMark(), h.redoMark()]).toEqual([0, 0]);
+    h.commit('a');
+    const first = h.undoMark();
+    wait(1000);
+    h.commit('ab');
+    const second = h.undoMark();
+    expect(second).not.toBe(first);
+    // Merged typing keeps the step, and its mark.
+    h.commit('abc');
+    expect(h.undoMark()).toBe(second);
+    h.undo();
+    expect([h.undoMark(), h.redoMark()]).toEqual([first, second]);
+    h.redo();
+    expect([h.undoMark(), h.redoMark()]).toEqual([second, 0]);
+  });
+
   it('the first change after a reset is its own step, even at once', () => {
     const { h } = clocked('welcome');
     h.commit('w1');

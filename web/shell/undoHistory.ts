@@ -21,6 +21,19 @@ export interface UndoHistory {
   redo(): string | null;
   /** Forgets everything and starts again from the text. */
   reset(text: string): void;
+  /**
+   * Closes the merge window: the next commit starts a step of its own. A
+   * replacement of the whole text is sealed on both sides, so one undo takes
+   * back exactly the replacement.
+   */
+  seal(): void;
+  /**
+   * Names the step an undo would take back (0: none), and the step a redo
+   * would bring again: what keeps undo steps of its own (the board's) orders
+   * them against the text's by these.
+   */
+  undoMark(): number;
+  redoMark(): number;
   /** The text the history stands at: the document's text. */
   text(): string;
 }
@@ -63,6 +76,8 @@ export class UndoStacks implements UndoHistory {
   private current: string;
   // 0: no merge window is open.
   private lastCommitAt = 0;
+  private readonly marks = new WeakMap<Step, number>();
+  private lastMark = 0;
 
   constructor(
     initial: string,
@@ -84,7 +99,9 @@ export class UndoStacks implements UndoHistory {
       if (both) step[step.length - 1] = both;
       else step.push(edit);
     } else {
-      this.undoStack.push([edit]);
+      const step: Step = [edit];
+      this.marks.set(step, ++this.lastMark);
+      this.undoStack.push(step);
       if (this.undoStack.length > undoLimit) this.undoStack.splice(0, this.undoStack.length - undoLimit);
     }
     this.current = text;
@@ -131,6 +148,20 @@ export class UndoStacks implements UndoHistory {
     return this.current;
   }
 
+  seal(): void {
+    this.lastCommitAt = 0;
+  }
+
+  undoMark(): number {
+    const step = this.undoStack[this.undoStack.length - 1];
+    return step === undefined ? 0 : (this.marks.get(step) ?? 0);
+  }
+
+  redoMark(): number {
+    const step = this.redoStack[0];
+    return step === undefined ? 0 : (this.marks.get(step) ?? 0);
+  }
+
   /** For inspection: the sizes of both stacks. */
   get depth(): { undo: number; redo: number } {
     return { undo: this.undoStack.length, redo: this.redoStack.length };
@@ -159,6 +190,9 @@ export function useUndoHistory(initial: string, now: () => number = Date.now): U
       redo: () => stacks.redo(),
       reset: (text) => stacks.reset(text),
       text: () => stacks.text(),
+      seal: () => stacks.seal(),
+      undoMark: () => stacks.undoMark(),
+      redoMark: () => stacks.redoMark(),
     };
   }
   return ref.current;

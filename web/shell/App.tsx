@@ -19,7 +19,7 @@ import { useCanvasOperations } from './canvasOperations';
 import { useCanvasPanels, useCanvasRequests } from './canvasRequests';
 import { ClosePrompt, useClosePrompt } from './ClosePrompt';
 import { installCrashReporter } from '../services/diagnostics/crashReport';
-import { useDirtyReporting, useDocumentFlow, useOpenFileRequests} from './documentFlow';
+import { useDirtyReporting, useDocumentFlow, useOpenFileRequests, type DocumentFlow } from './documentFlow';
 import { acknowledgeRestoredDraft, draftIsSafe, draftKey, migratedDraftLine, useAutosave, useWaitingDrafts } from './drafts';
 import { useOverlayFlags } from './modal';
 import { overlayOpenOf } from './overlayState';
@@ -81,6 +81,9 @@ export function App() {
   const { doc, setDoc, diskText, filePath, viewMode, sidebarOpen, focusMode, setFocusMode, paletteOpen, setPaletteOpen } = state;
   const history = useUndoHistory(state.initial.doc);
   const { commitDoc, commitTyped, replaceDoc, setDocState, lastEdit } = useDocumentEdits(setDoc, history);
+  // The document operations are made further down; the detail loader reaches them when a detail arrives.
+  const flowRef = useRef<DocumentFlow | null>(null);
+  const replaceAsUntitled = useCallback((text: string) => flowRef.current?.replaceAsUntitled(text), []);
   const prefs = useEditorPrefs();
   // The slot the mounted editor puts its handle in.
   const editor = useRef<EditorHandle | null>(null);
@@ -97,6 +100,7 @@ export function App() {
     fileName: derived.fileName,
     filePath,
     commitDoc,
+    replaceDocument: replaceAsUntitled,
     setShellMode,
     setVersions: state.setVersions,
     aiPanelOpen: overlays.aiPanelOpen,
@@ -199,6 +203,7 @@ export function App() {
     setAlert,
     editor,
   });
+  flowRef.current = flow;
   const waiting = useWaitingDrafts(draftKey(filePath));
   // The title, the page's leave guard (in a plain browser the only guard
   // against leaving unsaved text) and the host's unsaved flag follow dirty.

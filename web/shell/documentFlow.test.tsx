@@ -423,6 +423,27 @@ describe('roll back to a local version', () => {
   });
 });
 
+describe('a text made outside the file replaces it', () => {
+  it.each([
+    ['with unsaved edits: their draft stays the file\'s', 'typed', 'typed'],
+    ['saved: no draft is left behind', 'saved', undefined],
+  ])('%s; the text is untitled and its save asks where, the file untouched', async (_name, typed, fileDraft) => {
+    const { host, control } = fakeHost({ '/docs/a.md': 'saved' });
+    const app = mount({ doc: typed, diskText: 'saved', filePath: '/docs/a.md' }, host);
+    act(() => app.now().flow.replaceAsUntitled('## 商品'));
+    // One undo step brings the text before back.
+    expect([app.now().history.undo(), app.now().history.redo()]).toEqual([typed, '## 商品']);
+    expect([app.now().doc, app.now().filePath, app.now().diskText, app.now().flow.dirty]).toEqual(['## 商品', null, '', true]);
+    expect(readDraft('/docs/a.md')?.content).toBe(fileDraft);
+    // The untitled text is what drafts are kept for now.
+    expect(draftKey(null)).not.toBe(draftKey('/docs/a.md'));
+    await act(() => app.now().flow.handleSave());
+    expect(host.saveFileAs).toHaveBeenCalledTimes(1);
+    expect(control.disk.get('/docs/a.md')).toBe('saved');
+    expect(control.disk.get('/docs/chosen.md')).toBe('## 商品');
+  });
+});
+
 describe('dirty reporting', () => {
   it('title, unsaved flag and leave guard follow dirty', () => {
     const host = { setWindowTitle: vi.fn(), setUnsaved: vi.fn() };

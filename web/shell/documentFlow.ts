@@ -19,6 +19,7 @@ import {
   removeLegacyAutosave,
   restorableDraft,
   startUntitledDocument,
+  writeDraft,
   type StoredDraft,
 } from './drafts';
 import { windowTitle } from './product';
@@ -111,6 +112,12 @@ export interface DocumentFlow {
   handleSave: () => Promise<boolean>;
   saveDocumentAs: () => Promise<boolean>;
   restoreLocalVersion: (version: LocalVersion) => void;
+  /**
+   * The text, made outside the open file (a product detail), as a new
+   * untitled document: the next save asks where it goes, so the file is never
+   * overwritten with it. One undo step brings the text before back.
+   */
+  replaceAsUntitled: (text: string) => void;
   /** The welcome dialog's sample: loaded like a file, after the same question as the other replacements. */
   loadSampleDocument: (path: string, text: string) => Promise<boolean>;
   /** The banner's "丢掉这份": back to the file's text when the draft was laid over one, else a new document. */
@@ -292,6 +299,20 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
     })();
   };
 
+  const replaceAsUntitled = (text: string): void => {
+    if (filePath !== null) {
+      // The file's own unsaved text keeps its draft (written now: the pending
+      // one would be cancelled with the path), and is offered again as that file's.
+      if (dirty) writeDraft(filePath, doc, diskText);
+      startUntitledDocument(filePath);
+      draftOverFile.current = false;
+      o.setFilePath(null);
+      o.setDiskText('');
+      o.setDraftRestored(false);
+    }
+    o.replaceDoc(text);
+  };
+
   const loadSampleDocument = async (path: string, text: string): Promise<boolean> => {
     if (!(await confirmReplaceUnsaved('载入示例文稿'))) return false;
     loadDocument(path, text);
@@ -350,6 +371,7 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
     handleSave,
     saveDocumentAs,
     restoreLocalVersion,
+    replaceAsUntitled,
     loadSampleDocument,
     discardRestoredDraft,
     openWaitingDraft,

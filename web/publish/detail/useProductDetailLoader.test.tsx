@@ -12,7 +12,7 @@ const historyKey = storageKeys.velmoraDetailHistory;
 const nameOf = (path: string | null) => (path === null ? '未命名.md' : path.split('/').pop()!);
 
 // The parts of the root component the loader talks to, as plain state.
-function useFakeShell(start: { doc: string; path: string | null }) {
+function useFakeShell(start: { doc: string; path: string | null; untitles?: boolean }) {
   const [doc, setDoc] = useState(start.doc);
   const [filePath, setFilePath] = useState(start.path);
   const [versions, setVersions] = useState<LocalVersion[]>([]);
@@ -25,6 +25,13 @@ function useFakeShell(start: { doc: string; path: string | null }) {
     fileName: nameOf(filePath),
     filePath,
     commitDoc: setDoc,
+    // The root component's: the replaced file is left, the text is untitled.
+    replaceDocument: start.untitles
+      ? (text) => {
+          setFilePath(null);
+          setDoc(text);
+        }
+      : undefined,
     setShellMode: setMode,
     setVersions,
     aiPanelOpen: aiOpen,
@@ -85,6 +92,13 @@ describe('handleDetailReady', () => {
     act(() => result.current.loader.closeAiPanel());
     expect(result.current.aiOpen).toBe(false);
     expect(result.current.loader.detailBrief).toBeNull();
+  });
+
+  it('the detail replaces the file as the root component does it: the text is untitled, the file\'s text kept as its version', () => {
+    const { result } = renderHook(() => useFakeShell({ doc: '# 旧稿', path: '/notes/a.md', untitles: true }));
+    act(() => result.current.loader.handleDetailReady(withImage));
+    expect([result.current.doc, result.current.filePath]).toEqual([productDetailMarkdown(withImage), null]);
+    expect(loadLocalVersions('/notes/a.md').map((v) => v.content)).toEqual(['# 旧稿']);
   });
 
   it('a result that lands after another document was opened works on that document', () => {

@@ -26,6 +26,12 @@ export interface ProductDetailLoaderInput {
   fileName: string;
   filePath: string | null;
   commitDoc: (text: string) => void;
+  /**
+   * The whole text replaced by the detail; the root component makes the
+   * document untitled, so the next save never lands in the replaced file.
+   * `commitDoc` when not given.
+   */
+  replaceDocument?: (text: string) => void;
   setShellMode: (mode: ShellMode) => void;
   setVersions: (versions: LocalVersion[]) => void;
   /** Whether the image panel is open now. */
@@ -109,7 +115,9 @@ export function useProductDetailLoader(input: ProductDetailLoaderInput): Product
       const detail = normalizeProductDetail(raw);
       const record = now.addLocalVersion ?? addLocalVersion;
       now.setVersions(record(now.filePath, now.doc, now.fileName));
-      commit(productDetailMarkdown(detail));
+      const text = productDetailMarkdown(detail);
+      (now.replaceDocument ?? now.commitDoc)(text);
+      latest.current = { ...latest.current, doc: text, filePath: now.replaceDocument ? null : now.filePath };
       now.setShellMode('publish');
       const imageMissing = detail.imageSrc.trim() === '';
       const panelBusy = imageMissing && now.aiPanelOpen === true;

@@ -268,8 +268,9 @@ export function App() {
     bold: commands.bold,
     italic: commands.italic,
     link: commands.link,
-    undo: commands.undo!,
-    redo: commands.redo!,
+    // In publish mode a replaced layout newer than the text's last step is taken back first.
+    undo: () => (shellMode === 'publish' && publishCanvas.layoutUndo.undo()) || commands.undo!(),
+    redo: () => (shellMode === 'publish' && publishCanvas.layoutUndo.redo()) || commands.redo!(),
     setFindOpen: state.setFindOpen,
     setShellMode,
     paletteOpen,
@@ -335,6 +336,7 @@ export function App() {
     },
     highlightThemeId: state.highlightThemeId,
     platformId,
+    textMarks: history,
   });
 
   const { palette, rail } = shellPalette({

@@ -16,6 +16,7 @@ import { CanvasInspector } from '../canvas/inspector/index';
 import { useCanvasImageCheck, type CanvasImageCheck } from '../publish/export/useCanvasImageCheck';
 import { readLocalImageAsDataUrl } from '../writing/displayHelpers';
 import type { CanvasPanels, CanvasRequests } from './canvasRequests';
+import { useLayoutUndo, type LayoutUndo, type TextMarks } from './layoutUndo';
 import { isWelcomeDocument } from './welcome';
 
 export const blankStarterStatus = '空白稿：双击画布上那一屏的正文模块就能开始写';
@@ -47,6 +48,8 @@ export interface PublishCanvasArgs {
   /** The export's code theme and target platform. */
   highlightThemeId: string;
   platformId: string;
+  /** The text history, whose steps a layout replacement is ordered against. */
+  textMarks: TextMarks;
 }
 
 export interface PublishCanvas {
@@ -60,6 +63,8 @@ export interface PublishCanvas {
   imageCheck: CanvasImageCheck;
   /** The inspector beside the board; the publish row shows it while it is open. */
   inspector: ReactNode;
+  /** Ctrl+Z and its redo for a replaced layout; false leaves the key to the text. */
+  layoutUndo: Pick<LayoutUndo, 'undo' | 'redo'>;
 }
 
 /** The first-run cards show until one is used, while the welcome text and the first-run layout are untouched. */
@@ -115,6 +120,7 @@ export function usePublishCanvas(args: PublishCanvasArgs): PublishCanvas {
   );
   const starters = startersShown(starterUsed, args.doc, workspace) ? starterActions : undefined;
 
+  const layoutUndo = useLayoutUndo(workspace, setWorkspace, args.textMarks);
   const renderModule = useModuleRenderer(args.bodies, workspace, persistence.setWorkspace);
   const onVersionsChange = useCallback((list: CanvasVersion[]) => setCanvasVersions(list.slice()), [setCanvasVersions]);
   const { saveTemplate } = templateCommands;
@@ -142,6 +148,7 @@ export function usePublishCanvas(args: PublishCanvasArgs): PublishCanvas {
     <WorkspaceCanvas
       workspace={workspace}
       onChange={setWorkspace}
+      onLayoutReplaced={layoutUndo.record}
       renderModule={renderModule}
       onNotice={setStatus}
       versions={persistence.canvasVersions}
@@ -199,7 +206,7 @@ export function usePublishCanvas(args: PublishCanvasArgs): PublishCanvas {
     />
   );
 
-  return { templateCommands, canvasExport, canvasSelection, starters, board, imageCheck, inspector };
+  return { templateCommands, canvasExport, canvasSelection, starters, board, imageCheck, inspector, layoutUndo };
 }
 
 /**

@@ -130,7 +130,9 @@ export function releaseFrame(board: BoardController, frameId: string): void {
 export function layDefaultLayout(board: BoardController): void {
   const ws = board.workspace;
   const { modules, frames, edges } = defaultWorkspace();
-  board.send({ ...ws, modules, frames, edges });
+  const next = { ...ws, modules, frames, edges };
+  board.send(next);
+  board.props.onLayoutReplaced?.(ws, next);
 }
 
 /** Zoom to the selected module, else to the selected frame's box. */

@@ -281,7 +281,8 @@ describe('context menus', () => {
 
   it('the empty canvas menu; 铺开默认布局 keeps camera and notes; 新建画框 lands where the menu opened', () => {
     const initial = workspaceOf({ frames: [frame('a', 0)], modules: [mod('m', 0, 0)], view: { x: 100, y: 50, scale: 2 }, notes: '记一笔' });
-    render(<Harness initial={initial} />);
+    const replaced: Array<[Workspace, Workspace]> = [];
+    render(<Harness initial={initial} onLayoutReplaced={(previous, next) => replaced.push([previous, next])} />);
     sizeRoot();
     rightClick(root(), 700, 450);
     expect(menuIds()).toEqual(['fit', 'one', 'frame', 'image', 'layout']);
@@ -294,6 +295,10 @@ describe('context menus', () => {
     const fresh = defaultWorkspace();
     expect(current).toEqual({ ...initial, modules: fresh.modules, frames: [], edges: fresh.edges });
     expect(current.edges.filter((e) => e.label)).toHaveLength(2);
+    // The one replacement of the whole layout is reported with the board before it, for the App's undo.
+    expect(replaced).toHaveLength(1);
+    expect(replaced[0]![0].frames.map((f) => f.id)).toEqual(['a', made.id]);
+    expect(replaced[0]![1]).toBe(current);
   });
 
   it('is placed at the point, clamped by the window: 150 px from its right edge, 24 + 26 per entry from its bottom', () => {

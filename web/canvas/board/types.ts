@@ -36,6 +36,11 @@ export interface WorkspaceCanvasProps {
   /** Every layout edit and camera move, as a whole new workspace. */
   onChange: (workspace: Workspace) => void;
   /**
+   * After `onChange`, when one click replaced the whole layout (the default
+   * layout laid out): the App keeps the workspace before for its undo.
+   */
+  onLayoutReplaced?: (previous: Workspace, next: Workspace) => void;
+  /**
    * The body of a module view. The board calls it for each visible module and
    * reuses the element while both this function and the module record are the
    * same, so a renderer that keeps its identity across drag steps keeps the

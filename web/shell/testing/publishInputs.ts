@@ -24,6 +24,7 @@ export const quietPublishInputs: Omit<PublishCanvasArgs, 'persistence' | 'reques
   },
   highlightThemeId: defaultHighlightThemeId,
   platformId: 'weixin',
+  textMarks: { undoMark: () => 0, redoMark: () => 0, seal: () => {} },
 };
 
 export type PublishTestInputs = Partial<Omit<PublishCanvasArgs, 'persistence' | 'requests' | 'panels' | 'bodies'>> & {

@@ -97,6 +97,29 @@ describe('AppFrame by mode', () => {
     expect(props.onDismissDraft).toHaveBeenCalledTimes(1);
   });
 
+  it.each([
+    ['the restored-draft banner', { draftRestored: true, onDiscardDraft: vi.fn() }, '丢掉这份'],
+    [
+      'the waiting-drafts strip',
+      { waitingDrafts: { drafts: [{ key: 'velmora-draft-unsaved', draft: { path: null, name: '未命名.md', content: 'x', savedAt: 1, dirty: true } }], onOpen: vi.fn(), onRemove: vi.fn() } },
+      '删除草稿',
+    ],
+  ])('in focus mode with %s, "退出专注" takes a row of its own above it instead of floating over its buttons', (_name, extra, discard) => {
+    render(<AppFrame {...frameProps({ focusMode: true, ...extra })} />);
+    const exit = screen.getByRole('button', { name: '退出专注' });
+    const row = screen.getByTestId('focus-exit-row');
+    expect(row.contains(exit)).toBe(true);
+    expect(exit.className).not.toMatch(/(^|\s)(absolute|fixed)(\s|$)/);
+    // The row comes before the strip in the page's flow, so the strip lies below it.
+    expect(row.compareDocumentPosition(screen.getByRole('button', { name: discard })) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+  });
+
+  it('in focus mode without a strip "退出专注" floats in the corner and takes no row', () => {
+    render(<AppFrame {...frameProps({ focusMode: true })} />);
+    expect(screen.getByRole('button', { name: '退出专注' }).className).toMatch(/(^|\s)absolute(\s|$)/);
+    expect(screen.queryByTestId('focus-exit-row')).toBeNull();
+  });
+
   it('the alert bar shows its text in every mode, focus included', () => {
     const props = frameProps({ shellMode: 'assistant', focusMode: true, alertText: '保存失败：磁盘满' });
     render(<AppFrame {...props} />);

@@ -60,6 +60,8 @@ export interface AppFrameProps {
 
 export function AppFrame(props: AppFrameProps) {
   const { shellMode, focusMode } = props;
+  // A draft strip at the top of the window: in focus mode nothing may float over its buttons.
+  const stripShown = props.draftRestored || Boolean(props.waitingDrafts && props.waitingDrafts.drafts.length > 0);
   return (
     <div
       className="relative flex h-full flex-col bg-surface text-ink"
@@ -81,6 +83,7 @@ export function AppFrame(props: AppFrameProps) {
       )}
       {props.taskBar}
       {shellMode === 'writing' && !focusMode && props.toolbar}
+      {focusMode && stripShown && <FocusExit onLeave={props.onLeaveFocus} inRow />}
       {props.draftRestored && <DraftBanner onDismiss={props.onDismissDraft} onDiscard={props.onDiscardDraft} />}
       {props.waitingDrafts && <WaitingDraftsBanner {...props.waitingDrafts} />}
       {shellMode === 'assistant' && <AssistantArea>{props.assistant}</AssistantArea>}
@@ -92,24 +95,32 @@ export function AppFrame(props: AppFrameProps) {
       {props.pendingUpdate !== null && (
         <UpdateBanner version={props.pendingUpdate} updating={props.updating} onInstall={props.onInstallUpdate} onDismiss={props.onDismissUpdate} />
       )}
-      {focusMode && <FocusExit onLeave={props.onLeaveFocus} />}
+      {focusMode && !stripShown && <FocusExit onLeave={props.onLeaveFocus} />}
       {props.extras}
     </div>
   );
 }
 
 // Focus mode hides the switcher and the toolbar that turned it on, so it
-// carries its own way out (Escape does the same).
-function FocusExit({ onLeave }: { onLeave: () => void }) {
-  return (
+// carries its own way out (Escape does the same). It floats over the top
+// right corner; while a draft strip is shown there, whose buttons keep or
+// throw away work, it takes a row of its own above the strip instead.
+function FocusExit({ onLeave, inRow = false }: { onLeave: () => void; inRow?: boolean }) {
+  const button = (
     <button
       type="button"
       title="退出专注模式（Esc）"
-      className="absolute right-3 top-2 z-40 rounded-md border border-border bg-surface/85 px-2.5 py-1 text-xs text-ink-muted shadow-sm hover:text-ink"
+      className={`${inRow ? '' : 'absolute right-3 top-2 z-40 '}rounded-md border border-border bg-surface/85 px-2.5 py-1 text-xs text-ink-muted shadow-sm hover:text-ink`}
       onClick={onLeave}
     >
       退出专注
     </button>
+  );
+  if (!inRow) return button;
+  return (
+    <div className="flex shrink-0 justify-end px-3 py-1" data-testid="focus-exit-row">
+      {button}
+    </div>
   );
 }
 

@@ -1,13 +1,17 @@
 // One click that replaces everything, taken back by Ctrl+Z in the real
 // window: a local version chosen in the sidebar (the newer text comes back,
 // the file keeps its last save), and 铺开默认布局 on the board (the board comes
-// back and the article keeps the text typed before it); in focus mode the
-// draft strip's button that throws work away is not covered by 退出专注.
-import { mkdtempSync, readFileSync } from 'node:fs';
+// back and the article keeps the text typed before it); a product detail from
+// 一句话生成 over an open article is untitled, so Ctrl+S asks where and the
+// article's file keeps its text; in focus mode the draft strip's button that
+// throws work away is not covered by 退出专注.
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { layout, note, openBoard, rootOrigin, stored } from './canvas_support.mjs';
+import { startChatServer, streamedReply } from '../../servers/chatServer.mjs';
+import { layout, note, openBoard, quit, rootOrigin, stored } from './canvas_support.mjs';
 import {
+  clickButton,
   closeForGood,
   dialogCalls,
   editorText,
@@ -16,6 +20,7 @@ import {
   pageTitle,
   pressMod,
   scriptDialogs,
+  sessionWindow,
   stopScriptingDialogs,
   typeAtEnd,
   waitFor,
@@ -125,6 +130,68 @@ export const tests = [
         assertEqual((await stored(app)).modules.map((m) => m.id), ['mine-1', 'mine-2'], 'the board stays');
       } finally {
         await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: '一句话生成 over an open article: Ctrl+Z brings the article back and Ctrl+Shift+Z the detail; Ctrl+S asks where, the article\'s file keeps its text and its draft the unsaved edit',
+    async run({ openApp, hostInvoke, assertEqual, assert }) {
+      const chat = await startChatServer({ key: 'sk-undo-replace' });
+      const reply = JSON.stringify({ title: '白瓷马克杯', price: '59', description: '350ml。', image: '/img/cup.png', imageAlt: '白瓷杯' });
+      chat.setDefault(streamedReply([reply]));
+      await freshStorage(openApp);
+      const article = join(work, 'article.md');
+      const chosen = join(work, 'detail.md');
+      writeFileSync(article, '# 我的文章\n\n正文');
+      let app = await openApp();
+      let pid = (await sessionWindow()).pid;
+      try {
+        // The key in the secret store and the address in the settings, read at the next start.
+        await hostInvoke(app, 'write_secret_cmd', { name: 'velmora-llm-api-key', value: chat.key });
+        await app.execute(
+          (config) => localStorage.setItem('velmora-ai-config', config),
+          JSON.stringify({ llm: { baseUrl: chat.url, model: 'test-model', temperature: 0.7, maxTokens: 512 } }),
+        );
+        await quit(app, pid);
+        app = await openApp([article]);
+        pid = (await sessionWindow()).pid;
+        await waitFor('the article in the editor', async () => (await editorText(app)) === '# 我的文章\n\n正文');
+        await typeAtEnd(app, '，没保存');
+
+        await clickButton(app, '一句话生成', '[data-testid="mode-switcher"]');
+        const dialog = '[data-testid="detail-dialog"]';
+        await (await app.$(dialog)).waitForExist({ timeout: 5000 });
+        await app.execute((s) => {
+          const box = document.querySelector(`${s} textarea`);
+          Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(box, '白瓷马克杯，卖 59');
+          box.dispatchEvent(new Event('input', { bubbles: true }));
+          box.focus();
+        }, dialog);
+        await app.keys(['Control', 'Enter']);
+        await (await app.$(dialog)).waitForExist({ reverse: true, timeout: 60000 });
+        await waitFor('the publish mode', async () => (await shellMode(app)) === 'publish');
+        await waitFor('an untitled document', async () => !(await pageTitle(app)).includes('article.md'));
+
+        // One undo step brings the article's text back, one redo the detail again.
+        await toMode(app, '2', 'writing');
+        await pressMod(app, 'z');
+        await waitFor("the article's text back", async () => (await editorText(app)) === '# 我的文章\n\n正文，没保存');
+        await app.keys(['Control', 'Shift', 'z']);
+        await waitFor('the detail again', async () => (await editorText(app))?.includes('## 白瓷马克杯'));
+
+        scriptDialogs({ save: [chosen] });
+        await pressMod(app, 's');
+        await waitFor('the detail saved where the dialog said', () => existsSync(chosen) && readFileSync(chosen, 'utf8').includes('## 白瓷马克杯'));
+        assertEqual(dialogCalls('save').length, 1, 'the save asked where');
+        assertEqual(readFileSync(article, 'utf8'), '# 我的文章\n\n正文', "the article's file keeps its text");
+        // The article's unsaved text waits as its draft.
+        const draft = await app.execute((key) => localStorage.getItem(key), `velmora-draft-${article}`);
+        assert(draft !== null && JSON.parse(draft).content === '# 我的文章\n\n正文，没保存', `the article's draft: ${draft}`);
+      } finally {
+        stopScriptingDialogs();
+        await hostInvoke(app, 'delete_secret_cmd', { name: 'velmora-llm-api-key' }).catch(() => {});
+        await closeForGood(app, pid);
+        await chat.close();
       }
     },
   },

@@ -5,15 +5,24 @@
 import { lastPathComponent } from '../../ai/pipelineSteps';
 import { hostAdapter } from '../../host/hostAdapter';
 import {
+  boxCenter,
   bringToFront,
   clampModule,
   createFrame,
+  defaultImageHeight,
+  defaultImageWidth,
   defaultWorkspace,
   frameBox,
+  freeCentreNear,
+  layoutBoxes,
   placeImageModule,
+  screenFrameHeight,
+  screenFrameWidth,
   setModuleFrame,
   toggleFrameCollapsed,
   toggleModuleLock,
+  type CanvasBox,
+  type CanvasFrame,
   type CanvasModule,
   type CanvasPoint,
   type Workspace,
@@ -68,7 +77,27 @@ export async function addImageToFrame(board: BoardController, frameId: string): 
   board.send(withModule(ws, placeImageModule(ws.modules, path, centre, { frameId: frame.id, title })));
 }
 
-/** The open dialog, then the picture in the middle of the view. */
+/**
+ * Where an add that names no point puts a box of that size: the middle of the
+ * view, or the free spot nearest it when something lies there (in view when
+ * one is free). Null before the root exists.
+ */
+function spotInView(board: BoardController, size: { w: number; h: number }): { centre: CanvasPoint; moved: boolean; area: CanvasBox } | null {
+  const area = board.camera.visibleWorld();
+  if (!area) return null;
+  const wanted = boxCenter(area);
+  const { modules, frames } = board.workspace;
+  const centre = freeCentreNear(size, wanted, layoutBoxes(modules, frames), { within: area });
+  return { centre, moved: centre !== wanted, area };
+}
+
+/** A box put beside the view's content, out of sight, is brought into view: the writer sees what the add made. */
+function showWhenOutOfView(board: BoardController, box: CanvasBox, area: CanvasBox): void {
+  const inView = box.x >= area.x && box.y >= area.y && box.x + box.w <= area.x + area.w && box.y + box.h <= area.y + area.h;
+  if (!inView) board.camera.centerView(box);
+}
+
+/** The open dialog, then the picture in the middle of the view, beside what lies there rather than over it. */
 export async function addImageAtCentre(board: BoardController): Promise<void> {
   if (!hostAdapter.isDesktop) {
     board.notice(canvasImagesDesktopOnly);
@@ -76,8 +105,11 @@ export async function addImageAtCentre(board: BoardController): Promise<void> {
   }
   const path = await pickImagePath(board);
   if (!path) return;
-  const centre = board.camera.worldAtCentre();
-  if (centre) addImageModule(board, path, centre);
+  const spot = spotInView(board, { w: defaultImageWidth, h: defaultImageHeight });
+  if (!spot) return;
+  addImageModule(board, path, spot.centre);
+  const placed = board.workspace.modules.at(-1);
+  if (spot.moved && placed) showWhenOutOfView(board, placed, spot.area);
 }
 
 const moduleById = (board: BoardController, id: string) => board.workspace.modules.find((m) => m.id === id);
@@ -148,11 +180,25 @@ export function zoomToCurrentSelection(board: BoardController): void {
   }
 }
 
-export function addFrameAt(board: BoardController, point: CanvasPoint): void {
+/** A frame centred on the point (the menu's: where the writer opened it). */
+export function addFrameAt(board: BoardController, point: CanvasPoint): CanvasFrame {
   const ws = board.workspace;
   const frame = createFrame(ws.frames, point);
   board.send({ ...ws, frames: [...ws.frames, frame] });
   board.notice(`已新建「${frame.title}」，把模块拖进框里即成组`);
+  return frame;
+}
+
+/**
+ * The toolbar's and the palette's new frame: in the middle of the view when
+ * that is free, else on the free spot nearest it, so that it neither hides
+ * nor takes the presses of what is there.
+ */
+export function addFrameInView(board: BoardController): void {
+  const spot = spotInView(board, { w: screenFrameWidth, h: screenFrameHeight });
+  if (!spot) return;
+  const frame = addFrameAt(board, spot.centre);
+  if (spot.moved) showWhenOutOfView(board, frameBox(frame), spot.area);
 }
 
 export function toggleFrameCollapsedOf(board: BoardController, id: string): void {

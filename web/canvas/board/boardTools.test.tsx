@@ -721,6 +721,43 @@ describe('image drops and pickers', () => {
     expect(current.modules).toHaveLength(1);
   });
 
+  it('新建画框 from the toolbar and 新建图片模块… go beside what fills the middle of the view, which then shows them; on free ground they stay in the middle', async () => {
+    host.isDesktop = true;
+    host.pickImage = async () => '/p/a.png';
+    const gap = 24;
+    const clear = (box: { x: number; y: number; w: number; h: number }, others: { x: number; y: number; w: number; h: number }[]) =>
+      others.every((o) => box.x >= o.x + o.w + gap || box.x + box.w <= o.x - gap || box.y >= o.y + o.h + gap || box.y + box.h <= o.y - gap);
+    const shown = (box: { x: number; y: number; w: number; h: number }) => {
+      const { x, y, scale } = current.view;
+      return box.x * scale + x >= 0 && box.y * scale + y >= 0 && (box.x + box.w) * scale + x <= 1200 && (box.y + box.h) * scale + y <= 800;
+    };
+    // The default workbench at 100 %: the editor fills the middle of the 1200 × 800 board.
+    const initial = defaultWorkspace();
+    const view = await mounted(initial);
+    view.rerender(<Harness initial={initial} command={{ kind: 'new-frame', nonce: 1 }} />);
+    const made = current.frames[0];
+    expect(clear(made, initial.modules)).toBe(true);
+    expect(shown(made)).toBe(true);
+    expect(notices.at(-1)).toBe(`已新建「${made.title}」，把模块拖进框里即成组`);
+    fireEvent.contextMenu(root(), { clientX: 900, clientY: 700 });
+    await act(async () => pick('image'));
+    const picture = current.modules.at(-1)!;
+    expect(picture).toMatchObject({ kind: 'image', src: '/p/a.png', w: 375, h: 667 });
+    expect(clear(picture, [...initial.modules, made])).toBe(true);
+    expect(shown(picture)).toBe(true);
+    view.unmount();
+
+    const empty = workspaceOf({ view: { x: 100, y: 50, scale: 2 } });
+    const again = await mounted(empty);
+    again.rerender(<Harness initial={empty} command={{ kind: 'new-frame', nonce: 2 }} />);
+    // The middle of the board: (600 − 100) / 2, (400 − 50) / 2; the camera stays.
+    expectCentre(current.frames[0], [250, 175]);
+    expect(current.view).toEqual(empty.view);
+    fireEvent.contextMenu(root(), { clientX: 10, clientY: 10 });
+    await act(async () => pick('image'));
+    expect(clear(current.modules[0], [current.frames[0]])).toBe(true);
+  });
+
   it('in the browser build the pickers only give the notice', async () => {
     await mounted(workspaceOf({ frames: [frame('a', 0)] }));
     fireEvent.contextMenu(root(), { clientX: 900, clientY: 700 });

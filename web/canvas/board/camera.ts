@@ -15,7 +15,6 @@ import {
   zoomToScale,
   type CanvasBox,
   type CanvasCamera,
-  type CanvasPoint,
 } from '../model/index';
 import type { BoardCore } from './core';
 
@@ -92,11 +91,13 @@ export class BoardCamera {
     this.setCamera(zoomToScale(this.board.workspace.view, this.board.viewportCentre(), scale));
   }
 
-  /** The world point under the middle of the board; null before the root exists. */
-  worldAtCentre(): CanvasPoint | null {
+  /** The part of the world the board shows; null before the root exists. */
+  visibleWorld(): CanvasBox | null {
     const rect = this.board.rect();
     if (!rect) return null;
-    return screenToWorld(this.board.workspace.view, { x: rect.width / 2, y: rect.height / 2 });
+    const view = this.board.workspace.view;
+    const corner = screenToWorld(view, { x: 0, y: 0 });
+    return { x: corner.x, y: corner.y, w: rect.width / view.scale, h: rect.height / view.scale };
   }
 
   /** From an effect: the drawn camera moved. */

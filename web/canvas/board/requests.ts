@@ -4,7 +4,7 @@
 // the editing camera, which shows when the presentation ends.
 
 import { zoomStepFactor } from '../model/index';
-import { addFrameAt } from './boardActions';
+import { addFrameInView } from './boardActions';
 import type { BoardController } from './controller';
 import type { RequestLedger } from './requestLedger';
 import { saveCanvasVersion } from './versionActions';
@@ -25,11 +25,9 @@ export function runCommand(board: BoardController, request: CanvasCommandRequest
     case 'zoom-100':
       board.camera.zoomBy(1 / board.workspace.view.scale);
       return;
-    case 'new-frame': {
-      const point = board.camera.worldAtCentre();
-      if (point) addFrameAt(board, point);
+    case 'new-frame':
+      addFrameInView(board);
       return;
-    }
     case 'toggle-index':
       board.update({ versionsOpen: false, indexOpen: !board.state.indexOpen });
       return;

@@ -3,7 +3,7 @@
 // board mounts them at their places; what they report goes through the
 // controller as the board's own edits do.
 
-import { useEffect, useMemo, useReducer } from 'react';
+import { useEffect, useMemo, useReducer, useRef } from 'react';
 import {
   boxBounds,
   frameBox,
@@ -55,8 +55,27 @@ export function jumpBoardTo(board: BoardController, point: CanvasPoint): void {
   board.camera.setCamera(cameraCentredOn(view, board.viewport(), point));
 }
 
+interface LayoutLists {
+  modules: CanvasModule[];
+  frames: CanvasFrame[];
+}
+
+/**
+ * The layout a panel lists or pictures. While a module or a frame is dragged
+ * or resized it stays as the drag found it, and the panel catches up at the
+ * release: drawing every module of the list again at every pointer step would
+ * make a drag's step cost grow with the board, not with what moved.
+ */
+function useLayoutHeldDuringDrag(board: BoardController, workspace: Workspace): LayoutLists {
+  const held = useRef<LayoutLists | null>(null);
+  const dragging = board.state.interaction !== 'none' && board.state.interaction !== 'pan';
+  if (!dragging || held.current === null) held.current = { modules: workspace.modules, frames: workspace.frames };
+  return held.current;
+}
+
 export function BoardIndexPanels({ board, workspace }: { board: BoardController; workspace: Workspace }) {
   useEffect(() => registerBoard(board), [board]);
+  const listed = useLayoutHeldDuringDrag(board, workspace);
   const { indexOpen, versionsOpen } = board.state;
   if (!board.editing) return null;
   const props = board.props;
@@ -64,8 +83,8 @@ export function BoardIndexPanels({ board, workspace }: { board: BoardController;
     <>
       {indexOpen && (
         <ContentIndex
-          modules={workspace.modules}
-          frames={workspace.frames}
+          modules={listed.modules}
+          frames={listed.frames}
           onJumpModule={(module: CanvasModule) => board.camera.focusBox(module, module.id)}
           onJumpFrame={(frame: CanvasFrame) => board.camera.focusBox(frameBox(frame), frame.id)}
           onRenameModule={(id, text) => renameBoardModule(board, id, text)}
@@ -108,7 +127,7 @@ export function BoardIndexPanels({ board, workspace }: { board: BoardController;
 
 /** Shown while editing with the minimap switch on. */
 export function BoardMinimap({ board, workspace }: { board: BoardController; workspace: Workspace }) {
-  const { modules, frames } = workspace;
+  const { modules, frames } = useLayoutHeldDuringDrag(board, workspace);
   const drawn = useMemo(() => {
     const hidden = modulesHiddenByCollapse(frames, modules);
     return modules.filter((m) => !hidden.has(m.id)).sort((a, b) => a.z - b.z);

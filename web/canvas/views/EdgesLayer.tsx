@@ -1,7 +1,7 @@
 // The links between modules: one SVG over the world square, in world
 // coordinates, so its curves move with the camera like everything else.
 
-import { memo, type MouseEvent as ReactMouseEvent } from 'react';
+import { memo, useRef, type MouseEvent as ReactMouseEvent, type ReactElement } from 'react';
 import { edgePath, worldLimit, type CanvasEdge, type CanvasModule } from '../model/index';
 
 export interface EdgeEvents {
@@ -50,10 +50,18 @@ const EdgeView = memo(function EdgeView({ index, edge, from, to, onEdgePress, on
   );
 });
 
+interface DrawnEdge extends EdgeViewProps {
+  element: ReactElement;
+}
+
+// A drag step renders this layer; of its edges only those of the moved module
+// get a new element, the others keep theirs and React passes them by.
 export const EdgesLayer = memo(function EdgesLayer({ edges, modules, onEdgePress, onEdgeClick, onEdgeContextMenu }: EdgesLayerProps) {
   // One look-up table per render instead of two list searches per edge.
   const byId = new Map<string, CanvasModule>();
   for (const module of modules) if (!byId.has(module.id)) byId.set(module.id, module);
+  const drawn = useRef<(DrawnEdge | undefined)[]>([]);
+  if (drawn.current.length > edges.length) drawn.current.length = edges.length;
   return (
     <svg
       className="absolute"
@@ -71,18 +79,22 @@ export const EdgesLayer = memo(function EdgesLayer({ edges, modules, onEdgePress
         const from = byId.get(edge.from);
         const to = byId.get(edge.to);
         if (!from || !to) return null;
-        return (
-          <EdgeView
-            key={index}
-            index={index}
-            edge={edge}
-            from={from}
-            to={to}
-            onEdgePress={onEdgePress}
-            onEdgeClick={onEdgeClick}
-            onEdgeContextMenu={onEdgeContextMenu}
-          />
-        );
+        const last = drawn.current[index];
+        if (
+          last &&
+          last.edge === edge &&
+          last.from === from &&
+          last.to === to &&
+          last.onEdgePress === onEdgePress &&
+          last.onEdgeClick === onEdgeClick &&
+          last.onEdgeContextMenu === onEdgeContextMenu
+        ) {
+          return last.element;
+        }
+        const props = { index, edge, from, to, onEdgePress, onEdgeClick, onEdgeContextMenu };
+        const element = <EdgeView key={index} {...props} />;
+        drawn.current[index] = { ...props, element };
+        return element;
       })}
     </svg>
   );

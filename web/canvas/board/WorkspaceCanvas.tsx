@@ -9,7 +9,7 @@
 // or touches the page again.
 
 import { memo, useEffect, useLayoutEffect, useReducer, useRef, useState, type ReactElement, type ReactNode } from 'react';
-import { keyedById, modulesHiddenByCollapse, type CanvasFrame, type CanvasModule, type Keyed } from '../model/index';
+import { keyedById, modulesHiddenByCollapse, type CanvasFrame, type CanvasModule } from '../model/index';
 import { wheelOutcome } from '../interaction/wheel';
 import { canvasPoint } from '../interaction/interaction';
 import { EdgesLayer } from '../views/EdgesLayer';
@@ -31,13 +31,6 @@ import type { CanvasSelection, WorkspaceCanvasProps } from './types';
 
 export const gridCell = 24;
 const presentTransition = `transform ${presentGlideMs}ms ${presentGlideEasing}`;
-
-/** The visible modules in ascending z; equal z keep their list order. */
-export function drawnModules(modules: readonly CanvasModule[], hidden: ReadonlySet<string>): Keyed<CanvasModule>[] {
-  return keyedById(modules)
-    .filter(({ item }) => !hidden.has(item.id))
-    .sort((a, b) => a.item.z - b.item.z);
-}
 
 /** Modules a frame holds, by frame id: one pass, where each frame counting for itself would be frames × modules. */
 export function frameMemberCounts(modules: readonly CanvasModule[]): Map<string, number> {
@@ -70,19 +63,52 @@ interface DrawnView {
   element: ReactElement;
 }
 
+/** Module views per group: a step that moves one module leaves every other group as it was. */
+const groupSize = 32;
+
+/** A group's views, as one element: the same element again is passed over by React, its views unvisited. */
+function ModuleGroup({ views }: { views: ReactElement[] }) {
+  return <>{views}</>;
+}
+
+interface DrawnGroup {
+  views: ReactElement[];
+  element: ReactElement;
+}
+
 // The modules take none of the camera, so a pan or a zoom renders none of them
 // again. A drag renders this list, and of its views only the moved one: the
-// others keep their elements, so not even their props are compared.
+// others keep their elements, so not even their props are compared, and the
+// groups that hold none of the moved views keep theirs, so React does not
+// walk them either.
+//
+// The views stand in the order of the module list, each stacked by its own z:
+// for whole z that paints as the list sorted by z would (equal z: the later
+// above), and a drag's bring-to-front changes one view's z, not its place, so
+// no view moves between groups and none is mounted again. A module keeps its
+// group while it is on the board (hidden in a folded frame too); new ones go
+// to the last group.
 const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking, focusModuleId, selectedId, editing, insideId }: ModuleLayerProps) {
-  const drawn = drawnModules(modules, modulesHiddenByCollapse(frames, modules));
+  const hidden = modulesHiddenByCollapse(frames, modules);
   const views = useRef(new Map<string, DrawnView>());
+  const groupOf = useRef(new Map<string, number>());
+  const nextSlot = useRef(0);
+  const drawnGroups = useRef<DrawnGroup[]>([]);
   const keys = new Set<string>();
+  const members: ReactElement[][] = [];
   const modeOf = (id: string): ModuleMode => (!editing ? 'frozen' : insideId === null ? 'arrange' : id === insideId ? 'inside' : 'frozen');
-  const elements = drawn.map(({ key, item: module }) => {
+  for (const { key, item: module } of keyedById(modules)) {
     keys.add(key);
+    let group = groupOf.current.get(key);
+    if (group === undefined) {
+      group = Math.floor(nextSlot.current++ / groupSize);
+      groupOf.current.set(key, group);
+    }
+    if (hidden.has(module.id)) continue;
     const mode = modeOf(module.id);
     const body = moduleBody(board, key, module, mode === 'inside');
     const last = views.current.get(key);
+    let element: ReactElement;
     if (
       last &&
       last.module === module &&
@@ -93,29 +119,46 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
       last.mode === mode &&
       last.body === body
     ) {
-      return last.element;
+      element = last.element;
+    } else {
+      element = (
+        <ModuleView
+          key={key}
+          module={module}
+          frames={frames}
+          linking={linking}
+          focusModuleId={focusModuleId}
+          selectedId={selectedId}
+          mode={mode}
+          {...moduleHandlers(board, module.id)}
+          onContextMenu={boardPointerHandlers(board).moduleMenu(module.id)}
+        >
+          {body}
+        </ModuleView>
+      );
+      views.current.set(key, { module, frames, linking, focusModuleId, selectedId, mode, body, element });
     }
-    const element = (
-      <ModuleView
-        key={key}
-        module={module}
-        frames={frames}
-        linking={linking}
-        focusModuleId={focusModuleId}
-        selectedId={selectedId}
-        mode={mode}
-        {...moduleHandlers(board, module.id)}
-        onContextMenu={boardPointerHandlers(board).moduleMenu(module.id)}
-      >
-        {body}
-      </ModuleView>
-    );
-    views.current.set(key, { module, frames, linking, focusModuleId, selectedId, mode, body, element });
-    return element;
-  });
+    (members[group] ??= []).push(element);
+  }
   pruneModuleBodies(board, keys);
+  if (groupOf.current.size > keys.size) for (const key of groupOf.current.keys()) if (!keys.has(key)) groupOf.current.delete(key);
   if (views.current.size > keys.size) for (const key of views.current.keys()) if (!keys.has(key)) views.current.delete(key);
-  return <>{elements}</>;
+  if (groupOf.current.size === 0) nextSlot.current = 0;
+
+  const groups: ReactElement[] = [];
+  const drawn = drawnGroups.current;
+  drawn.length = Math.min(drawn.length, members.length);
+  members.forEach((list, index) => {
+    const last = drawn[index];
+    if (last && last.views.length === list.length && last.views.every((view, i) => view === list[i])) {
+      groups.push(last.element);
+      return;
+    }
+    const element = <ModuleGroup key={index} views={list} />;
+    drawn[index] = { views: list, element };
+    groups.push(element);
+  });
+  return <>{groups}</>;
 });
 
 function useControllerFor(props: WorkspaceCanvasProps) {

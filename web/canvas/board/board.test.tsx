@@ -561,6 +561,34 @@ describe('module views kept between renders', () => {
   });
 });
 
+describe('a drag on a board of many modules', () => {
+  it('mounts no view again, leaves the minimap as the drag found it until the release, and keeps each view stacked by its z', async () => {
+    // Three groups of views and more; the dragged one stands in the middle of the list.
+    const modules = Array.from({ length: 70 }, (_, i) => mod(`m${i}`, (i % 10) * 250, Math.floor(i / 10) * 200, { z: 70 - i }));
+    render(<Harness initial={workspaceOf({ modules })} />);
+    const before = modules.map((m) => moduleEl(m.id));
+    const minimapRect = () => document.querySelector('[data-minimap-module="m35"]')!.getAttribute('x');
+    const shownAt = minimapRect();
+    const changed = new Set<Element>();
+    const observer = new MutationObserver((records) => records.forEach((r) => changed.add(r.target as Element)));
+    observer.observe(root(), { subtree: true, attributes: true, childList: true, characterData: true });
+    fireEvent.mouseDown(moduleEl('m35'), { button: 0, clientX: 10, clientY: 10 });
+    for (let i = 1; i < 8; i++) fireEvent.mouseMove(window, { buttons: 1, clientX: 10 + i * 20, clientY: 10 });
+    await Promise.resolve();
+    expect(byId('m35').x).toBe(1250 + 140);
+    // The view's own rectangle aside (jsdom gives the board no size, so its first renders differ).
+    expect([...changed].filter((el) => el.closest('[data-minimap]') && !el.hasAttribute('data-minimap-view'))).toEqual([]);
+    expect(minimapRect()).toBe(shownAt);
+    fireEvent.mouseUp(window);
+    observer.disconnect();
+    expect(minimapRect()).not.toBe(shownAt);
+    expect(modules.map((m) => moduleEl(m.id))).toEqual(before);
+    // Brought to the front by the press: the highest z of the board, in its own place among the views.
+    expect(moduleEl('m35').style.zIndex).toBe('71');
+    expect([...document.querySelectorAll('[data-module-id]')].map((el) => el.getAttribute('data-module-id'))).toEqual(modules.map((m) => m.id));
+  });
+});
+
 describe('versions and frames from the board', () => {
   function controller(props: Partial<WorkspaceCanvasProps>, ws = workspaceOf({})) {
     const board = new BoardController();

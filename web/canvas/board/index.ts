@@ -1,6 +1,6 @@
 // The board of the publish mode and what its neighbours use of it.
 
-export { WorkspaceCanvas, drawnModules, gridCell } from './WorkspaceCanvas';
+export { WorkspaceCanvas, gridCell } from './WorkspaceCanvas';
 export { BoardController } from './controller';
 export { fallbackViewport } from './core';
 export { cameraMotionMs, focusFlashMs, previewFitDelayMs, previewFlashMs } from './camera';

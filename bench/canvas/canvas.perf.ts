@@ -2,8 +2,11 @@
 // run. Rounds alternate which side goes first; every round gives one ratio,
 // and the figures are the median ratio with its spread.
 //
-// - One drag step (moveModuleWithSnap, snap and guides on) at 1,000 modules
-//   against the same step at 100. Goal: at most 12 x (10 x the modules).
+// - One drag step as the board takes it (interactionStep of a module move,
+//   snap and guides on, each step fed the workspace the step before made) at
+//   1,000 modules against the same step at 100. Goal: at most 12 x (10 x the
+//   modules). Beside it, the same for the linear search alone
+//   (moveModuleWithSnap), which the board no longer runs at each step.
 // - The start-up read, JSON.parse + normalizeWorkspace, of a stored workspace
 //   with 1,000 modules, 1,000 edges and 30 frames, against JSON.parse alone of
 //   the same text. Goal: at most 3 x.
@@ -13,6 +16,7 @@
 //   npx vitest run --config bench/vitest.config.ts bench/canvas
 
 import { expect, test } from 'vitest';
+import { beginInteraction, interactionStep } from '../../web/canvas/interaction/interaction';
 import {
   moduleKinds,
   moveModuleWithSnap,
@@ -87,13 +91,37 @@ test('canvas model: drag step scaling and start-up read', () => {
   const large = storedWorkspace(1000, 0, 0, 11).modules;
   const snapped = moveModuleWithSnap(large, large[500].id, { x: large[3].x + 2, y: large[3].y + 300 }, true, true);
   expect(snapped.guides.x).toBeDefined();
+  // The board's step: one drag of the middle module, each step given the workspace the one before made.
+  const boardDragOf = (modules: CanvasModule[]) => {
+    const id = modules[modules.length >> 1].id;
+    let workspace: Workspace = { modules, frames: [], edges: [], view: { x: 0, y: 0, scale: 1 }, notes: '' };
+    const interaction = beginInteraction(workspace, { kind: 'move', id }, { x: 0, y: 0 });
+    const toggles = { snap: true, guides: true };
+    let k = 0;
+    // The drag's first step prepares its search; that is once a drag, not a step.
+    workspace = interactionStep(workspace, interaction, { x: 1, y: 1 }, toggles).workspace;
+    return {
+      run: () => {
+        k = (k + 1) % 997;
+        workspace = interactionStep(workspace, interaction, { x: -1600 + ((k * 37) % 3200), y: -1600 + ((k * 53) % 3200) }, toggles).workspace;
+        return workspace;
+      },
+    };
+  };
+  const step = paired(101, { ...boardDragOf(large), calls: 2000 }, { ...boardDragOf(small), calls: 2000 });
+  const prepare = paired(31, { run: () => interactionStep({ modules: large, frames: [], edges: [], view: { x: 0, y: 0, scale: 1 }, notes: '' }, beginInteraction({ modules: large, frames: [], edges: [], view: { x: 0, y: 0, scale: 1 }, notes: '' }, { kind: 'move', id: large[500].id }, { x: 0, y: 0 }), { x: 5, y: 5 }, { snap: true, guides: true }), calls: 20 }, { ...dragOf(large), calls: 200 });
   const drag = paired(101, { ...dragOf(large), calls: 200 }, { ...dragOf(small), calls: 2000 });
   lines.push(
-    'one drag step, snap and guides on',
+    'one drag step as the board takes it (prepared search), snap and guides on',
+    `  100 modules         ${ms(step.reference)}`,
+    `  1,000 modules       ${ms(step.subject)}`,
+    `  1,000 / 100         ${spread(step.ratios)}`,
+    `  goal <= 12 x: ${goal(quantile(step.ratios, 0.75) <= 12)} (at the upper quartile)`,
+    `  the drag's first step at 1,000 (prepares the search) ${ms(prepare.subject)}, ${quantile(prepare.ratios, 0.5).toFixed(1)} x one linear step`,
+    'the linear search alone (moveModuleWithSnap), snap and guides on',
     `  100 modules         ${ms(drag.reference)}`,
     `  1,000 modules       ${ms(drag.subject)}`,
     `  1,000 / 100         ${spread(drag.ratios)}`,
-    `  goal <= 12 x: ${goal(quantile(drag.ratios, 0.5) <= 12)}`,
   );
 
   const stored = storedWorkspace(1000, 1000, 30, 23);

@@ -3,9 +3,10 @@
 // and sends out what comes back.
 
 import {
+  buildSnapIndex,
   clampModule,
+  indexedSnapStep,
   moveFrame,
-  moveModuleWithSnap,
   reassignModuleFrame,
   resizeFrame,
   resizeModule,
@@ -13,6 +14,7 @@ import {
   type CanvasModule,
   type DisplayToggles,
   type SnapGuides,
+  type SnapIndex,
   type Workspace,
 } from '../model/index';
 
@@ -46,17 +48,40 @@ export interface StepResult {
   guides?: SnapGuides;
 }
 
-/** The records of a move: the dragged module at its snapped place, repeats of its id at the same place. */
-function placeMoved(modules: CanvasModule[], id: string, moved: CanvasModule): CanvasModule[] {
-  let first = true;
-  return modules.map((module) => {
-    if (module.id !== id) return module;
-    if (first) {
-      first = false;
-      return moved;
-    }
-    return clampModule({ ...module, x: moved.x, y: moved.y });
+/**
+ * What a module drag prepares at its first step: the lines of the modules that
+ * stay (buildSnapIndex), and where the dragged id stands in the list. It holds
+ * for the list it was made from and for every list a step makes from that one
+ * (a step changes the dragged records only); any other list (the workspace
+ * replaced meanwhile) is prepared again.
+ */
+interface PreparedMove {
+  index: SnapIndex;
+  places: number[];
+  list: readonly CanvasModule[];
+}
+
+const preparedMoves = new WeakMap<CanvasInteraction, PreparedMove>();
+
+function preparedFor(interaction: CanvasInteraction & { kind: 'move' }, modules: readonly CanvasModule[]): PreparedMove {
+  const known = preparedMoves.get(interaction);
+  if (known && known.list === modules) return known;
+  const places: number[] = [];
+  modules.forEach((m, i) => {
+    if (m.id === interaction.id) places.push(i);
   });
+  const prepared = { index: buildSnapIndex(modules, interaction.id), places, list: modules };
+  preparedMoves.set(interaction, prepared);
+  return prepared;
+}
+
+/** The records of a move: the dragged module at its snapped place, repeats of its id at the same place. */
+function placeMoved(modules: CanvasModule[], places: readonly number[], moved: CanvasModule): CanvasModule[] {
+  const next = modules.slice();
+  places.forEach((place, k) => {
+    next[place] = k === 0 ? moved : clampModule({ ...modules[place], x: moved.x, y: moved.y });
+  });
+  return next;
 }
 
 /**
@@ -97,12 +122,16 @@ export function interactionStep(
     }
     case 'move': {
       const target = { x: interaction.origin.x + dx, y: interaction.origin.y + dy };
-      const step = moveModuleWithSnap(workspace.modules, interaction.id, target, toggles.snap, toggles.guides);
+      const prepared = preparedFor(interaction, workspace.modules);
+      const current = prepared.places.length > 0 ? workspace.modules[prepared.places[0]] : undefined;
+      if (!current) return { workspace, guides: {} };
+      const step = indexedSnapStep(prepared.index, current, target, toggles.snap, toggles.guides);
       const guides = step.guides;
-      const current = workspace.modules.find((module) => module.id === interaction.id);
-      if (!step.module || !current) return { workspace, guides };
-      if (step.module.x === current.x && step.module.y === current.y) return { workspace, guides };
-      return { workspace: { ...workspace, modules: placeMoved(workspace.modules, interaction.id, step.module) }, guides };
+      if (!step.module || (step.module.x === current.x && step.module.y === current.y)) return { workspace, guides };
+      const modules = placeMoved(workspace.modules, prepared.places, step.module);
+      // The list this step makes keeps what was prepared: only the dragged records changed.
+      prepared.list = modules;
+      return { workspace: { ...workspace, modules }, guides };
     }
   }
 }

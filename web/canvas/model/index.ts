@@ -92,6 +92,7 @@ export {
   snapModulePosition,
   snapThreshold,
 } from './snap';
+export { type SnapIndex, buildSnapIndex, indexedSnapStep } from './snapIndex';
 export {
   type Viewport,
   boxCameraMinScale,

@@ -2,9 +2,25 @@
 // leaves the editor module by every way out of inside-editing, so the board's
 // keys act on the board and the article stays as written; a click keeps the
 // frame a menu took a module out of; no zoom step out goes up from 10 %; an
-// emptied board comes back empty after a restart.
+// emptied board comes back empty after a restart; a new frame leaves the
+// editor module where the writer can still reach it.
 import { setTimeout as sleep } from 'node:timers/promises';
 import { layout, note, openBoard, quit, reloadWith, rootOrigin, stored } from './canvas_support.mjs';
+
+const defaultBoard = () =>
+  layout({
+    modules: [
+      { id: 'm-editor', kind: 'editor', title: '推文编辑区', x: 0, y: 0, w: 760, h: 620, z: 1 },
+      { id: 'm-assets', kind: 'assets', title: '样式资产区', x: 800, y: 0, w: 360, h: 300, z: 2 },
+      { id: 'm-ai', kind: 'ai', title: 'AI 助手', x: 800, y: 330, w: 360, h: 290, z: 3 },
+      { id: 'm-notes', kind: 'notes', title: '便签', x: 0, y: 650, w: 760, h: 200, z: 4 },
+    ],
+    edges: [
+      { from: 'm-assets', to: 'm-editor', label: '样式可拖入' },
+      { from: 'm-editor', to: 'm-ai', label: 'AI 认选中区块' },
+    ],
+    view: { x: 40, y: 24, scale: 1 },
+  });
 import { closeForGood, waitFor } from './lifecycle_support.mjs';
 
 const pressKey = (app, key) => app.action('key').down(key).up(key).perform();
@@ -214,6 +230,50 @@ export const tests = [
         const boards = await app.execute(() => JSON.parse(localStorage.getItem('velmora-canvas-boards')));
         const active = boards.boards.find((b) => b.id === boards.activeId);
         assertEqual(active.layout.modules, [], "the active board's record");
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'on the default board 新建画框 of the inspector lands beside the workbench, in view, and the editor module under the middle of the board still takes a click, as it does under a frame the menu put there',
+    async run({ openApp, assert, assertEqual }) {
+      const { app, pid } = await openBoard(openApp, defaultBoard(), { inspector: true });
+      const selectedEditor = () =>
+        app.execute(() => !!document.querySelector('[data-floating-bar]') && document.querySelector('[data-module-id="m-editor"]').className.includes('ring-accent/30'));
+      const middle = () => app.execute(() => {
+        const r = document.querySelector('[data-canvas-root]').getBoundingClientRect();
+        return { x: Math.round(r.width / 2), y: Math.round(r.height / 2) };
+      });
+      try {
+        await app.execute(() => [...document.querySelectorAll('[data-canvas-inspector] button')].find((b) => b.textContent === '新建画框').click());
+        await waitFor('the new frame', async () => (await stored(app)).frames.length === 1);
+        const ws = await stored(app);
+        const [frame] = ws.frames;
+        for (const m of ws.modules) {
+          const apart = frame.x >= m.x + m.w || frame.x + frame.w <= m.x || frame.y >= m.y + m.h || frame.y + frame.h <= m.y;
+          assert(apart, `the frame ${JSON.stringify(frame)} covers ${m.id}`);
+        }
+        const shown = await app.execute((id) => {
+          const root = document.querySelector('[data-canvas-root]').getBoundingClientRect();
+          const r = document.querySelector(`[data-frame-id="${id}"]`).getBoundingClientRect();
+          return r.left >= root.left - 1 && r.top >= root.top - 1 && r.right <= root.right + 1 && r.bottom <= root.bottom + 1;
+        }, frame.id);
+        assertEqual(shown, true, 'the new frame in view');
+        // The editor lies under the middle of the default view; the view may have moved to show the frame.
+        await reloadWith(app, { ...ws, view: defaultBoard().view }, { inspector: true });
+        await clickAt(app, await middle());
+        await waitFor('the editor module selected by a click in the middle', selectedEditor);
+        // A frame the menu opens in the gap right of the editor (world 780, 310) reaches over its right part
+        // (from x 572): it lies beneath the editor, which still takes a click there (world 660, 310).
+        await clickAt(app, { x: 1, y: 1 });
+        await waitFor('the selection cleared', () => app.execute(() => !document.querySelector('[data-floating-bar]')));
+        await clickAt(app, { x: 40 + 780, y: 24 + 310 }, 2);
+        await clickOn(app, '[data-menu-item="frame"]');
+        await waitFor('the second frame', async () => (await stored(app)).frames.length === 2);
+        assertEqual((await stored(app)).frames[1].x, 780 - 207, 'the menu frame centred where the menu opened');
+        await clickAt(app, { x: 40 + 660, y: 24 + 310 });
+        await waitFor('the editor module selected through the frame the menu made', selectedEditor);
       } finally {
         await closeForGood(app, pid);
       }

@@ -18,6 +18,7 @@ import { GuideLines } from '../views/GuideLines';
 import { InsideBreadcrumb } from '../views/InsideBreadcrumb';
 import { ModuleView, type ModuleMode } from '../views/ModuleView';
 import { BoardController } from './controller';
+import type { MoveAnchor } from './pointer';
 import { considerRequests } from './requests';
 import { pageRequestLedger } from './requestLedger';
 import { sameSelection } from './boardState';
@@ -49,6 +50,8 @@ interface ModuleLayerProps {
   selectedId: string | null;
   editing: boolean;
   insideId: string | null;
+  /** The module a move drags, and its place at the press. */
+  moving: MoveAnchor | null;
 }
 
 /** What a module's view was last drawn with: the same again gives the same element, which React skips outright. */
@@ -60,6 +63,7 @@ interface DrawnView {
   selectedId: string | null;
   mode: ModuleMode;
   body: ReactNode;
+  anchor: MoveAnchor | undefined;
   element: ReactElement;
 }
 
@@ -88,7 +92,7 @@ interface DrawnGroup {
 // no view moves between groups and none is mounted again. A module keeps its
 // group while it is on the board (hidden in a folded frame too); new ones go
 // to the last group.
-const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking, focusModuleId, selectedId, editing, insideId }: ModuleLayerProps) {
+const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking, focusModuleId, selectedId, editing, insideId, moving }: ModuleLayerProps) {
   const hidden = modulesHiddenByCollapse(frames, modules);
   const views = useRef(new Map<string, DrawnView>());
   const groupOf = useRef(new Map<string, number>());
@@ -107,6 +111,8 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
     if (hidden.has(module.id)) continue;
     const mode = modeOf(module.id);
     const body = moduleBody(board, key, module, mode === 'inside');
+    // The dragged record itself; repeats of its id are laid out where they go.
+    const anchor = moving !== null && key === moving.id ? moving : undefined;
     const last = views.current.get(key);
     let element: ReactElement;
     if (
@@ -117,7 +123,8 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
       last.focusModuleId === focusModuleId &&
       last.selectedId === selectedId &&
       last.mode === mode &&
-      last.body === body
+      last.body === body &&
+      last.anchor === anchor
     ) {
       element = last.element;
     } else {
@@ -130,13 +137,14 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
           focusModuleId={focusModuleId}
           selectedId={selectedId}
           mode={mode}
+          anchor={anchor}
           {...moduleHandlers(board, module.id)}
           onContextMenu={boardPointerHandlers(board).moduleMenu(module.id)}
         >
           {body}
         </ModuleView>
       );
-      views.current.set(key, { module, frames, linking, focusModuleId, selectedId, mode, body, element });
+      views.current.set(key, { module, frames, linking, focusModuleId, selectedId, mode, body, anchor, element });
     }
     (members[group] ??= []).push(element);
   }
@@ -298,6 +306,7 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
           selectedId={selectedModuleId}
           editing={editing}
           insideId={insideId}
+          moving={board.pointer.moveAnchor()}
         />
         <FloatBars board={board} camera={camera} />
       </div>

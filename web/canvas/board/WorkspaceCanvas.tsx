@@ -9,7 +9,7 @@
 // or touches the page again.
 
 import { memo, useEffect, useLayoutEffect, useReducer, useRef, useState, type ReactElement, type ReactNode } from 'react';
-import { keyedById, modulesHiddenByCollapse, type CanvasFrame, type CanvasModule } from '../model/index';
+import { keyedById, modulesHiddenByCollapse, type CanvasBox, type CanvasFrame, type CanvasModule } from '../model/index';
 import { wheelOutcome } from '../interaction/wheel';
 import { canvasPoint } from '../interaction/interaction';
 import { EdgesLayer } from '../views/EdgesLayer';
@@ -52,6 +52,8 @@ interface ModuleLayerProps {
   insideId: string | null;
   /** The module a move drags, and its place at the press. */
   moving: MoveAnchor | null;
+  /** While presenting, what it can show: modules wholly outside are not displayed. */
+  shown: CanvasBox | null;
 }
 
 /** What a module's view was last drawn with: the same again gives the same element, which React skips outright. */
@@ -64,7 +66,12 @@ interface DrawnView {
   mode: ModuleMode;
   body: ReactNode;
   anchor: MoveAnchor | undefined;
+  culled: boolean;
   element: ReactElement;
+}
+
+function overlaps(a: CanvasBox, b: CanvasBox): boolean {
+  return a.x < b.x + b.w && a.x + a.w > b.x && a.y < b.y + b.h && a.y + a.h > b.y;
 }
 
 /** Module views per group: a step that moves one module leaves every other group as it was. */
@@ -92,7 +99,7 @@ interface DrawnGroup {
 // no view moves between groups and none is mounted again. A module keeps its
 // group while it is on the board (hidden in a folded frame too); new ones go
 // to the last group.
-const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking, focusModuleId, selectedId, editing, insideId, moving }: ModuleLayerProps) {
+const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking, focusModuleId, selectedId, editing, insideId, moving, shown }: ModuleLayerProps) {
   const hidden = modulesHiddenByCollapse(frames, modules);
   const views = useRef(new Map<string, DrawnView>());
   const groupOf = useRef(new Map<string, number>());
@@ -113,6 +120,7 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
     const body = moduleBody(board, key, module, mode === 'inside');
     // The dragged record itself; repeats of its id are laid out where they go.
     const anchor = moving !== null && key === moving.id ? moving : undefined;
+    const culled = shown !== null && !overlaps(module, shown);
     const last = views.current.get(key);
     let element: ReactElement;
     if (
@@ -124,7 +132,8 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
       last.selectedId === selectedId &&
       last.mode === mode &&
       last.body === body &&
-      last.anchor === anchor
+      last.anchor === anchor &&
+      last.culled === culled
     ) {
       element = last.element;
     } else {
@@ -138,13 +147,14 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
           selectedId={selectedId}
           mode={mode}
           anchor={anchor}
+          culled={culled}
           {...moduleHandlers(board, module.id)}
           onContextMenu={boardPointerHandlers(board).moduleMenu(module.id)}
         >
           {body}
         </ModuleView>
       );
-      views.current.set(key, { module, frames, linking, focusModuleId, selectedId, mode, body, anchor, element });
+      views.current.set(key, { module, frames, linking, focusModuleId, selectedId, mode, body, anchor, culled, element });
     }
     (members[group] ??= []).push(element);
   }
@@ -307,6 +317,7 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
           editing={editing}
           insideId={insideId}
           moving={board.pointer.moveAnchor()}
+          shown={board.presentation.shownArea()}
         />
         <FloatBars board={board} camera={camera} />
       </div>

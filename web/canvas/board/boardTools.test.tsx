@@ -170,6 +170,29 @@ describe('presentation', () => {
     expect(count()).toBe('2/3');
   });
 
+  it('while presenting displays only the modules the keyframe or the glide under way can show; all again after it', () => {
+    vi.useFakeTimers();
+    const initial = workspaceOf({
+      frames: [frame('a', -1600), frame('b', 1000)],
+      modules: [mod('in-a', -1500, 100), mod('in-b', 1100, 100), mod('far', 0, 1500)],
+    });
+    render(<Harness initial={initial} />);
+    sizeRoot();
+    const displayed = () => ['in-a', 'in-b', 'far'].filter((id) => moduleEl(id).style.display !== 'none');
+    expect(displayed()).toEqual(['in-a', 'in-b', 'far']);
+    key({ key: 'z' });
+    // Gliding from the editing view (which shows in-b) to the first frame.
+    expect(displayed()).toEqual(['in-a', 'in-b']);
+    act(() => void vi.advanceTimersByTime(420));
+    expect(displayed()).toEqual(['in-a']);
+    key({ key: 'ArrowRight' });
+    expect(displayed()).toEqual(['in-a', 'in-b']);
+    act(() => void vi.advanceTimersByTime(420));
+    expect(displayed()).toEqual(['in-b']);
+    key({ key: 'Escape' });
+    expect(displayed()).toEqual(['in-a', 'in-b', 'far']);
+  });
+
   it('glides only while a step is under way and stops gliding by the clock', () => {
     vi.useFakeTimers();
     render(<Harness initial={three} />);

@@ -21,6 +21,8 @@ export interface ModuleViewProps {
    * drag step moves one layer and lays out nothing.
    */
   anchor?: { x: number; y: number };
+  /** Out of what the presentation can show: kept, not displayed. */
+  culled?: boolean;
   isPanGesture: (event: ReactMouseEvent) => boolean;
   onPanStart: (event: ReactMouseEvent) => void;
   onStartMove: (event: ReactMouseEvent) => void;
@@ -85,7 +87,7 @@ export const ModuleView = memo(function ModuleView(props: ModuleViewProps) {
               height: module.h,
               zIndex: module.z,
             }
-          : { left: module.x, top: module.y, width: module.w, height: module.h, zIndex: module.z }
+          : { left: module.x, top: module.y, width: module.w, height: module.h, zIndex: module.z, display: props.culled ? 'none' : undefined }
       }
       onMouseDown={onMouseDown}
       onDoubleClick={onDoubleClick}

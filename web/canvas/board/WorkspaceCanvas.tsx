@@ -18,7 +18,6 @@ import { GuideLines } from '../views/GuideLines';
 import { InsideBreadcrumb } from '../views/InsideBreadcrumb';
 import { ModuleView, type ModuleMode } from '../views/ModuleView';
 import { BoardController } from './controller';
-import type { MoveAnchor } from './pointer';
 import { considerRequests } from './requests';
 import { pageRequestLedger } from './requestLedger';
 import { sameSelection } from './boardState';
@@ -50,8 +49,6 @@ interface ModuleLayerProps {
   selectedId: string | null;
   editing: boolean;
   insideId: string | null;
-  /** The module a move drags, and its place at the press. */
-  moving: MoveAnchor | null;
   /** While presenting, what it can show: modules wholly outside are not displayed. */
   shown: CanvasBox | null;
 }
@@ -65,7 +62,6 @@ interface DrawnView {
   selectedId: string | null;
   mode: ModuleMode;
   body: ReactNode;
-  anchor: MoveAnchor | undefined;
   culled: boolean;
   element: ReactElement;
 }
@@ -99,7 +95,7 @@ interface DrawnGroup {
 // no view moves between groups and none is mounted again. A module keeps its
 // group while it is on the board (hidden in a folded frame too); new ones go
 // to the last group.
-const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking, focusModuleId, selectedId, editing, insideId, moving, shown }: ModuleLayerProps) {
+const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking, focusModuleId, selectedId, editing, insideId, shown }: ModuleLayerProps) {
   const hidden = modulesHiddenByCollapse(frames, modules);
   const views = useRef(new Map<string, DrawnView>());
   const groupOf = useRef(new Map<string, number>());
@@ -118,8 +114,6 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
     if (hidden.has(module.id)) continue;
     const mode = modeOf(module.id);
     const body = moduleBody(board, key, module, mode === 'inside');
-    // The dragged record itself; repeats of its id are laid out where they go.
-    const anchor = moving !== null && key === moving.id ? moving : undefined;
     const culled = shown !== null && !overlaps(module, shown);
     const last = views.current.get(key);
     let element: ReactElement;
@@ -132,7 +126,6 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
       last.selectedId === selectedId &&
       last.mode === mode &&
       last.body === body &&
-      last.anchor === anchor &&
       last.culled === culled
     ) {
       element = last.element;
@@ -146,7 +139,6 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
           focusModuleId={focusModuleId}
           selectedId={selectedId}
           mode={mode}
-          anchor={anchor}
           culled={culled}
           {...moduleHandlers(board, module.id)}
           onContextMenu={boardPointerHandlers(board).moduleMenu(module.id)}
@@ -154,7 +146,7 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
           {body}
         </ModuleView>
       );
-      views.current.set(key, { module, frames, linking, focusModuleId, selectedId, mode, body, anchor, culled, element });
+      views.current.set(key, { module, frames, linking, focusModuleId, selectedId, mode, body, culled, element });
     }
     (members[group] ??= []).push(element);
   }
@@ -316,7 +308,6 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
           selectedId={selectedModuleId}
           editing={editing}
           insideId={insideId}
-          moving={board.pointer.moveAnchor()}
           shown={board.presentation.shownArea()}
         />
         <FloatBars board={board} camera={camera} />

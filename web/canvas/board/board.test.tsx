@@ -576,15 +576,12 @@ describe('a drag on a board of many modules', () => {
     for (let i = 1; i < 8; i++) fireEvent.mouseMove(window, { buttons: 1, clientX: 10 + i * 20, clientY: 10 });
     await Promise.resolve();
     expect(byId('m35').x).toBe(1250 + 140);
-    // Laid out where it was pressed, carried by a transform: a step lays nothing out again.
-    expect([moduleEl('m35').style.left, moduleEl('m35').style.transform]).toEqual(['1250px', 'translate(140px, 0px)']);
     // The view's own rectangle aside (jsdom gives the board no size, so its first renders differ).
     expect([...changed].filter((el) => el.closest('[data-minimap]') && !el.hasAttribute('data-minimap-view'))).toEqual([]);
     expect(minimapRect()).toBe(shownAt);
     fireEvent.mouseUp(window);
     observer.disconnect();
     expect(minimapRect()).not.toBe(shownAt);
-    expect([moduleEl('m35').style.left, moduleEl('m35').style.transform]).toEqual(['1390px', '']);
     expect(modules.map((m) => moduleEl(m.id))).toEqual(before);
     // Brought to the front by the press: the highest z of the board, in its own place among the views.
     expect(moduleEl('m35').style.zIndex).toBe('71');

@@ -19,13 +19,6 @@ import type { InsideEditing } from './inside';
 import type { PendingLink } from './links';
 import type { BoardSelection } from './selection';
 
-/** A dragged module's id and its place at the press. */
-export interface MoveAnchor {
-  id: string;
-  x: number;
-  y: number;
-}
-
 export type PointerLike = Pick<MouseEvent, 'clientX' | 'clientY' | 'button' | 'preventDefault' | 'stopPropagation'>;
 
 export class PointerInteractions {
@@ -44,16 +37,6 @@ export class PointerInteractions {
 
   get active(): boolean {
     return this.interaction.kind !== 'none';
-  }
-
-  private anchor: { interaction: CanvasInteraction; at: MoveAnchor } | null = null;
-
-  /** The module a move drags and where it stood at the press: one value for the whole drag. */
-  moveAnchor(): MoveAnchor | null {
-    const interaction = this.interaction;
-    if (interaction.kind !== 'move') return null;
-    if (this.anchor?.interaction !== interaction) this.anchor = { interaction, at: { id: interaction.id, x: interaction.origin.x, y: interaction.origin.y } };
-    return this.anchor.at;
   }
 
   isPanGesture = (event: Pick<MouseEvent, 'button'>): boolean =>

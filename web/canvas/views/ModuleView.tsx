@@ -15,12 +15,6 @@ export interface ModuleViewProps {
   focusModuleId: string | null;
   selectedId: string | null;
   mode?: ModuleMode;
-  /**
-   * Set while this module is dragged: its place at the press. The view stays
-   * laid out there and is carried to the module's place by a transform, so a
-   * drag step moves one layer and lays out nothing.
-   */
-  anchor?: { x: number; y: number };
   /** Out of what the presentation can show: kept, not displayed. */
   culled?: boolean;
   isPanGesture: (event: ReactMouseEvent) => boolean;
@@ -76,19 +70,7 @@ export const ModuleView = memo(function ModuleView(props: ModuleViewProps) {
       className={`group absolute flex flex-col overflow-hidden ${shapeClass(module, framed)} ${highlightClass(module, framed, props)}${
         mode === 'frozen' ? ' pointer-events-none' : ''
       }`}
-      style={
-        props.anchor
-          ? {
-              left: props.anchor.x,
-              top: props.anchor.y,
-              transform: `translate(${module.x - props.anchor.x}px, ${module.y - props.anchor.y}px)`,
-              willChange: 'transform',
-              width: module.w,
-              height: module.h,
-              zIndex: module.z,
-            }
-          : { left: module.x, top: module.y, width: module.w, height: module.h, zIndex: module.z, display: props.culled ? 'none' : undefined }
-      }
+      style={{ left: module.x, top: module.y, width: module.w, height: module.h, zIndex: module.z, display: props.culled ? 'none' : undefined }}
       onMouseDown={onMouseDown}
       onDoubleClick={onDoubleClick}
       onContextMenu={mode === 'frozen' ? undefined : props.onContextMenu}

@@ -278,18 +278,22 @@ describe('autosave', () => {
 });
 
 describe('the banner buttons', () => {
-  it('"知道了" cancels the pending write and removes the draft and the legacy record', () => {
+  it('"知道了" only hides the strip: the unsaved text keeps its draft, also at the next start', () => {
     vi.useFakeTimers();
     put(draftKey('/d/a.md'), draft('/d/a.md', 'work'));
     put(legacyKey, { content: 'x', dirty: true });
+    localStorage.setItem('markdown-recent-files', JSON.stringify([{ path: '/d/a.md', name: 'a.md', createdAt: 1, lastModifiedAt: 1 }]));
     const setSavedAt = vi.fn();
     const { result } = renderHook(() => useAutosave({ doc: 'work', filePath: '/d/a.md', diskText: '', setSavedAt }));
     const setDraftRestored = vi.fn();
     acknowledgeRestoredDraft({ filePath: '/d/a.md', setDraftRestored, autosave: result.current, handleNew: async () => true });
-    act(() => vi.advanceTimersByTime(autosaveDelayMs * 2));
     expect(setDraftRestored).toHaveBeenCalledWith(false);
-    expect(readDraft('/d/a.md')).toBeNull();
+    expect(readDraft('/d/a.md')?.content).toBe('work');
+    act(() => vi.advanceTimersByTime(autosaveDelayMs * 2));
+    expect(readDraft('/d/a.md')?.content).toBe('work');
     expect(localStorage.getItem(legacyKey)).toBeNull();
+    resetDraftSession();
+    expect(computeStartupChoice().draft?.content).toBe('work');
   });
 
   it.each([

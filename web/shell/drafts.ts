@@ -365,12 +365,14 @@ export interface DraftBannerOptions {
   autosave: Pick<Autosave, 'cancelPending'>;
 }
 
-/** "知道了": the text stays, still unsaved; its draft goes until the next change writes it again. */
-export function acknowledgeRestoredDraft({ filePath, setDraftRestored, autosave }: DraftBannerOptions): void {
+/**
+ * "知道了": only the strip goes. The text is still unsaved, so its draft
+ * stays until the text is saved or given up on purpose ("丢掉这份").
+ */
+export function acknowledgeRestoredDraft({ setDraftRestored }: DraftBannerOptions): void {
   setDraftRestored(false);
-  autosave.cancelPending();
+  // The record an earlier version left was moved into the draft keys at start.
   removeLegacyAutosave();
-  removeDraft(filePath);
 }
 
 /** "丢掉这份": a new empty document (asked first); once it replaced the text, the draft is gone. */

@@ -91,18 +91,17 @@ std::expected<std::string, int> save_destination(const std::string& path) {
   }
 }
 
-void sync_folder(const std::string& folder, int& error) {
+}  // namespace
+
+int sync_folder(const std::string& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return;
-  }
+  if (fd < 0) return errno;
+  int error = 0;
   // Some file systems cannot sync a folder; the rename stands there as it does anywhere.
   if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) error = errno;
   ::close(fd);
+  return error;
 }
-
-}  // namespace
 
 bool valid_utf8(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -199,7 +198,8 @@ std::expected<std::optional<std::string>, std::string> read_text_file_cmd(const 
 }
 
 std::expected<void, std::string> save_via_temp_file(const std::string& path, std::string_view bytes,
-                                                    std::string_view temp_template) {
+                                                    std::string_view temp_template, std::string* warning,
+                                                    FolderSync sync) {
   auto save_failed = [&](int code) { return std::unexpected(fill("保存 {} 失败：{}", path, os_error(code))); };
   auto temp_failed = [](int code) { return std::unexpected(fill("写入临时文件失败：{}", os_error(code))); };
 
@@ -246,14 +246,21 @@ std::expected<void, std::string> save_via_temp_file(const std::string& path, std
     ::unlink(temp.c_str());
     return save_failed(code);
   }
-  int sync_error = 0;
-  sync_folder(folder.empty() ? "." : folder, sync_error);
-  if (sync_error) return save_failed(sync_error);
+  // The file under the name holds the new bytes now: a folder that cannot be
+  // synced makes the save less certain to outlive a power cut, not undone.
+  if (int sync_error = sync(folder.empty() ? "." : folder); sync_error != 0 && warning != nullptr)
+    *warning = fill("文件夹没能同步到磁盘（{}），突然断电的话这次保存可能会丢", os_error(sync_error));
   return {};
 }
 
-std::expected<void, std::string> write_text_file_cmd(const std::string& path, std::string_view content) {
-  return save_via_temp_file(path, content, kTextTempTemplate);
+std::expected<std::optional<std::string>, std::string> write_text_file_cmd(const std::string& path,
+                                                                            std::string_view content,
+                                                                            FolderSync sync) {
+  std::string warning;
+  if (auto saved = save_via_temp_file(path, content, kTextTempTemplate, &warning, sync); !saved)
+    return std::unexpected(saved.error());
+  if (warning.empty()) return std::optional<std::string>{};
+  return std::optional<std::string>(std::move(warning));
 }
 
 std::expected<void, std::string> write_binary_file_cmd(const std::string& path, std::string_view base64) {

@@ -44,16 +44,25 @@ std::optional<std::string> home_dir_cmd();
 inline constexpr std::uint64_t kMaxReadBytes = 512ull << 20;
 // Null for a missing file or folder and for text that is not UTF-8.
 std::expected<std::optional<std::string>, std::string> read_text_file_cmd(const std::string& path);
-std::expected<void, std::string> write_text_file_cmd(const std::string& path, std::string_view content);
+// Makes a folder's entries durable: 0, or the errno of the failure.
+using FolderSync = int (*)(const std::string& folder);
+int sync_folder(const std::string& folder);
+// Null when every step succeeded; the warning when the file was replaced but
+// its folder could not be synced (the save happened, less durably).
+std::expected<std::optional<std::string>, std::string> write_text_file_cmd(const std::string& path,
+                                                                            std::string_view content,
+                                                                            FolderSync sync = sync_folder);
 std::expected<void, std::string> write_binary_file_cmd(const std::string& path, std::string_view base64);
 std::expected<void, std::string> write_bytes_file_cmd(const std::string& path, std::string_view bytes);
 
 inline constexpr std::string_view kTextTempTemplate = ".velmora-save-{}.tmp";
 inline constexpr std::string_view kBinaryTempTemplate = ".velmora-save-bin-{}.tmp";
 // Replaces the target whole through a temporary file beside it; `temp_template`
-// holds one "{}" for the process id.
+// holds one "{}" for the process id. Once the target is replaced the save
+// has succeeded; a folder that cannot be synced then only sets `warning`.
 std::expected<void, std::string> save_via_temp_file(const std::string& path, std::string_view bytes,
-                                                    std::string_view temp_template);
+                                                    std::string_view temp_template, std::string* warning = nullptr,
+                                                    FolderSync sync = sync_folder);
 std::expected<std::string, std::string> decode_base64(std::string_view text);
 
 // Page fetch for the import dialog ----------------------------------------------------

@@ -351,6 +351,25 @@ TEST(Save, BareFileNameLandsInTheWorkingDirectory) {
   EXPECT_EQ(entries(dir.path), std::vector<std::string>{"bare.md"});
 }
 
+// The rename has put the new text under the name; only the folder's entry
+// could not be made durable. The writer must hear that the save happened.
+TEST(Save, FolderThatCannotBeSyncedStillCountsAsSaved) {
+  TempDir dir;
+  put(dir / "doc.md", "old");
+  auto failing_sync = [](const std::string&) { return EIO; };
+  auto r = velmora::write_text_file_cmd(dir / "doc.md", "new", failing_sync);
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(r->has_value());
+  EXPECT_EQ(**r, "文件夹没能同步到磁盘（Input/output error (os error 5)），突然断电的话这次保存可能会丢");
+  EXPECT_EQ(get(dir / "doc.md"), "new");
+  EXPECT_EQ(entries(dir.path), std::vector<std::string>{"doc.md"});
+
+  auto clean = velmora::write_text_file_cmd(dir / "doc.md", "newer", [](const std::string&) { return 0; });
+  ASSERT_TRUE(clean);
+  EXPECT_FALSE(clean->has_value());
+  EXPECT_EQ(get(dir / "doc.md"), "newer");
+}
+
 TEST(Commands, DocumentCommandsThroughTheTable) {
   TempDir dir;
   put(dir / "doc.md", "old");

@@ -36,7 +36,7 @@ export function chosenPath(answer: unknown): string | null {
 export async function saveThroughDialog(
   defaultPath: string,
   filters: DialogFilter[],
-  write: (path: string) => Promise<void>,
+  write: (path: string) => Promise<unknown>,
 ): Promise<string | null> {
   const path = chosenPath(await save({ defaultPath, filters }));
   if (!path) return null;

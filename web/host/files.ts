@@ -20,8 +20,14 @@ export async function readTextFile(path: string): Promise<string> {
   return text;
 }
 
-export async function writeTextFile(path: string, content: string): Promise<void> {
-  await invoke('write_text_file_cmd', { path, content });
+/**
+ * Writes the text; resolves with the host's warning when the file was
+ * written but a step after it (making the folder's entry durable) failed,
+ * else with null.
+ */
+export async function writeTextFile(path: string, content: string): Promise<string | null> {
+  const answer = await invoke<unknown>('write_text_file_cmd', { path, content });
+  return typeof answer === 'string' && answer !== '' ? answer : null;
 }
 
 // The host answers nothing for a missing file and for one that is not UTF-8

@@ -102,7 +102,8 @@ export interface HostAdapter {
   readPath(path: string): Promise<string | null>;
   /** The text under a path; rejects with the reason it cannot be read. */
   readFile(path: string): Promise<string>;
-  writeFile(path: string, content: string): Promise<void>;
+  /** Resolves with a warning when the file was written but not every step after it succeeded. */
+  writeFile(path: string, content: string): Promise<string | null | void>;
   saveHtmlAs(defaultPath: string, html: string): Promise<string | null>;
   saveTextAs(defaultPath: string, text: string): Promise<string | null>;
   savePngAs(defaultPath: string, image: PngImage): Promise<string | null>;

@@ -165,6 +165,19 @@ describe('save', () => {
     expect(control.disk.get('/docs/a.md')).toBe('old');
   });
 
+  it('a file written whose folder could not be synced is reported saved, with the warning', async () => {
+    const { host, control } = fakeHost({ '/docs/a.md': 'old' });
+    (host.writeFile as ReturnType<typeof vi.fn>).mockImplementationOnce(async (p: string, c: string) => {
+      control.disk.set(p, c);
+      return '文件夹没能同步到磁盘（Input/output error (os error 5)），突然断电的话这次保存可能会丢';
+    });
+    const app = mount({ doc: 'new', diskText: 'old', filePath: '/docs/a.md' }, host);
+    expect(await act(() => app.now().flow.handleSave())).toBe(true);
+    expect(app.status).toEqual(['已保存 /docs/a.md']);
+    expect(app.alerts).toEqual(['已保存 /docs/a.md，但文件夹没能同步到磁盘（读写磁盘时出错（系统错误 5）），突然断电的话这次保存可能会丢']);
+    expect(app.now().flow.dirty).toBe(false);
+  });
+
   it('typing while the write is awaited leaves the document dirty', async () => {
     const fake = fakeHost({ '/docs/a.md': 'v1' });
     fake.hold();

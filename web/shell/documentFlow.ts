@@ -25,7 +25,13 @@ import {
 import { windowTitle } from './product';
 import { defaultFileName, fileBaseName, fileNameOrDefault, touchRecentFile, type RecentFile } from './recentFiles';
 import type { ShellMode } from './shellMode';
-import { failureMessage, saveAsFailureAlertText, saveFailureAlertText, saveFailureStatusText } from './status';
+import {
+  failureMessage,
+  saveAsFailureAlertText,
+  saveFailureAlertText,
+  saveFailureStatusText,
+  savedWithWarningText,
+} from './status';
 import type { UndoHistory } from './undoHistory';
 import { addLocalVersion, formatVersionTime, type LocalVersion } from '../writing/versions';
 
@@ -270,10 +276,11 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
     const text = doc;
     const onDisk = await host.readPath(path);
     if (onDisk !== null && onDisk !== diskText && !(await confirm(changedOnDiskQuestion))) return false;
+    let warning: string | null | void;
     try {
       // The version comes first, so it stays even when the write fails.
       o.setVersions(addLocalVersion(path, text, fileName));
-      await host.writeFile(path, text);
+      warning = await host.writeFile(path, text);
     } catch (err) {
       const message = failureMessage(err);
       o.setStatus(saveFailureStatusText(message));
@@ -284,6 +291,8 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
     o.setDiskText(text);
     o.setRecent(touchRecentFile({ path }));
     o.setStatus(`已保存 ${path}`);
+    // The file holds the text; what the host could not make certain is said beside it.
+    if (typeof warning === 'string' && warning !== '') o.setAlert(savedWithWarningText(path, warning));
     return true;
   };
 

@@ -94,6 +94,11 @@ export function saveFailureAlertText(message: string): string {
   return `保存失败：${message}。稿子还在编辑区里没丢，处理完再按一次 Ctrl+S。`;
 }
 
+/** A save whose file was written, with what the host could not make certain. */
+export function savedWithWarningText(path: string, warning: string): string {
+  return `已保存 ${path}，但${readableSystemErrors(warning)}`;
+}
+
 export function saveAsFailureAlertText(message: string): string {
   return `另存为失败：${message}。稿子还在编辑区里没丢，换个位置再试。`;
 }

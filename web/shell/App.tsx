@@ -202,6 +202,7 @@ export function App() {
     setStatus,
     setAlert,
     editor,
+    autosave,
   });
   flowRef.current = flow;
   const waiting = useWaitingDrafts(draftKey(filePath));

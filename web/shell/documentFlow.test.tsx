@@ -15,7 +15,15 @@ import type { ShellMode } from './shellMode';
 import { useUndoHistory } from './undoHistory';
 import { loadLocalVersions, type LocalVersion } from '../writing/versions';
 import type { RecentFile } from './recentFiles';
-import { draftKey, readDraft, resetDraftSession, waitingDrafts, type Draft } from './drafts';
+import {
+  computeStartupChoice,
+  draftKey,
+  readDraft,
+  resetDraftSession,
+  waitingDrafts,
+  writeDraft,
+  type Draft,
+} from './drafts';
 
 // A fake host: files on "disk"; a write can fail, or wait for `release`.
 function fakeHost(files: Record<string, string> = {}) {
@@ -224,6 +232,25 @@ describe('save', () => {
     expect(host.saveFileAs).toHaveBeenCalledWith(path === null ? '未命名.md' : path.split('/').pop(), 'text');
     expect(app.now().filePath).toBe('/docs/chosen.md');
   });
+
+  it.each([
+    ['a file saved under another name', '/docs/a.md', 'a text'],
+    ['untitled text saved for the first time', null, ''],
+  ])('%s: the former draft is gone and the next start offers nothing stale', async (_, from, disk) => {
+    const { host, control } = fakeHost(from ? { [from]: disk } : {});
+    control.saveAsAnswer = '/docs/b.md';
+    const app = mount({ doc: 'b text', diskText: disk, filePath: from }, host);
+    // The autosave mirrored the unsaved text under the document's key.
+    writeDraft(from, 'b text', disk);
+    localStorage.setItem('markdown-recent-files', JSON.stringify([{ path: '/docs/b.md', name: 'b.md', createdAt: 2, lastModifiedAt: 2 }]));
+    expect(await act(() => app.now().flow.saveDocumentAs())).toBe(true);
+    expect(readDraft(from)).toBeNull();
+    expect(waitingDrafts(draftKey('/docs/b.md'))).toEqual([]);
+    if (from) expect(control.disk.get(from)).toBe(disk);
+    resetDraftSession();
+    expect(computeStartupChoice().draft).toBeNull();
+  });
+
 
   it('save as cancelled or failed changes nothing and records nothing', async () => {
     const { host, control } = fakeHost({});

@@ -20,6 +20,7 @@ import {
   restorableDraft,
   startUntitledDocument,
   writeDraft,
+  type Autosave,
   type StoredDraft,
 } from './drafts';
 import { windowTitle } from './product';
@@ -100,6 +101,8 @@ export interface DocumentFlowOptions {
   editor?: RefObject<EditorFocus | null>;
   host?: DocumentHost;
   confirm?: (message: string) => Promise<boolean>;
+  /** Drafts follow a save to its path at once. */
+  autosave?: Pick<Autosave, 'noteSaved'>;
 }
 
 export interface DocumentFlow {
@@ -247,6 +250,7 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
   const saveDocumentAs = async (): Promise<boolean> => {
     const text = doc;
     const previousName = fileName;
+    const previousKey = draftKey(filePath);
     let chosen: string | null;
     try {
       // The dialog opens in the document's folder when it has one.
@@ -259,6 +263,11 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
       return false;
     }
     if (!chosen) return false;
+    // The draft of the document's former path (or of the untitled text) held
+    // what is now saved under the chosen path: left there, it would come back
+    // at the next start as unsaved work under the wrong name.
+    o.autosave?.noteSaved(chosen, text);
+    if (previousKey !== draftKey(chosen)) removeDraftAt(previousKey);
     o.setVersions(addLocalVersion(chosen, text, previousName));
     o.setDiskText(text);
     o.setFilePath(chosen);
@@ -288,6 +297,7 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
       return false;
     }
     // Edits made while the write ran differ from this text and stay unsaved.
+    o.autosave?.noteSaved(path, text);
     o.setDiskText(text);
     o.setRecent(touchRecentFile({ path }));
     o.setStatus(`已保存 ${path}`);

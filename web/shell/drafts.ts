@@ -309,6 +309,12 @@ export interface Autosave {
   cancelPending: () => void;
   /** Writes the draft of the latest text now (a close must not wait for the delay). */
   flush: () => DraftWrite;
+  /**
+   * The document was saved under the path with the text: a write or flush
+   * before the next render measures against them, so it never puts the
+   * saved text back under the key the document had before.
+   */
+  noteSaved: (filePath: string | null, diskText: string) => void;
 }
 
 /**
@@ -336,6 +342,9 @@ export function useAutosave({ doc, filePath, diskText, setSavedAt }: AutosaveOpt
         const outcome = writeDraft(path, text, disk, now);
         if (draftIsSafe(outcome)) report(now);
         return outcome;
+      },
+      noteSaved: (path, disk) => {
+        latest.current = { ...latest.current, filePath: path, diskText: disk };
       },
     };
   }

@@ -80,7 +80,7 @@ export function App() {
   const canvasState = useCanvasPersistence();
   const { doc, setDoc, diskText, filePath, viewMode, sidebarOpen, focusMode, setFocusMode, paletteOpen, setPaletteOpen } = state;
   const history = useUndoHistory(state.initial.doc);
-  const { commitDoc, commitTyped, replaceDoc, setDocState, lastEdit } = useDocumentEdits(setDoc, history);
+  const { commitDoc, commitTyped, replaceDoc, setDocState, lastEdit, latestText } = useDocumentEdits(setDoc, history);
   // The document operations are made further down; the detail loader reaches them when a detail arrives.
   const flowRef = useRef<DocumentFlow | null>(null);
   const replaceAsUntitled = useCallback((text: string) => flowRef.current?.replaceAsUntitled(text), []);
@@ -202,6 +202,7 @@ export function App() {
     setStatus,
     setAlert,
     editor,
+    latestText,
     autosave,
   });
   flowRef.current = flow;

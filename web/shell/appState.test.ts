@@ -122,6 +122,22 @@ describe('typed edits of a long document', () => {
     expect(result.current.doc).toBe(long + 'ab');
   });
 
+  it('are the text a save reads at every moment: waiting, given, undone, replaced', () => {
+    const { result, paint } = mountTyped(long);
+    expect(result.current.latestText()).toBe(long);
+    act(() => result.current.commitTyped(long + 'a'));
+    // The root component still renders the older text; a save must not.
+    expect(result.current.doc).toBe(long);
+    expect(result.current.latestText()).toBe(long + 'a');
+    paint();
+    act(() => vi.advanceTimersByTime(1));
+    expect(result.current.latestText()).toBe(long + 'a');
+    act(() => result.current.setDocState('opened'));
+    expect(result.current.latestText()).toBe('opened');
+    act(() => result.current.commitDoc('opened, edited'));
+    expect(result.current.latestText()).toBe('opened, edited');
+  });
+
   it('in a short document reach the root component at once', () => {
     const { result } = mountTyped('abc');
     act(() => result.current.commitTyped('abcd', { from: 3, to: 3, insert: 'd' }));

@@ -305,6 +305,11 @@ export interface DocumentEdits {
   setDocState: (text: string) => void;
   /** The last edit recorded, for what is kept up edit by edit (the dirty state). */
   lastEdit: MutableRefObject<RecordedEdit | null>;
+  /**
+   * The text as the writer sees it now: the editor's latest edit even when
+   * the root component has not rendered it yet (a save reads this).
+   */
+  latestText: () => string;
 }
 
 // A typed text waits at most this long for the editor's frame (a hidden window paints none).
@@ -314,6 +319,8 @@ const longestTypedWaitMs = 100;
 // not, or they would become steps of their own.
 export function useDocumentEdits(setDoc: Setter<string>, history: UndoHistory): DocumentEdits {
   const lastEdit = useRef<RecordedEdit | null>(null);
+  // The latest text given by any of the calls below; null until the first.
+  const latest = useRef<string | null>(null);
   // A typed text the root component has not been given yet, and the call that gives it.
   const typed = useRef<{ text: string; cancel: () => void } | null>(null);
   // The typed text's render, also when the text it brings is the one shown (a key and its undo in one frame).
@@ -348,6 +355,7 @@ export function useDocumentEdits(setDoc: Setter<string>, history: UndoHistory): 
       const found = checkedChange(before, text, change);
       if (found === null) return false;
       lastEdit.current = { before, after: text, change: found };
+      latest.current = text;
       history.commit(text, found, quiet);
       return true;
     },
@@ -399,12 +407,14 @@ export function useDocumentEdits(setDoc: Setter<string>, history: UndoHistory): 
   const setDocState = useCallback(
     (text: string) => {
       lastEdit.current = null;
+      latest.current = text;
       dropTyped();
       setDoc(text);
     },
     [dropTyped, setDoc],
   );
-  return { commitDoc, commitTyped, replaceDoc, setDocState, lastEdit };
+  const latestText = useCallback(() => latest.current ?? history.text(), [history]);
+  return { commitDoc, commitTyped, replaceDoc, setDocState, lastEdit, latestText };
 }
 
 /** Reloads the local versions whenever the open file's path changes. */

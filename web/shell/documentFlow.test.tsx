@@ -9,6 +9,7 @@ import {
   revertDraftQuestion,
   useDirtyReporting,
   useDocumentFlow,
+  type DocumentFlowOptions,
   type DocumentHost,
 } from './documentFlow';
 import type { ShellMode } from './shellMode';
@@ -69,7 +70,7 @@ interface Start {
   draftRestored?: boolean;
 }
 
-function mount(start: Start, host: DocumentHost, answers: boolean[] = []) {
+function mount(start: Start, host: DocumentHost, answers: boolean[] = [], extra: Partial<DocumentFlowOptions> = {}) {
   const asked: string[] = [];
   const confirm = vi.fn(async (q: string) => {
     asked.push(q);
@@ -108,6 +109,7 @@ function mount(start: Start, host: DocumentHost, answers: boolean[] = []) {
       setAlert: (t) => alerts.push(t),
       host,
       confirm,
+      ...extra,
     });
     const commitDoc = (text: string) => {
       setDoc(text);
@@ -204,6 +206,21 @@ describe('save', () => {
     expect(app.now().diskText).toBe('v2');
     expect(app.now().flow.dirty).toBe(true);
   });
+
+  it('writes the text the writer sees, also before the root component has it', async () => {
+    const { host, control } = fakeHost({ '/docs/a.md': 'old' });
+    let live = 'old and one key more';
+    const app = mount({ doc: 'old and one key', diskText: 'old', filePath: '/docs/a.md' }, host, [], { latestText: () => live });
+    expect(await act(() => app.now().flow.handleSave())).toBe(true);
+    expect(control.disk.get('/docs/a.md')).toBe('old and one key more');
+    expect(app.now().diskText).toBe('old and one key more');
+    expect(loadLocalVersions('/docs/a.md')[0].content).toBe('old and one key more');
+    live = 'as saved elsewhere';
+    control.saveAsAnswer = '/docs/c.md';
+    expect(await act(() => app.now().flow.saveDocumentAs())).toBe(true);
+    expect(control.disk.get('/docs/c.md')).toBe('as saved elsewhere');
+  });
+
 
   it('save keeps the undo history; save as resets it', async () => {
     const { host } = fakeHost({ '/docs/a.md': 'a' });

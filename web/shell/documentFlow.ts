@@ -101,6 +101,12 @@ export interface DocumentFlowOptions {
   editor?: RefObject<EditorFocus | null>;
   host?: DocumentHost;
   confirm?: (message: string) => Promise<boolean>;
+  /**
+   * The text as the writer sees it at this moment; a save writes it rather
+   * than the text of the render it was invoked from (typing in a long
+   * document reaches the root component a frame later). Defaults to `doc`.
+   */
+  latestText?: () => string;
   /** Drafts follow a save to its path at once. */
   autosave?: Pick<Autosave, 'noteSaved'>;
 }
@@ -147,6 +153,7 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
   const confirm = o.confirm ?? confirmDialog;
   const { doc, diskText, filePath } = o;
   const dirty = o.dirty ?? doc !== diskText;
+  const textNow = () => (o.latestText ? o.latestText() : doc);
   const fileName = documentFileName(filePath);
 
   const dirtyRef = useRef(dirty);
@@ -248,7 +255,7 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
   };
 
   const saveDocumentAs = async (): Promise<boolean> => {
-    const text = doc;
+    const text = textNow();
     const previousName = fileName;
     const previousKey = draftKey(filePath);
     let chosen: string | null;
@@ -282,7 +289,7 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
     // one through the dialog rather than landing in the working folder.
     if (filePath === null || !isAbsolutePath(filePath)) return saveDocumentAs();
     const path = filePath;
-    const text = doc;
+    const text = textNow();
     const onDisk = await host.readPath(path);
     if (onDisk !== null && onDisk !== diskText && !(await confirm(changedOnDiskQuestion))) return false;
     let warning: string | null | void;

@@ -203,6 +203,9 @@ export function App() {
     setAlert,
     editor,
     latestText,
+    restoredDraft: state.initial.draftRestored
+      ? { path: state.initial.filePath, diskHash: state.initial.restoredDiskHash }
+      : null,
     autosave,
   });
   flowRef.current = flow;

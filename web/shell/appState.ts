@@ -29,6 +29,7 @@ export interface InitialDocument {
   draftRestored: boolean;
   /** A legacy autosave record was moved into the new draft store. */
   migrated: boolean;
+  restoredDiskHash?: string;
 }
 
 // The start-up choice is made once per page, before the first render: a

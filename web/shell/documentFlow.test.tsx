@@ -21,6 +21,7 @@ import {
   draftKey,
   readDraft,
   resetDraftSession,
+  textFingerprint,
   waitingDrafts,
   writeDraft,
   type Draft,
@@ -145,6 +146,31 @@ describe('save', () => {
     expect(loadLocalVersions('/docs/a.md')).toEqual([]);
     expect(app.now().flow.dirty).toBe(true);
   });
+
+  it.each([
+    ['the file still holds what the draft was measured against', textFingerprint('on disk'), []],
+    ['the draft kept no record of the file (written by an earlier version)', undefined, []],
+    ['the file changed after the draft was written', textFingerprint('what was there before'), [changedOnDiskQuestion]],
+  ])('after a restored draft, %s', async (_, diskHash, asked) => {
+    const { host, control } = fakeHost({ '/docs/a.md': 'on disk' });
+    const app = mount({ doc: 'restored work', diskText: '', filePath: '/docs/a.md', draftRestored: true }, host, [true], {
+      restoredDraft: { path: '/docs/a.md', diskHash },
+    });
+    expect(await act(() => app.now().flow.handleSave())).toBe(true);
+    expect(app.asked).toEqual(asked);
+    expect(control.disk.get('/docs/a.md')).toBe('restored work');
+  });
+
+
+  it('a restored draft is measured against its file once that is read, still unsaved', async () => {
+    const { host } = fakeHost({ '/docs/a.md': 'on disk' });
+    const app = mount({ doc: 'restored work', diskText: '', filePath: '/docs/a.md', draftRestored: true }, host, [], {
+      restoredDraft: { path: '/docs/a.md', diskHash: textFingerprint('on disk') },
+    });
+    await vi.waitFor(() => expect(app.now().diskText).toBe('on disk'));
+    expect(app.now().flow.dirty).toBe(true);
+  });
+
 
   it.each([
     ['an empty file', { '/docs/a.md': '' }],

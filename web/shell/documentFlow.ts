@@ -19,6 +19,7 @@ import {
   removeLegacyAutosave,
   restorableDraft,
   startUntitledDocument,
+  textFingerprint,
   writeDraft,
   type Autosave,
   type StoredDraft,
@@ -107,6 +108,8 @@ export interface DocumentFlowOptions {
    * document reaches the root component a frame later). Defaults to `doc`.
    */
   latestText?: () => string;
+  /** The draft restored at start (its path, and the disk fingerprint it kept), so a save compares against the real file. */
+  restoredDraft?: { path: string | null; diskHash?: string } | null;
   /** Drafts follow a save to its path at once. */
   autosave?: Pick<Autosave, 'noteSaved'>;
 }
@@ -168,6 +171,44 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
   // The restored draft on screen was laid over the text of a file read here,
   // so that text is what "丢掉这份" goes back to.
   const draftOverFile = useRef(false);
+
+  // A draft restored at start is shown against an empty disk text, so it
+  // counts as unsaved. What its file holds is read once: when that is still
+  // the text the draft was measured against (or the draft kept no record of
+  // it), it is the reference a save compares with, so nobody is asked about
+  // a change on disk that did not happen.
+  const restoredReference = useRef<{ path: string; text: Promise<string | null> } | null>(null);
+  const latestState = useRef({ filePath, diskText });
+  latestState.current = { filePath, diskText };
+  const setDiskTextRef = useRef(o.setDiskText);
+  setDiskTextRef.current = o.setDiskText;
+  const restoredAtStart = useRef(o.restoredDraft ?? null);
+  useEffect(() => {
+    const restored = restoredAtStart.current;
+    if (restored === null || restored.path === null) return;
+    const path = restored.path;
+    const text = host
+      .readPath(path)
+      .then((onDisk) => {
+        if (onDisk === null) return null;
+        if (restored.diskHash !== undefined && restored.diskHash !== textFingerprint(onDisk)) return null;
+        return onDisk;
+      })
+      .catch(() => null);
+    restoredReference.current = { path, text };
+    void text.then((reference) => {
+      const now = latestState.current;
+      if (reference === null || now.filePath !== path || now.diskText !== '') return;
+      setDiskTextRef.current(reference);
+    });
+    // Read once for the page: the host and the draft do not change.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+  const referenceFor = async (path: string): Promise<string> => {
+    const restored = restoredReference.current;
+    if (diskText !== '' || restored === null || restored.path !== path) return diskText;
+    return (await restored.text) ?? diskText;
+  };
 
   const confirmReplaceUnsaved = async (what: string): Promise<boolean> => {
     if (!dirtyRef.current) return true;
@@ -291,7 +332,7 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
     const path = filePath;
     const text = textNow();
     const onDisk = await host.readPath(path);
-    if (onDisk !== null && onDisk !== diskText && !(await confirm(changedOnDiskQuestion))) return false;
+    if (onDisk !== null && onDisk !== (await referenceFor(path)) && !(await confirm(changedOnDiskQuestion))) return false;
     let warning: string | null | void;
     try {
       // The version comes first, so it stays even when the write fails.

@@ -13,6 +13,7 @@ import {
   resetDraftSession,
   restorableDraft,
   startupChoice,
+  textFingerprint,
   useAutosave,
   waitingDrafts,
   writeDraft,
@@ -70,7 +71,14 @@ describe('draft records', () => {
 
   it('writes unsaved text, and removes the draft of text that is saved instead of writing it again', () => {
     expect(writeDraft('/d/a.md', 'typed', 'on disk', 42)).toBe('written');
-    expect(readDraft('/d/a.md')).toEqual({ path: '/d/a.md', name: 'a.md', content: 'typed', savedAt: 42, dirty: true });
+    expect(readDraft('/d/a.md')).toEqual({
+      path: '/d/a.md',
+      name: 'a.md',
+      content: 'typed',
+      savedAt: 42,
+      dirty: true,
+      diskHash: textFingerprint('on disk'),
+    });
     expect(writeDraft('/d/a.md', 'same', 'same')).toBe('removed');
     expect(localStorage.getItem(draftKey('/d/a.md'))).toBeNull();
   });

@@ -23,6 +23,12 @@ export interface Draft {
   savedAt: number;
   /** The text differed from the document's disk text when it was written. */
   dirty: boolean;
+  /**
+   * `textFingerprint` of the disk text the draft was measured against. Lets a
+   * restore tell whether the file still holds what was on disk then; drafts
+   * written before it was kept have none.
+   */
+  diskHash?: string;
 }
 
 export const autosaveDelayMs = 1200;
@@ -42,7 +48,25 @@ function draftFromRecord(record: Record<string, unknown>): Draft {
     content: record.content as string,
     savedAt: typeof record.savedAt === 'number' ? record.savedAt : 0,
     dirty: record.dirty === true,
+    ...(typeof record.diskHash === 'string' ? { diskHash: record.diskHash } : {}),
   };
+}
+
+// The last text fingerprinted: the disk text stays the same string between
+// autosaves, so a long one is read once per save, not once per pause.
+let fingerprinted: { text: string; hash: string } | null = null;
+
+/** A short fingerprint of a text (FNV-1a over its code units, with its length). */
+export function textFingerprint(text: string): string {
+  if (fingerprinted !== null && fingerprinted.text === text) return fingerprinted.hash;
+  let h = 0x811c9dc5;
+  for (let i = 0; i < text.length; i++) {
+    h ^= text.charCodeAt(i);
+    h = Math.imul(h, 0x01000193);
+  }
+  const hash = `${text.length.toString(36)}-${(h >>> 0).toString(36)}`;
+  fingerprinted = { text, hash };
+  return hash;
 }
 
 function isRestorable(draft: Draft | null): draft is Draft {
@@ -148,6 +172,7 @@ export function writeDraft(path: string | null | undefined, text: string, diskTe
     content: text,
     savedAt: now,
     dirty: true,
+    diskHash: textFingerprint(diskText),
   };
   // Reported once per document: a later refusal of a smaller text stays quiet.
   if (!storageSetJson(key, draft, { report: refused === undefined })) {
@@ -285,12 +310,15 @@ export interface InitialDocument {
   diskText: string;
   filePath: string | null;
   draftRestored: boolean;
+  /** The restored draft's fingerprint of the disk text it was measured against, when it kept one. */
+  restoredDiskHash?: string;
 }
 
 export function initialDocumentState(choice: StartupChoice, welcome: string): InitialDocument {
   if (choice.draft) {
     // A restored draft counts as unsaved: its disk text is empty.
-    return { doc: choice.draft.content, diskText: '', filePath: choice.path, draftRestored: true };
+    const restored = { doc: choice.draft.content, diskText: '', filePath: choice.path, draftRestored: true };
+    return choice.draft.diskHash === undefined ? restored : { ...restored, restoredDiskHash: choice.draft.diskHash };
   }
   return { doc: welcome, diskText: welcome, filePath: null, draftRestored: false };
 }

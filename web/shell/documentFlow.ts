@@ -110,8 +110,8 @@ export interface DocumentFlowOptions {
   latestText?: () => string;
   /** The draft restored at start (its path, and the disk fingerprint it kept), so a save compares against the real file. */
   restoredDraft?: { path: string | null; diskHash?: string } | null;
-  /** Drafts follow a save to its path at once. */
-  autosave?: Pick<Autosave, 'noteSaved'>;
+  /** Drafts are secured before a version is recorded, and follow a save to its path at once. */
+  autosave?: Pick<Autosave, 'flush' | 'noteSaved'>;
 }
 
 export interface DocumentFlow {
@@ -335,6 +335,8 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
     if (onDisk !== null && onDisk !== (await referenceFor(path)) && !(await confirm(changedOnDiskQuestion))) return false;
     let warning: string | null | void;
     try {
+      // The unsaved text's draft is secured before a copy of it takes room in the store.
+      o.autosave?.flush();
       // The version comes first, so it stays even when the write fails.
       o.setVersions(addLocalVersion(path, text, fileName));
       warning = await host.writeFile(path, text);

@@ -20,6 +20,8 @@ import {
   type Draft,
 } from './drafts';
 import { setStorageFailureListener, storageKeys } from '../host/storage';
+import { limitStorage } from '../host/testing/storageQuota';
+import { addLocalVersion, loadLocalVersions, localVersionsKey, maxLocalVersions } from '../writing/versions';
 
 const unsavedKey = 'velmora-draft-unsaved';
 const legacyKey = storageKeys.markdownAutosaveLatest;
@@ -316,5 +318,58 @@ describe('the banner buttons', () => {
       handleNew: async () => replaced,
     });
     expect(readDraft('/d/a.md')?.content ?? null).toBe(left);
+  });
+});
+
+describe('drafts before versions', () => {
+  // 60,000 Chinese characters: 120,000 bytes in WebKit's store.
+  const long = (file: number, save: number) => `第${file}篇第${save}次`.padEnd(60_000, '字');
+
+  it('with versions of ten long files at their cap, a new unsaved edit still gets its draft', () => {
+    vi.useFakeTimers();
+    const failures: unknown[] = [];
+    setStorageFailureListener((f) => failures.push(f));
+    const restore = limitStorage();
+    try {
+      for (let save = 1; save <= maxLocalVersions; save++) {
+        for (let file = 1; file <= 10; file++) {
+          vi.advanceTimersByTime(1000);
+          addLocalVersion(`/d/${file}.md`, long(file, save), `${file}.md`);
+        }
+      }
+      const edit = long(11, 1) + '，刚打的字';
+      expect(writeDraft('/d/11.md', edit, long(11, 0))).toBe('written');
+      expect(readDraft('/d/11.md')?.content).toBe(edit);
+      expect(failures).toEqual([]);
+    } finally {
+      restore();
+      setStorageFailureListener(null);
+    }
+  });
+
+  it('a store an earlier version filled with versions gives their oldest up for the draft; the rest still load', () => {
+    vi.useFakeTimers();
+    // Two long files saved twenty times each, stored the way they always were: 5.2 MB, the store all but full.
+    const longer = (file: number, save: number) => long(file, save).padEnd(65_000, '字');
+    for (const file of [1, 2]) {
+      const list = Array.from({ length: maxLocalVersions }, (_, i) => ({ at: file * 100 + i, name: `${file}.md`, content: longer(file, i) }));
+      localStorage.setItem(localVersionsKey(`/d/${file}.md`), JSON.stringify(list.reverse()));
+    }
+    const failures: unknown[] = [];
+    setStorageFailureListener((f) => failures.push(f));
+    const restore = limitStorage();
+    try {
+      expect(writeDraft('/d/3.md', long(3, 1), '')).toBe('written');
+      expect(readDraft('/d/3.md')?.content).toBe(long(3, 1));
+      expect(failures).toEqual([]);
+      // The oldest went first: those of the first file.
+      expect(loadLocalVersions('/d/2.md')).toHaveLength(maxLocalVersions);
+      const first = loadLocalVersions('/d/1.md');
+      expect(first.length).toBeLessThan(maxLocalVersions);
+      expect(first[0].content).toBe(longer(1, maxLocalVersions - 1));
+    } finally {
+      restore();
+      setStorageFailureListener(null);
+    }
   });
 });

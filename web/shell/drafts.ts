@@ -15,6 +15,7 @@ import {
   storageRemove,
   storageSetJson,
 } from '../host/storage';
+import { dropOldestLocalVersions } from '../writing/versions';
 
 export interface Draft {
   path: string | null;
@@ -174,8 +175,13 @@ export function writeDraft(path: string | null | undefined, text: string, diskTe
     dirty: true,
     diskHash: textFingerprint(diskText),
   };
+  // Unsaved text comes before copies of saved text: when the store is full,
+  // the oldest local versions make room for the draft.
+  let stored = storageSetJson(key, draft, { report: false });
+  while (!stored && dropOldestLocalVersions(text.length * 2)) stored = storageSetJson(key, draft, { report: false });
   // Reported once per document: a later refusal of a smaller text stays quiet.
-  if (!storageSetJson(key, draft, { report: refused === undefined })) {
+  if (!stored && refused === undefined) stored = storageSetJson(key, draft);
+  if (!stored) {
     refusedLength.set(key, text.length);
     return 'refused';
   }

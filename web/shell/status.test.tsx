@@ -60,6 +60,19 @@ describe('alert texts', () => {
       '自动保存没写进去：本地存储拒绝了写入（配额满或隐私模式）。当前稿子只在内存里，请立刻用「另存为」存到磁盘。（QuotaExceededError）',
     ],
     [{ key: 'k', reason: 'write-failed' as const, detail: '' }, '自动保存没写进去：本地存储拒绝了写入（配额满或隐私模式）。当前稿子只在内存里，请立刻用「另存为」存到磁盘。'],
+    // What each refusal leaves where, never "only in memory" for a file just saved.
+    [
+      { key: 'markdown-versions-/d/a.md', reason: 'write-failed' as const },
+      '本地版本没存下：本地存储拒绝了写入（配额满或隐私模式）。这次保存没留下可回滚的本地版本，稿子和草稿都不受影响。',
+    ],
+    [
+      { key: 'velmora-draft-/d/a.md', reason: 'write-failed' as const },
+      '自动保存没写进去：本地存储拒绝了写入（配额满或隐私模式）。最新的改动没有草稿，只在编辑区里；磁盘上的文件还是上次保存的样子：请按 Ctrl+S 保存。',
+    ],
+    [
+      { key: 'velmora-draft-unsaved', reason: 'write-failed' as const },
+      '自动保存没写进去：本地存储拒绝了写入（配额满或隐私模式）。这份文稿还没存到磁盘上，草稿也没写成，现在只在编辑区里：请立刻用「另存为」存到磁盘。',
+    ],
   ])('storage failure %j', (failure, text) => {
     expect(storageFailureAlertText(failure)).toBe(text);
   });

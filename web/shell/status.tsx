@@ -2,7 +2,8 @@
 // itself, and an alert bar for failures that leave the user's text only in
 // memory, which stays until the user dismisses it.
 import { useEffect, useState } from 'react';
-import { setStorageFailureListener, type StorageFailure } from '../host/storage';
+import { draftKeyPrefix, setStorageFailureListener, storageKeys, type StorageFailure } from '../host/storage';
+import { isUntitledDraftKey } from './drafts';
 
 export const statusClearMs = 2600;
 
@@ -85,8 +86,19 @@ export function storageFailureReasonText(reason: string): string {
   return reason === 'unavailable' ? '这个环境没有可用的本地存储' : '本地存储拒绝了写入（配额满或隐私模式）';
 }
 
+// What a refusal leaves where: a version that was not kept costs a copy to go
+// back to, nothing else; a draft that was not written leaves the latest text
+// in the editor alone, and the file (when there is one) as it was last saved.
+function storageFailureConsequence(key: string): string {
+  if (key.startsWith(storageKeys.markdownVersionsPrefix)) return '这次保存没留下可回滚的本地版本，稿子和草稿都不受影响。';
+  if (isUntitledDraftKey(key)) return '这份文稿还没存到磁盘上，草稿也没写成，现在只在编辑区里：请立刻用「另存为」存到磁盘。';
+  if (key.startsWith(draftKeyPrefix)) return '最新的改动没有草稿，只在编辑区里；磁盘上的文件还是上次保存的样子：请按 Ctrl+S 保存。';
+  return '当前稿子只在内存里，请立刻用「另存为」存到磁盘。';
+}
+
 export function storageFailureAlertText(failure: StorageFailure): string {
-  const head = `自动保存没写进去：${storageFailureReasonText(failure.reason)}。当前稿子只在内存里，请立刻用「另存为」存到磁盘。`;
+  const lead = failure.key.startsWith(storageKeys.markdownVersionsPrefix) ? '本地版本没存下' : '自动保存没写进去';
+  const head = `${lead}：${storageFailureReasonText(failure.reason)}。${storageFailureConsequence(failure.key)}`;
   return failure.detail ? `${head}（${failure.detail}）` : head;
 }
 

@@ -19,12 +19,12 @@ import {
   removeLegacyAutosave,
   restorableDraft,
   startUntitledDocument,
-  textFingerprint,
   writeDraft,
   type Autosave,
   type StoredDraft,
 } from './drafts';
 import { windowTitle } from './product';
+import { useRestoredDraftReference, type RestoredDraftInfo } from './restoredReference';
 import { defaultFileName, fileBaseName, fileNameOrDefault, touchRecentFile, type RecentFile } from './recentFiles';
 import type { ShellMode } from './shellMode';
 import {
@@ -109,7 +109,7 @@ export interface DocumentFlowOptions {
    */
   latestText?: () => string;
   /** The draft restored at start (its path, and the disk fingerprint it kept), so a save compares against the real file. */
-  restoredDraft?: { path: string | null; diskHash?: string } | null;
+  restoredDraft?: RestoredDraftInfo | null;
   /** Drafts are secured before a version is recorded, and follow a save to its path at once. */
   autosave?: Pick<Autosave, 'flush' | 'noteSaved'>;
 }
@@ -172,43 +172,13 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
   // so that text is what "丢掉这份" goes back to.
   const draftOverFile = useRef(false);
 
-  // A draft restored at start is shown against an empty disk text, so it
-  // counts as unsaved. What its file holds is read once: when that is still
-  // the text the draft was measured against (or the draft kept no record of
-  // it), it is the reference a save compares with, so nobody is asked about
-  // a change on disk that did not happen.
-  const restoredReference = useRef<{ path: string; text: Promise<string | null> } | null>(null);
-  const latestState = useRef({ filePath, diskText });
-  latestState.current = { filePath, diskText };
-  const setDiskTextRef = useRef(o.setDiskText);
-  setDiskTextRef.current = o.setDiskText;
-  const restoredAtStart = useRef(o.restoredDraft ?? null);
-  useEffect(() => {
-    const restored = restoredAtStart.current;
-    if (restored === null || restored.path === null) return;
-    const path = restored.path;
-    const text = host
-      .readPath(path)
-      .then((onDisk) => {
-        if (onDisk === null) return null;
-        if (restored.diskHash !== undefined && restored.diskHash !== textFingerprint(onDisk)) return null;
-        return onDisk;
-      })
-      .catch(() => null);
-    restoredReference.current = { path, text };
-    void text.then((reference) => {
-      const now = latestState.current;
-      if (reference === null || now.filePath !== path || now.diskText !== '') return;
-      setDiskTextRef.current(reference);
-    });
-    // Read once for the page: the host and the draft do not change.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
-  const referenceFor = async (path: string): Promise<string> => {
-    const restored = restoredReference.current;
-    if (diskText !== '' || restored === null || restored.path !== path) return diskText;
-    return (await restored.text) ?? diskText;
-  };
+  const referenceFor = useRestoredDraftReference({
+    restoredDraft: o.restoredDraft ?? null,
+    readPath: host.readPath,
+    filePath,
+    diskText,
+    setDiskText: o.setDiskText,
+  });
 
   const confirmReplaceUnsaved = async (what: string): Promise<boolean> => {
     if (!dirtyRef.current) return true;

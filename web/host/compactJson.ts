@@ -14,6 +14,9 @@
 // every engine, so the escaped text is written into a byte array and decoded
 // once.
 
+/** What WebKit lets one origin keep in local storage, keys and values together. */
+export const webkitQuotaBytes = 5 * 1024 * 1024;
+
 const latin1End = 0x100;
 
 /** What a text costs in WebKit's local storage, in bytes, when the engine holds it in its narrowest form. */

@@ -20,7 +20,7 @@ import {
   type Draft,
 } from './drafts';
 import { setStorageFailureListener, storageKeys } from '../host/storage';
-import { limitStorage } from '../host/testing/storageQuota';
+import { limitStorage, webkitQuotaBytes } from '../host/testing/storageQuota';
 import { addLocalVersion, loadLocalVersions, localVersionsKey, maxLocalVersions } from '../writing/versions';
 
 const unsavedKey = 'velmora-draft-unsaved';
@@ -344,6 +344,17 @@ describe('drafts before versions', () => {
     } finally {
       restore();
       setStorageFailureListener(null);
+    }
+  });
+
+  it('a draft larger than the whole store costs no version', () => {
+    addLocalVersion('/d/1.md', 'kept', '1.md');
+    const restore = limitStorage();
+    try {
+      expect(writeDraft('/d/huge.md', 'x'.repeat(webkitQuotaBytes), '')).toBe('refused');
+      expect(loadLocalVersions('/d/1.md').map((v) => v.content)).toEqual(['kept']);
+    } finally {
+      restore();
     }
   });
 

@@ -15,6 +15,7 @@ import {
   storageRemove,
   storageSetJson,
 } from '../host/storage';
+import { webkitQuotaBytes, webkitStorageBytes } from '../host/compactJson';
 import { dropOldestLocalVersions } from '../writing/versions';
 
 export interface Draft {
@@ -177,8 +178,12 @@ export function writeDraft(path: string | null | undefined, text: string, diskTe
   };
   // Unsaved text comes before copies of saved text: when the store is full,
   // the oldest local versions make room for the draft.
+  // A draft larger than the whole store would not fit however many went.
+  const bytes = webkitStorageBytes(text);
   let stored = storageSetJson(key, draft, { report: false });
-  while (!stored && dropOldestLocalVersions(text.length * 2)) stored = storageSetJson(key, draft, { report: false });
+  while (!stored && bytes < webkitQuotaBytes && dropOldestLocalVersions(bytes)) {
+    stored = storageSetJson(key, draft, { report: false });
+  }
   // Reported once per document: a later refusal of a smaller text stays quiet.
   if (!stored && refused === undefined) stored = storageSetJson(key, draft);
   if (!stored) {

@@ -2,9 +2,9 @@
 // counts it (keys and values, one or two bytes a character), for tests of
 // what happens when the store is full.
 import { vi } from 'vitest';
-import { webkitStorageBytes } from '../compactJson';
+import { webkitQuotaBytes, webkitStorageBytes } from '../compactJson';
 
-export const webkitQuotaBytes = 5 * 1024 * 1024;
+export { webkitQuotaBytes };
 
 function usedBytes(except: string): number {
   let used = 0;

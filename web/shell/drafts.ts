@@ -17,6 +17,9 @@ import {
 } from '../host/storage';
 import { webkitQuotaBytes, webkitStorageBytes } from '../host/compactJson';
 import { dropOldestLocalVersions } from '../writing/versions';
+import { textFingerprint } from './textFingerprint';
+
+export { textFingerprint };
 
 export interface Draft {
   path: string | null;
@@ -52,23 +55,6 @@ function draftFromRecord(record: Record<string, unknown>): Draft {
     dirty: record.dirty === true,
     ...(typeof record.diskHash === 'string' ? { diskHash: record.diskHash } : {}),
   };
-}
-
-// The last text fingerprinted: the disk text stays the same string between
-// autosaves, so a long one is read once per save, not once per pause.
-let fingerprinted: { text: string; hash: string } | null = null;
-
-/** A short fingerprint of a text (FNV-1a over its code units, with its length). */
-export function textFingerprint(text: string): string {
-  if (fingerprinted !== null && fingerprinted.text === text) return fingerprinted.hash;
-  let h = 0x811c9dc5;
-  for (let i = 0; i < text.length; i++) {
-    h ^= text.charCodeAt(i);
-    h = Math.imul(h, 0x01000193);
-  }
-  const hash = `${text.length.toString(36)}-${(h >>> 0).toString(36)}`;
-  fingerprinted = { text, hash };
-  return hash;
 }
 
 function isRestorable(draft: Draft | null): draft is Draft {

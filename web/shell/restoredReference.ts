@@ -5,7 +5,7 @@
 // disk that did not happen. A file changed since the draft was written is
 // what the question is for, and it is still asked.
 import { useEffect, useRef } from 'react';
-import { textFingerprint } from './drafts';
+import { textFingerprint } from './textFingerprint';
 
 /** The draft restored at start: its path, and the fingerprint of the disk text it kept. */
 export interface RestoredDraftInfo {

@@ -229,6 +229,16 @@ describe('desktop', () => {
     await expect(a.hostAdapter.writeFile('/ro/a.md', 'x')).rejects.toBe('保存失败：/ro/a.md：只读文件系统');
   });
 
+  it('a write the host answers with a warning is a write: the save resolves and the warning is handed on', async () => {
+    const warning = '文件夹没能同步到磁盘（Input/output error (os error 5)），突然断电的话这次保存可能会丢';
+    installFakeBridge({ 'plugin:dialog|save': '/d/a.md', write_text_file_cmd: warning });
+    const a = await loadAdapter();
+    expect(await a.hostAdapter.writeFile('/d/a.md', 'x')).toBe(warning);
+    const heard: string[] = [];
+    expect(await a.hostAdapter.saveFileAs('a.md', 'x', (w) => heard.push(w))).toBe('/d/a.md');
+    expect(heard).toEqual([warning]);
+  });
+
   /** A host whose path service names the folder and joins with "/", and whose binary writes succeed. */
   const pathBridge = (folder: string) =>
     installFakeBridge({

@@ -97,7 +97,8 @@ export interface HostAdapter {
   resolveAsset(path: string): string;
   revealInFolder(path: string): Promise<boolean>;
   openFile(): Promise<OpenedFile | null>;
-  saveFileAs(defaultPath: string, content: string): Promise<string | null>;
+  /** `onWarning` hears what the host could not make certain after the file was written (see `writeFile`). */
+  saveFileAs(defaultPath: string, content: string, onWarning?: (warning: string) => void): Promise<string | null>;
   /** The text under a path; null when it cannot be read, for whatever reason. */
   readPath(path: string): Promise<string | null>;
   /** The text under a path; rejects with the reason it cannot be read. */
@@ -149,8 +150,11 @@ const desktopAdapter: HostAdapter = {
     if (!path) return null;
     return { path, content: await readTextFile(path) };
   },
-  saveFileAs: (defaultPath, content) =>
-    saveThroughDialog(defaultPath, markdownFileFilter, (p) => writeTextFile(p, content)),
+  saveFileAs: (defaultPath, content, onWarning) =>
+    saveThroughDialog(defaultPath, markdownFileFilter, async (p) => {
+      const warning = await writeTextFile(p, content);
+      if (warning !== null) onWarning?.(warning);
+    }),
   async readPath(path) {
     try {
       return await readTextFile(path);

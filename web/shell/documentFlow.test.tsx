@@ -202,16 +202,27 @@ describe('save', () => {
   });
 
   it('a file written whose folder could not be synced is reported saved, with the warning', async () => {
+    const warning = '文件夹没能同步到磁盘（Input/output error (os error 5)），突然断电的话这次保存可能会丢';
     const { host, control } = fakeHost({ '/docs/a.md': 'old' });
     (host.writeFile as ReturnType<typeof vi.fn>).mockImplementationOnce(async (p: string, c: string) => {
       control.disk.set(p, c);
-      return '文件夹没能同步到磁盘（Input/output error (os error 5)），突然断电的话这次保存可能会丢';
+      return warning;
     });
     const app = mount({ doc: 'new', diskText: 'old', filePath: '/docs/a.md' }, host);
     expect(await act(() => app.now().flow.handleSave())).toBe(true);
     expect(app.status).toEqual(['已保存 /docs/a.md']);
     expect(app.alerts).toEqual(['已保存 /docs/a.md，但文件夹没能同步到磁盘（读写磁盘时出错（系统错误 5）），突然断电的话这次保存可能会丢']);
     expect(app.now().flow.dirty).toBe(false);
+    // A save as hears the same, under the chosen path.
+    (host.saveFileAs as ReturnType<typeof vi.fn>).mockImplementationOnce(async (_n: string, c: string, onWarning?: (w: string) => void) => {
+      control.disk.set('/docs/other.md', c);
+      onWarning?.(warning);
+      return '/docs/other.md';
+    });
+    act(() => app.now().commitDoc('newer'));
+    expect(await act(() => app.now().flow.saveDocumentAs())).toBe(true);
+    expect(app.status.at(-1)).toBe('已另存为 /docs/other.md');
+    expect(app.alerts.at(-1)).toBe('已保存 /docs/other.md，但文件夹没能同步到磁盘（读写磁盘时出错（系统错误 5）），突然断电的话这次保存可能会丢');
   });
 
   it('typing while the write is awaited leaves the document dirty', async () => {
@@ -272,7 +283,7 @@ describe('save', () => {
     const app = mount({ doc: 'text', diskText: '', filePath: path }, host);
     await act(async () => void (await app.now().flow.handleSave()));
     expect(host.writeFile).not.toHaveBeenCalled();
-    expect(host.saveFileAs).toHaveBeenCalledWith(path === null ? '未命名.md' : path.split('/').pop(), 'text');
+    expect(host.saveFileAs).toHaveBeenCalledWith(path === null ? '未命名.md' : path.split('/').pop(), 'text', expect.any(Function));
     expect(app.now().filePath).toBe('/docs/chosen.md');
   });
 
@@ -440,7 +451,7 @@ describe('drafts met on the way', () => {
     const { host } = fakeHost({ '/docs/deep/a.md': 'a' });
     const app = mount({ doc: 'a+', diskText: 'a', filePath: '/docs/deep/a.md' }, host);
     await act(async () => void (await app.now().flow.saveDocumentAs()));
-    expect(host.saveFileAs).toHaveBeenCalledWith('/docs/deep/a.md', 'a+');
+    expect(host.saveFileAs).toHaveBeenCalledWith('/docs/deep/a.md', 'a+', expect.any(Function));
   });
 
   it('a waiting draft opens in place of the document; the one it replaced waits in its turn', async () => {

@@ -270,10 +270,11 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
     const previousName = fileName;
     const previousKey = draftKey(filePath);
     let chosen: string | null;
+    let warning: string | null = null;
     try {
       // The dialog opens in the document's folder when it has one.
       const proposed = filePath !== null && isAbsolutePath(filePath) ? filePath : fileNameOrDefault(fileName);
-      chosen = await host.saveFileAs(proposed, text);
+      chosen = await host.saveFileAs(proposed, text, (w) => (warning = w));
     } catch (err) {
       const message = failureMessage(err);
       o.setStatus(saveFailureStatusText(message));
@@ -292,6 +293,7 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
     o.history.reset(text);
     o.setRecent(touchRecentFile({ path: chosen }));
     o.setStatus(`已另存为 ${chosen}`);
+    if (warning !== null) o.setAlert(savedWithWarningText(chosen, warning));
     return true;
   };
 

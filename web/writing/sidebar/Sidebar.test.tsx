@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { WritingSidebar } from '../../shell/WritingSidebar';
 import { loadFavorites, type FavoriteFile, type RecentFile } from '../../shell/recentFiles';
 import type { Asset } from '../assets/assets';
 import { relativeAge } from './relativeAge';
-import { Sidebar, type SidebarProps } from './Sidebar';
+import { outlineRowsShown, Sidebar, type SidebarProps } from './Sidebar';
 
 beforeEach(() => localStorage.clear());
 afterEach(cleanup);
@@ -166,4 +166,73 @@ describe('the sidebar wired to the favourites', () => {
     expect(within(section('收藏')).queryByText('a.md')).toBeNull();
     expect(recentStar().textContent).toBe('☆');
   });
+});
+
+describe('an outline of many headings', () => {
+  const heading = (i: number) => ({ level: 2, text: `标题 ${i + 1}`, offset: i * 10 });
+  it.each([
+    [outlineRowsShown, outlineRowsShown, null],
+    [outlineRowsShown + 1, outlineRowsShown, ['还有 1 个标题没列出', '再列出 1 个']],
+    [3 * outlineRowsShown, outlineRowsShown, ['还有 1000 个标题没列出', '再列出 500 个']],
+  ])('of %i headings draws %i rows and says what it leaves out: %j', (n, rows, more) => {
+    render(<Sidebar {...props({ outline: Array.from({ length: n }, (_, i) => heading(i)) })} />);
+    expect(screen.getAllByTestId('outline-entry')).toHaveLength(rows);
+    const line = screen.queryByTestId('outline-more');
+    expect(line && [...line.children].map((c) => c.textContent)).toEqual(more);
+  });
+
+  it('keeps the depths of the rows drawn as in the whole outline', () => {
+    const levels = [1, 3, 2, 2, 1];
+    const outline = Array.from({ length: outlineRowsShown + 5 }, (_, i) => ({ level: levels[i % 5], text: `h${i}`, offset: i }));
+    render(<Sidebar {...props({ outline })} />);
+    const pads = screen.getAllByTestId('outline-entry').map((e) => e.style.paddingLeft);
+    expect(pads.slice(-5)).toEqual(['12px', '24px', '24px', '24px', '12px']);
+  });
+
+  it('of a pasted megabyte of 70,000 headings lists a bounded part, and its rows and the further ones jump to their headings', async () => {
+    const total = 70_000;
+    const doc = Array.from({ length: total }, (_, i) => `## 标题 ${i + 1}\n\n正文一句。\n\n`).join('');
+    const jumpToOffset = vi.fn();
+    render(
+      <WritingSidebar
+        doc={doc}
+        filePath={null}
+        recent={[]}
+        setRecent={noop}
+        favorites={[]}
+        setFavorites={noop}
+        versions={[]}
+        setVersions={noop}
+        snippets={[]}
+        setSnippets={noop}
+        assets={[]}
+        setAssetPicker={noop}
+        flow={{ openRecentFile: async () => {}, restoreLocalVersion: noop }}
+        content={{ applyAsset: async () => true, jumpToOffset, insertSnippet: noop, saveSelectionAsSnippet: noop }}
+      />,
+    );
+    const rows = await waitFor(
+      () => {
+        const found = screen.getAllByTestId('outline-entry');
+        expect(found.length).toBeGreaterThan(0);
+        return found;
+      },
+      { timeout: 20_000 },
+    );
+    expect(rows).toHaveLength(outlineRowsShown);
+    expect(within(section('大纲')).getByText(`(${total})`)).toBeTruthy();
+    expect(screen.getByText(`还有 ${total - outlineRowsShown} 个标题没列出`)).toBeTruthy();
+    const choose = (label: string) => {
+      fireEvent.click(screen.getByText(label, { selector: '[data-testid="outline-entry"]' }));
+      const at = jumpToOffset.mock.lastCall?.[0] as number;
+      return doc.slice(at, doc.indexOf('\n', at));
+    };
+    expect(choose('标题 1')).toBe('## 标题 1');
+    expect(choose(`标题 ${outlineRowsShown}`)).toBe(`## 标题 ${outlineRowsShown}`);
+
+    fireEvent.click(screen.getByText(`再列出 ${outlineRowsShown} 个`));
+    expect(screen.getAllByTestId('outline-entry')).toHaveLength(2 * outlineRowsShown);
+    expect(screen.getByText(`还有 ${total - 2 * outlineRowsShown} 个标题没列出`)).toBeTruthy();
+    expect(choose(`标题 ${2 * outlineRowsShown}`)).toBe(`## 标题 ${2 * outlineRowsShown}`);
+  }, 60_000);
 });

@@ -1,7 +1,7 @@
 // The left column of writing mode: outline, templates, favourites, recent
 // files, local versions and code snippets. A view: every list comes from the
 // shell and every action goes back to it.
-import { memo, useMemo, type ReactNode } from 'react';
+import { memo, useMemo, useState, type ReactNode } from 'react';
 import { countWords } from '../../convert';
 import type { Asset } from '../assets/assets';
 import { assetStats } from '../assets/assets';
@@ -87,9 +87,17 @@ function Empty({ children }: { children: ReactNode }) {
   return <SidebarEmpty>{children}</SidebarEmpty>;
 }
 
+/** The outline rows drawn at first, and how many more each "再列出" adds. */
+export const outlineRowsShown = 500;
+
 // A long document has thousands of headings: the rows are drawn again only
-// when the outline itself changes, not on every render of the sidebar.
+// when the outline itself changes, not on every render of the sidebar. A
+// pasted megabyte may hold 70,000 of them, and drawing a button for each held
+// the page for minutes; so the list draws a bounded number of rows, says how
+// many it leaves out, and draws more a batch at a time when asked. The depths
+// are worked out for the rows drawn only: a depth depends on the rows before.
 const OutlineRows = memo(function OutlineRows({ outline, onJumpTo }: Pick<SidebarProps, 'outline' | 'onJumpTo'>) {
+  const [limit, setLimit] = useState(outlineRowsShown);
   if (outline.length === 0) {
     return (
       <Empty>
@@ -97,21 +105,35 @@ const OutlineRows = memo(function OutlineRows({ outline, onJumpTo }: Pick<Sideba
       </Empty>
     );
   }
-  const depths = outlineDepths(outline);
-  return outline.map((entry, i) => (
-    <button
-      key={i}
-      type="button"
-      className="block w-full truncate py-0.5 pr-2 text-left text-xs text-ink hover:bg-surface"
-      style={{ paddingLeft: 12 + 12 * depths[i] }}
-      title={outlineLabel(entry)}
-      data-testid="outline-entry"
-      data-offset={entry.offset}
-      onClick={() => onJumpTo(entry.offset)}
-    >
-      {outlineLabel(entry)}
-    </button>
-  ));
+  const shown = outline.length > limit ? outline.slice(0, limit) : outline;
+  const depths = outlineDepths(shown);
+  const left = outline.length - shown.length;
+  return (
+    <>
+      {shown.map((entry, i) => (
+        <button
+          key={i}
+          type="button"
+          className="block w-full truncate py-0.5 pr-2 text-left text-xs text-ink hover:bg-surface"
+          style={{ paddingLeft: 12 + 12 * depths[i] }}
+          title={outlineLabel(entry)}
+          data-testid="outline-entry"
+          data-offset={entry.offset}
+          onClick={() => onJumpTo(entry.offset)}
+        >
+          {outlineLabel(entry)}
+        </button>
+      ))}
+      {left > 0 && (
+        <div className="flex items-center gap-2 px-3 py-1 text-[11px] text-ink-muted" data-testid="outline-more">
+          <span>还有 {left} 个标题没列出</span>
+          <button type="button" className="text-accent hover:underline" onClick={() => setLimit(shown.length + outlineRowsShown)}>
+            再列出 {Math.min(left, outlineRowsShown)} 个
+          </button>
+        </div>
+      )}
+    </>
+  );
 });
 
 export function Sidebar(p: SidebarProps) {

@@ -2,7 +2,8 @@
 // the longest gap between two drawn frames from the paste until the page has
 // settled, with the preview beside the editor ("分屏") against the same paste
 // with the preview closed ("编辑"); runs alternate. Goal: at most 2× the
-// reference, and no gap over 250 ms. RUNS sets the pairs per shape.
+// reference, and no gap over 250 ms. RUNS sets the pairs per shape; SHAPES
+// (names separated by commas) runs only those shapes.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
@@ -98,7 +99,9 @@ const app = await harness.openApp([start], { requestTimeoutMs: 30 * 60_000 });
 try {
   await app.waitUntil(() => app.execute((s) => Boolean(document.querySelector(s)), content), { timeout: 120000 });
   const results = [];
+  const only = process.env.SHAPES ? process.env.SHAPES.split(',') : null;
   for (const [name, text] of Object.entries(shapes)) {
+    if (only && !only.includes(name)) continue;
     const pairs = [];
     for (let i = 0; i < runs; i++) {
       const one = {};

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A 1 MB paste in seven shapes: the longest frame gap with the preview open
-# against the preview closed (paste.mjs). RUNS sets the pairs per shape.
+# against the preview closed (paste.mjs). RUNS sets the pairs per shape,
+# SHAPES (e.g. SHAPES=headings) the shapes run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$(dirname "$here")")

@@ -50,6 +50,7 @@ class AppImpl final : public App {
   void emit_ordered(std::string_view event, const nlohmann::ordered_json& payload) override;
   void emit_ordered_batch(std::string_view event, std::vector<nlohmann::ordered_json> payloads,
                           std::function<void()> delivered) override;
+  bool has_listener(std::string_view event) const override;
   void exit(int code) override;
   void restart() override;
   Plugin* plugin(std::string_view name) override;

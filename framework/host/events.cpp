@@ -11,6 +11,11 @@ std::uint64_t AppImpl::listen(const std::string& event, std::uint64_t handler, s
   return id;
 }
 
+bool AppImpl::has_listener(std::string_view event) const {
+  auto it = listeners_.find(std::string(event));
+  return it != listeners_.end() && !it->second.empty();
+}
+
 void AppImpl::unlisten(const std::string& event, std::uint64_t id) {
   auto it = listeners_.find(event);
   if (it == listeners_.end()) return;

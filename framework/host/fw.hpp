@@ -150,6 +150,10 @@ class App {
     for (const auto& p : payloads) emit_ordered(event, p);
     if (delivered) delivered();
   }
+  // Whether the page listens to the event now (main thread). An event sent
+  // with no listener is lost, so a sender that must not lose it keeps it
+  // for the page to ask for. Assumed true where the app cannot tell.
+  virtual bool has_listener(std::string_view) const { return true; }
   virtual void exit(int code) = 0;
   virtual void restart() = 0;
   virtual Plugin* plugin(std::string_view name) = 0;

@@ -83,6 +83,12 @@ void open_document(fw::App& app, const std::string& path) {
     return;
   }
   bring_forward(*w);
+  // A page that does not listen yet (still starting) would never hear of the
+  // file: it waits in the slot, which the page reads once it listens.
+  if (!app.has_listener("velmora://open-file")) {
+    queue_pending_open(path);
+    return;
+  }
   try {
     app.emit("velmora://open-file", text);
   } catch (...) {

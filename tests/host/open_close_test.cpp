@@ -2,6 +2,7 @@
 // records what the host asked of its window and what it sent to the page.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 
 #include "host.hpp"
@@ -58,6 +59,18 @@ struct FakeApp final : fw::App {
   void emit(std::string_view event, const fw::json& payload) override {
     if (emit_throws) throw std::runtime_error("no page");
     log.push_back(std::string(event) + " " + payload.dump());
+  }
+  // The events the page listens to.
+  std::set<std::string, std::less<>> listening = {"velmora://open-file"};
+  bool has_listener(std::string_view event) const override { return listening.contains(event); }
+  // Set: the page has not run the scripts yet; `delivered` waits here.
+  bool page_busy = false;
+  std::function<void()> delivery;
+  void emit_ordered_batch(std::string_view event, std::vector<nlohmann::ordered_json> payloads,
+                          std::function<void()> delivered) override {
+    for (const auto& p : payloads) emit(event, fw::json::parse(p.dump()));
+    if (page_busy) delivery = std::move(delivered);
+    else if (delivered) delivered();
   }
   void exit(int) override {}
   void restart() override {}
@@ -166,6 +179,15 @@ TEST(SecondInstance, OpensTheFirstMarkdownArgumentResolvedAgainstItsFolder) {
     EXPECT_EQ(app.log, c.log);
     EXPECT_EQ(velmora::pending_open.take(), c.queued);
   }
+}
+
+TEST(SecondInstance, APageThatDoesNotListenYetFindsThePathInTheSlot) {
+  velmora::take_pending_open();
+  FakeApp app;
+  app.listening.clear();
+  velmora::on_second_instance(app, {{"k", "late.md"}, "/two"});
+  EXPECT_EQ(app.log, kForward) << "brought forward, nothing sent into the void";
+  EXPECT_EQ(velmora::take_pending_open(), "/two/late.md");
 }
 
 TEST(SecondInstance, BeforeThePageAsksTheLaterPathWins) {

@@ -238,6 +238,27 @@ describe('loading the key at start', () => {
     expect(stored()).toEqual({ llm });
   });
 
+  it('a read the store answers late: those who follow the key are told; a key given meanwhile stays', async () => {
+    for (const typedMeanwhile of [false, true]) {
+      let answer!: (value: string | null) => void;
+      const answered = new Promise<string | null>((r) => (answer = r));
+      installPageBridge(async (cmd) => (cmd === 'read_secret_cmd' ? answered : null));
+      const { s, k } = await load();
+      const told = vi.fn();
+      k.onLlmKeyChange(told);
+      const loading = k.loadLlmKey();
+      expect(k.llmKeyArriving()).toBe(loading);
+      await settle();
+      expect(s.readLlmConfig().apiKey).toBe('');
+      if (typedMeanwhile) s.saveLlmConfig({ ...llm, apiKey: 'sk-typed' });
+      answer(' sk-stored ');
+      await loading;
+      expect(k.llmKeyArriving()).toBeNull();
+      expect(s.readLlmConfig().apiKey).toBe(typedMeanwhile ? 'sk-typed' : 'sk-stored');
+      expect(told).toHaveBeenCalledTimes(1);
+    }
+  });
+
   it('a failed read gives an empty key, and a later empty save deletes nothing', async () => {
     const desk = installDesktop((cmd) => cmd === 'read_secret_cmd');
     const { s, k } = await load();

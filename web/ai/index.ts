@@ -1,6 +1,6 @@
 // The AI services' public face for the rest of the front end.
 export * from './aiSettings';
-export { loadLlmKey, llmKeySecretName } from './llmKey';
+export { loadLlmKey, llmKeySecretName, useLlmKeyPresent } from './llmKey';
 export * from './llmResult';
 export { chatTimeoutMs, llmHeaders, probeLlm, probeTimeoutMs, streamChat, type ChatOptions } from './chatClient';
 export { describeFetchError } from './fetchErrors';

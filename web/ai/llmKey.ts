@@ -2,6 +2,7 @@
 // desktop, in the credential store under one secret name; never in local
 // storage, a log, the error ledger or a message. Earlier versions kept it in
 // the stored AI settings (`llm.apiKey`); the first start moves it out.
+import { useSyncExternalStore } from 'react';
 import { deleteSecret, isDesktopShell, readSecret, writeSecret } from '../host/hostAdapter';
 import { asRecord, readStoredAiConfig, updateStoredAiConfig } from './aiConfigStore';
 
@@ -20,8 +21,32 @@ let legacyHeld = false;
 let lastCall = 0;
 let lastSettled: Promise<void> = Promise.resolve();
 
+// Told whenever the key in memory changes: the start reads it from the store
+// after the first screen is drawn, so what shows or uses it follows.
+const keyListeners = new Set<() => void>();
+// Set once a key was given in this run: a read of the store that answers
+// later must not put the stored one back over it.
+let givenThisRun = false;
+
+function setMemoryKey(next: string): void {
+  if (next === memoryKey) return;
+  memoryKey = next;
+  for (const listener of [...keyListeners]) listener();
+}
+
+/** Calls `listener` after every change of the key in memory; gives the remover. */
+export function onLlmKeyChange(listener: () => void): () => void {
+  keyListeners.add(listener);
+  return () => void keyListeners.delete(listener);
+}
+
 export function currentLlmKey(): string {
   return memoryKey;
+}
+
+/** Whether a key is in memory, kept up to date as the key arrives or changes. */
+export function useLlmKeyPresent(): boolean {
+  return useSyncExternalStore(onLlmKeyChange, () => memoryKey !== '', () => memoryKey !== '');
 }
 
 /** True while the key in memory is not yet in the credential store. */
@@ -71,8 +96,9 @@ function sendToStore(key: string): Promise<void> {
  */
 export function storeLlmKey(key: string): Promise<void> {
   const next = key.trim();
+  givenThisRun = true;
   if (next === memoryKey && !pending) return Promise.resolve();
-  memoryKey = next;
+  setMemoryKey(next);
   // Emptying the key is the user discarding it: a legacy copy must not
   // bring it back at the next start.
   if (next === '') legacyHeld = false;
@@ -90,12 +116,12 @@ async function load(): Promise<void> {
   const hasMember = 'apiKey' in llm;
   const earlier = typeof llm.apiKey === 'string' ? llm.apiKey.trim() : '';
   if (!isDesktopShell) {
-    memoryKey = earlier;
+    if (!givenThisRun) setMemoryKey(earlier);
     if (hasMember) dropLegacyMember();
     return;
   }
   if (earlier !== '') {
-    memoryKey = earlier;
+    if (!givenThisRun) setMemoryKey(earlier);
     const call = ++lastCall;
     try {
       await writeSecret(llmKeySecretName, earlier);
@@ -113,13 +139,29 @@ async function load(): Promise<void> {
   }
   if (hasMember) dropLegacyMember();
   // A failed read answers null: the key stays empty and nothing is pending.
-  memoryKey = (await readSecret(llmKeySecretName))?.trim() ?? '';
+  const stored = (await readSecret(llmKeySecretName))?.trim() ?? '';
+  if (!givenThisRun) setMemoryKey(stored);
 }
 
 let loading: Promise<void> | null = null;
 
-/** Fills the key in memory once per start of the page; later calls share the first. */
+/**
+ * Fills the key in memory once per start of the page; later calls share the
+ * first. Those about to use the key wait for it (a click before the store
+ * has answered would otherwise find none).
+ */
 export function loadLlmKey(): Promise<void> {
-  if (loading === null) loading = load().catch(() => {});
+  if (loading === null) {
+    loading = load()
+      .catch(() => {})
+      .finally(() => (arrived = true));
+  }
   return loading;
+}
+
+let arrived = false;
+
+/** The read of the store while it is under way (those about to use the key wait for it), else null. */
+export function llmKeyArriving(): Promise<void> | null {
+  return loading !== null && !arrived ? loading : null;
 }

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { homeDir, readTextFileOrNull } from '../host/hostAdapter';
 import { clearLlmKey, readLlmConfig, saveLlmConfig, trimBaseUrl, type LlmConfig } from './aiSettings';
 import { probeLlm, streamChat } from './chatClient';
-import { llmKeyPending, llmKeySettled } from './llmKey';
+import { currentLlmKey, llmKeyPending, llmKeySettled, onLlmKeyChange } from './llmKey';
 import { detectLocalModelService, type LocalModelService } from './localModelService';
 import { streamTail, streamTailChars } from './streamTail';
 
@@ -73,6 +73,19 @@ export function useAiConnection(): AiConnection {
   // The settings as last saved: each patch merges into the newest whole, even
   // when two arrive before React renders again.
   const latest = useRef(settings);
+
+  // A key read from the store after the dialog opened fills its field, as
+  // long as nothing was typed there (a typed key is the one in memory).
+  useEffect(
+    () =>
+      onLlmKeyChange(() => {
+        const key = currentLlmKey();
+        if (!live.current || latest.current.apiKey.trim() === key) return;
+        latest.current = { ...latest.current, apiKey: key };
+        setSettings(latest.current);
+      }),
+    [],
+  );
 
   useEffect(() => {
     live.current = true;

@@ -7,6 +7,7 @@ import { productDetailHtml, type ProductDetail } from '../publish/detail';
 import { createShareLink } from '../publish/share/createShareLink';
 import { loadLinkServiceConfig } from '../publish/share/linkConfig';
 import { readLlmConfig } from './aiSettings';
+import { llmKeyArriving } from './llmKey';
 import { findTask, type AiTask } from './aiTasks';
 import { blankSentenceMessage, generateDetail } from './detailGenerator';
 import { frameBatch } from './frameBatch';
@@ -60,6 +61,9 @@ export function useDetailGenerator(input: DetailGeneratorInput): DetailGenerator
   const run = useCallback(async (sentence: string): Promise<string | null> => {
     const s = sentence.trim();
     if (s === '') return blankSentenceMessage;
+    // The key may still be on its way from the secret store.
+    const arriving = llmKeyArriving();
+    if (arriving) await arriving;
     const settings = readLlmConfig();
     if (settings.apiKey.trim() === '') return noChatKeyMessage;
     const { tasks } = latest.current;

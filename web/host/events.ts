@@ -116,6 +116,8 @@ export function onCloseRequested(handler: () => void): Unsubscribe {
 let startFile: Promise<string | null> | null = null;
 let startFileKnown: string | null = null;
 let startFileHandedOver = false;
+// A later launch's path taken from the slot for a subscriber that let go meanwhile: the next one gets it.
+let heldOverPath: string | null = null;
 
 export function takeStartFile(): Promise<string | null> {
   if (!isDesktopShell) return Promise.resolve(null);
@@ -137,9 +139,14 @@ export function onOpenFileRequest(handler: (path: string) => void): Unsubscribe 
   if (!isDesktopShell) return () => {};
   const sub = liveSubscription();
   void takeStartFile().then((path) => {
-    if (!sub.live || path === null || startFileHandedOver) return;
-    startFileHandedOver = true;
-    handler(path);
+    if (!sub.live) return;
+    if (path !== null && !startFileHandedOver) {
+      startFileHandedOver = true;
+      handler(path);
+    }
+    const held = heldOverPath;
+    heldOverPath = null;
+    if (held !== null) handler(held);
   });
   // A failure to subscribe is left to the page's handler of unhandled rejections.
   void loadEventModule()
@@ -148,6 +155,21 @@ export function onOpenFileRequest(handler: (path: string) => void): Unsubscribe 
         if (sub.live && typeof e.payload === 'string' && e.payload !== '') handler(e.payload);
       }),
     )
-    .then((off) => sub.attach(off));
+    .then((off) => {
+      sub.attach(off);
+      // A launch handed over while nothing listened waits in the host's slot;
+      // from now on every launch comes as an event.
+      if (!sub.live) return;
+      void takeStartFile()
+        .then(() => invoke<unknown>('take_pending_open'))
+        .then(
+          (path) => {
+            if (typeof path !== 'string' || path === '') return;
+            if (sub.live) handler(path);
+            else heldOverPath = path;
+          },
+          () => {},
+        );
+    });
   return () => sub.end();
 }

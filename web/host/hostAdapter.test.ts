@@ -88,6 +88,16 @@ function blobText(blob: Blob): Promise<string> {
 }
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
+
+/** The host's slot: the path at the first take, empty after. */
+function takenOnce(path: string | null) {
+  let slot = path;
+  return () => {
+    const taken = slot;
+    slot = null;
+    return taken;
+  };
+}
 // The first load of the framework's event and window modules is a module
 // import, which a machine busy with builds can take well over a second for.
 const eventually = (check: () => void) => vi.waitFor(check, { timeout: 15_000 });
@@ -407,7 +417,7 @@ describe('desktop', () => {
 
 describe('desktop subscriptions', () => {
   it('onOpenFileRequest: the pending path once, then each non-empty text event', async () => {
-    const bridge = installFakeBridge({ take_pending_open: '/start.md' });
+    const bridge = installFakeBridge({ take_pending_open: takenOnce('/start.md') });
     const a = await loadAdapter();
     const seen: string[] = [];
     const off = a.onOpenFileRequest((p) => seen.push(p));
@@ -418,6 +428,17 @@ describe('desktop subscriptions', () => {
     await eventually(() => expect(bridge.listenerCount('velmora://open-file')).toBe(0));
     bridge.fire('velmora://open-file', '/late.md');
     expect(seen).toEqual(['/start.md', '/second.md']);
+  });
+
+  it('onOpenFileRequest: a launch handed over before the page listened is taken from the slot once it listens', async () => {
+    const slot: Array<string | null> = [null, '/late.md'];
+    const bridge = installFakeBridge({ take_pending_open: () => slot.shift() ?? null });
+    const a = await loadAdapter();
+    const seen: string[] = [];
+    a.onOpenFileRequest((p) => seen.push(p));
+    await eventually(() => expect(seen).toEqual(['/late.md']));
+    expect(bridge.argsOf('take_pending_open')).toHaveLength(2);
+    expect(bridge.commands().indexOf('plugin:event|listen')).toBeLessThan(bridge.commands().lastIndexOf('take_pending_open'));
   });
 
   it.each([[''], [null]])('onOpenFileRequest with a pending answer of %j calls nothing', async (pending) => {

@@ -3,7 +3,7 @@
 // the order of their effects), derives what the parts share from the
 // document, and draws the page through AppFrame.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { AiConnectionDialog, AiImagePanel, AiWorkbench, DetailDialog, TaskBar, readLlmConfig, useAiTasks, useDetailGenerator } from '../ai';
+import { AiConnectionDialog, AiImagePanel, AiWorkbench, DetailDialog, TaskBar, useAiTasks, useDetailGenerator, useLlmKeyPresent } from '../ai';
 import { useCanvasPersistence } from '../canvas/persistence';
 import { saveHighlightThemeId } from '../convert';
 import '../host/automation';
@@ -74,6 +74,8 @@ export function App() {
   const { shellMode, setShellMode } = useStoredShellMode();
   const overlays = useOverlayFlags();
   const tasks = useAiTasks();
+  // Read from the secret store after the first screen: the workbench's badge follows it.
+  const chatKeyPresent = useLlmKeyPresent();
   const state = useAppState();
   const canvas = useCanvasRequests();
   const canvasPanels = useCanvasPanels();
@@ -389,7 +391,7 @@ export function App() {
       assistant={
         <AiWorkbench
           recent={state.recent}
-          detailReady={readLlmConfig().apiKey.trim() !== ''}
+          detailReady={chatKeyPresent}
           onOpenDoc={() => setShellMode('writing')}
           onOpenPublish={() => setShellMode('publish')}
           onOpenAiPanel={() => overlays.setAiPanelOpen(true)}

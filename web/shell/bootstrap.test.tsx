@@ -33,19 +33,24 @@ describe('bootstrap', () => {
     expect(document.body.innerHTML).toBe('');
   });
 
-  it('renders the app only once the key has loaded', async () => {
+  it('renders the app before the key is read, and reads it after', async () => {
     document.body.innerHTML = '<div id="root"></div>';
     const key = deferred();
-    const started = bootstrap(document, () => key.promise);
+    const load = vi.fn(() => key.promise);
+    let settled = false;
+    const started = bootstrap(document, load).then(() => (settled = true));
     await act(async () => {
       await Promise.resolve();
     });
-    expect(document.querySelector('[data-testid="app"]')).toBeNull();
+    // A secret store that never answers keeps nothing from being drawn.
+    expect(document.querySelector('[data-testid="app"]')).not.toBeNull();
+    expect(load).toHaveBeenCalledTimes(1);
+    expect(settled).toBe(false);
     await act(async () => {
       key.resolve();
       await started;
     });
-    expect(document.querySelector('[data-testid="app"]')).not.toBeNull();
+    expect(settled).toBe(true);
   });
 
   it('a failed key load still renders the app and passes the failure on', async () => {

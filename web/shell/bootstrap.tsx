@@ -11,7 +11,10 @@ export const missingRootMessage = '#root 未找到，index.html 与 main 不同�
 
 // The page's start-up. The handlers come first so that even a missing root
 // element is recorded; that error is thrown, not caught, and nothing renders.
-export function bootstrap(doc: Document = document, waitForKey: () => Promise<void> = loadLlmKey): Promise<void> {
+// The chat key is read from the secret store only after the first render: a
+// store that is stopped or locked can take seconds to answer, and nothing of
+// the first screen needs the key (what does follows it when it arrives).
+export function bootstrap(doc: Document = document, loadKey: () => Promise<void> = loadLlmKey): Promise<void> {
   installGlobalErrorHandlers();
   const element = doc.getElementById('root');
   if (!element) throw new Error(missingRootMessage);
@@ -25,11 +28,17 @@ export function bootstrap(doc: Document = document, waitForKey: () => Promise<vo
         </ErrorBoundary>
       </StrictMode>,
     );
-  // A failed key load must not keep the page blank: render anyway and let
-  // the rejection reach the ledger as an unhandled one. The start file is
-  // known before the first render, so no draft is restored in its place.
-  return Promise.all([waitForKey(), takeStartFile()]).then(render, (failure: unknown) => {
-    render();
-    throw failure;
-  });
+  // The start file is known before the first render, so no draft is
+  // restored in its place. A failed key load reaches the ledger as an
+  // unhandled rejection.
+  return takeStartFile().then(
+    () => {
+      render();
+      return loadKey();
+    },
+    (failure: unknown) => {
+      render();
+      throw failure;
+    },
+  );
 }

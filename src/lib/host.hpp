@@ -1,6 +1,7 @@
 // The native host: start-up, hooks and the application's own commands.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <mutex>
@@ -150,6 +151,12 @@ extern bool unsaved_flag;
 
 void set_unsaved_cmd(bool unsaved);
 void confirm_close_cmd(fw::App* app);
+// Asked of the page at a close while the flag is clear (see close_flow.cpp).
+inline constexpr const char* kCloseCheckEvent = "velmora://close-check";
+inline constexpr std::chrono::seconds kPageTakesCloseCheck{5};
 void on_window_event_hook(fw::App* app, fw::Window& window, fw::WindowEvent& event);
+// The same at the given time.
+void on_window_event_hook(fw::App* app, fw::Window& window, fw::WindowEvent& event,
+                          std::chrono::steady_clock::time_point now);
 
 }  // namespace velmora

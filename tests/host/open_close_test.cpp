@@ -306,3 +306,64 @@ TEST(PrintName, TheCallersWindowOffersTheName) {
   EXPECT_EQ(bodies[0], "null");
   EXPECT_TRUE(bodies[1].starts_with("!")) << bodies[1];
 }
+
+// With the flag clear, a page that listens is still asked: an edit made just
+// before the close may not have reached the flag yet.
+TEST(CloseFlow, AClearFlagAsksAListeningPageWhichAnswersOrShowsItsPrompt) {
+  using Clock = std::chrono::steady_clock;
+  const auto t0 = Clock::now();
+  const std::string question = "velmora://close-check null";
+  FakeApp app;
+  app.listening.insert(velmora::kCloseCheckEvent);
+  velmora::set_unsaved_cmd(false);
+  auto request = [&](Clock::duration at) {
+    fw::WindowEvent ev{fw::WindowEvent::Kind::CloseRequested};
+    velmora::on_window_event_hook(&app, app.window, ev, t0 + at);
+    return ev.prevent_close;
+  };
+
+  // The page runs the question at once and answers "close".
+  EXPECT_TRUE(request(std::chrono::seconds(0)));
+  EXPECT_EQ(app.log, std::vector<std::string>{question});
+  velmora::confirm_close_cmd(&app);
+  EXPECT_FALSE(request(std::chrono::seconds(0))) << "the page's own close passes";
+  app.log.clear();
+
+  // The page ran it and showed its prompt (no answer): the next close asks again.
+  EXPECT_TRUE(request(std::chrono::seconds(1)));
+  EXPECT_TRUE(request(std::chrono::seconds(2)));
+  EXPECT_EQ(app.log, std::vector<std::string>(2, question));
+  app.log.clear();
+
+  // A busy page: further requests wait for it without asking twice, until it
+  // has not taken the question for the whole wait.
+  app.page_busy = true;
+  EXPECT_TRUE(request(std::chrono::seconds(10)));
+  EXPECT_TRUE(request(std::chrono::seconds(11)));
+  EXPECT_TRUE(request(std::chrono::seconds(10) + velmora::kPageTakesCloseCheck - std::chrono::milliseconds(1)));
+  EXPECT_EQ(app.log, std::vector<std::string>{question});
+  EXPECT_FALSE(request(std::chrono::seconds(10) + velmora::kPageTakesCloseCheck)) << "a stuck page does not keep the window";
+  app.log.clear();
+
+  // It took the question late: the next request is a new question.
+  app.page_busy = false;
+  app.delivery();
+  EXPECT_TRUE(request(std::chrono::seconds(30)));
+  EXPECT_EQ(app.log, std::vector<std::string>{question});
+  app.log.clear();
+
+  // The page with the prompt up sets the flag: the flag's road from then on.
+  velmora::set_unsaved_cmd(true);
+  EXPECT_TRUE(request(std::chrono::seconds(31)));
+  EXPECT_EQ(app.log, std::vector<std::string>{"velmora://close-requested null"});
+  velmora::set_unsaved_cmd(false);
+  app.log.clear();
+
+  // Not asked: a page that died, or one without a listener yet.
+  app.window.alive = false;
+  EXPECT_FALSE(request(std::chrono::seconds(40)));
+  app.window.alive = true;
+  app.listening.clear();
+  EXPECT_FALSE(request(std::chrono::seconds(41)));
+  EXPECT_EQ(app.log, std::vector<std::string>{});
+}

@@ -23,11 +23,29 @@ export function setUnsaved(flag: boolean): void {
   sendUnsaved();
 }
 
-/** The page lets the window close: every write held back is done first. */
+/**
+ * An edit was recorded: a clean page is unsaved from this task on. The report
+ * after the next render follows with the exact state (an edit can also bring
+ * back the saved text).
+ */
+export function noteUnsavedEdit(): void {
+  if (isDesktopShell && !pageUnsaved) setUnsaved(true);
+}
+
+/**
+ * The page lets the window close: every write held back is done first, and
+ * the draft holds the latest text, also that of an edit made later in this
+ * same task (the window closes only after the host has the call).
+ */
 export function confirmClose(): void {
+  writeLatestDraft();
   flushDeferredWrites();
   if (!isDesktopShell) return;
   invoke('confirm_close_cmd').catch(() => {});
+  queueMicrotask(() => {
+    writeLatestDraft();
+    flushDeferredWrites();
+  });
 }
 
 let answeringCloses = false;
@@ -95,9 +113,14 @@ function liveSubscription() {
   };
 }
 
+// The handlers that show the close prompt, also for a close the check below finds unsaved.
+const promptHandlers = new Set<() => void>();
+
 export function onCloseRequested(handler: () => void): Unsubscribe {
   if (!isDesktopShell) return () => {};
   const sub = liveSubscription();
+  const prompt = () => handler();
+  promptHandlers.add(prompt);
   loadEventModule()
     .then(({ listen }) =>
       listen('velmora://close-requested', () => {
@@ -107,7 +130,66 @@ export function onCloseRequested(handler: () => void): Unsubscribe {
     )
     .then((off) => sub.attach(off))
     .catch(() => {});
-  return () => sub.end();
+  return () => {
+    promptHandlers.delete(prompt);
+    sub.end();
+  };
+}
+
+// The host asks at every close while its flag is clear ("velmora://close-check"):
+// the flag travels by an asynchronous call, so a close right after an edit
+// finds it clear. The page answers in the task that runs the question, from
+// its latest text: `closeCheck` writes the draft of that text and tells
+// whether it is unsaved. Unsaved: the prompt, and the flag set for the closes
+// that follow; else the window closes.
+type CloseCheck = () => boolean;
+let closeCheck: CloseCheck | null = null;
+let answeringChecks = false;
+
+function writeLatestDraft(): void {
+  try {
+    closeCheck?.();
+  } catch {
+    // The close goes on: the writer chose it.
+  }
+}
+
+function answerCloseCheck(): void {
+  let unsaved = pageUnsaved;
+  const check = closeCheck;
+  if (check) {
+    try {
+      unsaved = check();
+    } catch {
+      // A check that fails cannot vouch for the text: the writer is asked.
+      unsaved = true;
+    }
+  }
+  if (!unsaved) {
+    confirmClose();
+    return;
+  }
+  flushDeferredWrites();
+  pageUnsaved = true;
+  sendUnsaved();
+  for (const prompt of [...promptHandlers]) prompt();
+}
+
+/** The page's answer to the host's close check; the last one registered answers. */
+export function onCloseCheck(check: CloseCheck): Unsubscribe {
+  if (!isDesktopShell) return () => {};
+  closeCheck = check;
+  if (!answeringChecks) {
+    answeringChecks = true;
+    loadEventModule()
+      .then(({ listen }) => listen('velmora://close-check', answerCloseCheck))
+      .catch(() => {
+        answeringChecks = false;
+      });
+  }
+  return () => {
+    if (closeCheck === check) closeCheck = null;
+  };
 }
 
 // The file the program was started with is taken from the host once per

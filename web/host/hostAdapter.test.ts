@@ -520,6 +520,46 @@ describe('storage writes held back and the close flow', () => {
   });
 });
 
+describe("the host's close check", () => {
+  it('the page answers from its check: clean closes, unsaved (or a failing check) brings the prompt and sets the flag', async () => {
+    const bridge = installFakeBridge({ set_unsaved_cmd: null, confirm_close_cmd: null });
+    const a = await loadAdapter();
+    const prompt = vi.fn();
+    a.onCloseRequested(prompt);
+    let answer: () => boolean = () => false;
+    const check = vi.fn(() => answer());
+    a.onCloseCheck(check);
+    await eventually(() => expect(bridge.listenerCount('velmora://close-check')).toBe(1));
+
+    bridge.fire('velmora://close-check', null);
+    expect(prompt).not.toHaveBeenCalled();
+    expect(bridge.argsOf('confirm_close_cmd')).toHaveLength(1);
+    // The draft is written before the window may close, and again after the task.
+    const calls = check.mock.calls.length;
+    expect(calls).toBeGreaterThanOrEqual(1);
+    await settle();
+    expect(check.mock.calls.length).toBe(calls + 1);
+
+    for (const unsaved of [() => true, () => { throw new Error('broken'); }]) {
+      prompt.mockClear();
+      answer = unsaved;
+      bridge.fire('velmora://close-check', null);
+      expect(prompt).toHaveBeenCalledTimes(1);
+      expect(bridge.argsOf('confirm_close_cmd')).toHaveLength(1);
+      expect(bridge.argsOf('set_unsaved_cmd').at(-1)).toEqual({ unsaved: true });
+    }
+  });
+
+  it('an edit marks a clean page unsaved in its own task, once', async () => {
+    const bridge = installFakeBridge({ set_unsaved_cmd: null });
+    const a = await loadAdapter();
+    a.setUnsaved(false);
+    a.noteUnsavedEdit();
+    a.noteUnsavedEdit();
+    expect(bridge.argsOf('set_unsaved_cmd')).toEqual([{ unsaved: false }, { unsaved: true }]);
+  });
+});
+
 describe('plain browser', () => {
   let a: Adapter;
   let downloads: Array<{ name: string; type: string; text: Promise<string>; revoked: boolean }>;

@@ -63,6 +63,8 @@ export {
 export {
   confirmClose,
   knownStartFile,
+  noteUnsavedEdit,
+  onCloseCheck,
   onCloseRequested,
   onOpenFileRequest,
   setPrintName,

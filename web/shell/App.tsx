@@ -17,7 +17,7 @@ import { AppFrame } from './AppFrame';
 import { activeViewModeOf, useAppState, useDerivedValues, useDocumentEdits, useVersionsReload } from './appState';
 import { useCanvasOperations } from './canvasOperations';
 import { useCanvasPanels, useCanvasRequests } from './canvasRequests';
-import { ClosePrompt, useClosePrompt } from './ClosePrompt';
+import { ClosePrompt, useCloseCheck, useClosePrompt } from './ClosePrompt';
 import { installCrashReporter } from '../services/diagnostics/crashReport';
 import { useDirtyReporting, useDocumentFlow, useOpenFileRequests, type DocumentFlow } from './documentFlow';
 import { acknowledgeRestoredDraft, draftIsSafe, draftKey, migratedDraftLine, useAutosave, useWaitingDrafts } from './drafts';
@@ -139,7 +139,10 @@ export function App() {
   // Written back once at start (normalised) and after every change.
   useEffect(() => saveModeLayout({ tri: viewMode, sidebar: sidebarOpen }), [viewMode, sidebarOpen]);
 
-  const autosave = useAutosave({ doc, filePath, diskText, setSavedAt: state.setSavedAt });
+  // The document as it stands now, ahead of the render that shows it: what a
+  // close and the page going away write into the draft and judge.
+  const liveDocument = () => ({ doc: history.text(), filePath: state.liveFilePath.current, diskText: state.liveDiskText.current });
+  const autosave = useAutosave({ doc, filePath, diskText, setSavedAt: state.setSavedAt, live: liveDocument });
   const panesHeld = useHeldUntilFirstPaint(doc.length > shortDocument);
 
   const { alertText, setAlert } = useAlertBar();
@@ -220,6 +223,11 @@ export function App() {
     flushDraft: () => draftIsSafe(autosave.flush()),
     closePromptOpen: state.closePromptOpen,
     setClosePromptOpen: state.setClosePromptOpen,
+  });
+  useCloseCheck(() => {
+    autosave.flush();
+    const now = liveDocument();
+    return now.doc !== now.diskText;
   });
   useOpenFileRequests(flow.handleOpenFileRequest);
 

@@ -2,7 +2,11 @@
 // holds the close back and tells the page; only an answer here lets the
 // window close.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { confirmClose as hostConfirmClose, onCloseRequested as hostOnCloseRequested } from '../host/hostAdapter';
+import {
+  confirmClose as hostConfirmClose,
+  onCloseCheck as hostOnCloseCheck,
+  onCloseRequested as hostOnCloseRequested,
+} from '../host/hostAdapter';
 
 export type CloseChoice = 'save' | 'cancel' | 'discard';
 
@@ -95,6 +99,19 @@ export function useClosePrompt({ handleSave, flushDraft, setClosePromptOpen, hos
   }, []);
 
   return { resolve, draftNotWritten };
+}
+
+/**
+ * Answers the host's question at a close for the life of the caller: `check`
+ * writes the draft of the latest text (an edit of this very task included)
+ * and tells whether that text is unsaved, which brings the prompt; otherwise
+ * the window closes.
+ */
+export function useCloseCheck(check: () => boolean, register: (check: () => boolean) => () => void = hostOnCloseCheck): void {
+  const checkRef = useRef(check);
+  checkRef.current = check;
+  const registerRef = useRef(register);
+  useEffect(() => registerRef.current(() => checkRef.current()), []);
 }
 
 export interface ClosePromptProps {

@@ -6,7 +6,7 @@ import { flushSync } from 'react-dom';
 import { parseBlocks, type Block } from '../blocks';
 import { countImages, loadHighlightThemeId, type ImageCount, type PlatformAdapter, type WordCount } from '../convert';
 import { shortDocument, useConvertedDocument } from '../writing/previewRender';
-import { assetAddressBase, knownStartFile } from '../host/hostAdapter';
+import { assetAddressBase, knownStartFile, noteUnsavedEdit } from '../host/hostAdapter';
 import { documentFolder } from '../writing/localImages';
 import { loadLocalVersions, type LocalVersion } from '../writing/versions';
 import type { CanvasTarget } from './canvasRequests';
@@ -52,6 +52,13 @@ export const initialSplitRatio = 0.5;
 
 export interface AppState {
   initial: InitialDocument;
+  /**
+   * The disk text and the path as last set, ahead of the render that shows
+   * them: with the undo history's text they are the document a close finds,
+   * even in the task of the edit or the save that changed it.
+   */
+  liveDiskText: MutableRefObject<string>;
+  liveFilePath: MutableRefObject<string | null>;
   doc: string;
   setDoc: Setter<string>;
   diskText: string;
@@ -108,11 +115,27 @@ export interface AppState {
   setStartersDismissed: Setter<boolean>;
 }
 
+// A setter that also keeps `live` at the newest value, ahead of the render
+// that will show it.
+function useLiveSetter<T>(set: Setter<T>, live: { current: T }): Setter<T> {
+  return useCallback(
+    (value: SetStateAction<T>) => {
+      live.current = typeof value === 'function' ? (value as (previous: T) => T)(live.current) : value;
+      set(live.current);
+    },
+    [set, live],
+  );
+}
+
 export function useAppState(): AppState {
   const [initial] = useState(initialDocument);
   const [doc, setDoc] = useState(initial.doc);
-  const [diskText, setDiskText] = useState(initial.diskText);
-  const [filePath, setFilePath] = useState<string | null>(initial.filePath);
+  const liveDiskText = useRef(initial.diskText);
+  const liveFilePath = useRef<string | null>(initial.filePath);
+  const [diskText, setDiskTextNow] = useState(initial.diskText);
+  const [filePath, setFilePathNow] = useState<string | null>(initial.filePath);
+  const setDiskText = useLiveSetter(setDiskTextNow, liveDiskText);
+  const setFilePath = useLiveSetter(setFilePathNow, liveFilePath);
   const [draftRestored, setDraftRestored] = useState(initial.draftRestored);
   const [closePromptOpen, setClosePromptOpen] = useState(false);
   const [savedAt, setSavedAt] = useState<number | null>(null);
@@ -139,6 +162,8 @@ export function useAppState(): AppState {
   const [startersDismissed, setStartersDismissed] = useState(false);
   return {
     initial,
+    liveDiskText,
+    liveFilePath,
     doc,
     setDoc,
     diskText,
@@ -358,6 +383,8 @@ export function useDocumentEdits(setDoc: Setter<string>, history: UndoHistory): 
       lastEdit.current = { before, after: text, change: found };
       latest.current = text;
       history.commit(text, found, quiet);
+      // The host holds a close from this task on, not from the next render's report.
+      noteUnsavedEdit();
       return true;
     },
     [history],

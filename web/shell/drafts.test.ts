@@ -276,6 +276,21 @@ describe('autosave', () => {
     expect(setSavedAt).toHaveBeenCalledTimes(1);
   });
 
+  it('the page going away writes the latest text, an edit not yet rendered included', () => {
+    vi.useFakeTimers();
+    const setSavedAt = vi.fn();
+    let now = { doc: 'a', filePath: '/d/a.md' as string | null, diskText: 'a' };
+    renderHook(() => useAutosave({ doc: 'a', filePath: '/d/a.md', diskText: 'a', setSavedAt, live: () => now }));
+    act(() => vi.advanceTimersByTime(autosaveDelayMs));
+    expect(readDraft('/d/a.md')).toBeNull();
+    for (const leave of [() => window.dispatchEvent(new Event('pagehide')), () => window.dispatchEvent(new Event('beforeunload'))]) {
+      localStorage.clear();
+      now = { ...now, doc: now.doc + ' typed' };
+      leave();
+      expect(readDraft('/d/a.md')?.content).toBe(now.doc);
+    }
+  });
+
   it('replaces untitled work once it was offered', () => {
     vi.useFakeTimers();
     put(unsavedKey, draft(null, 'untitled work'));

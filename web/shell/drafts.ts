@@ -322,11 +322,19 @@ export function initialDocumentState(choice: StartupChoice, welcome: string): In
 
 // --- autosave -------------------------------------------------------------------------
 
-export interface AutosaveOptions {
+export interface DraftSource {
   doc: string;
   filePath: string | null;
   diskText: string;
+}
+
+export interface AutosaveOptions extends DraftSource {
   setSavedAt: (at: number) => void;
+  /**
+   * The document as it stands now, ahead of the render (an edit made in this
+   * very task): what a write at once (`flush`) takes. Without it, the render's values.
+   */
+  live?: () => DraftSource;
 }
 
 export interface Autosave {
@@ -344,13 +352,14 @@ export interface Autosave {
 
 /**
  * Writes the draft 1.2 s after the last change of the text, the path or the
- * disk text; the first timer starts with the first render. The time of the
+ * disk text; the first timer starts with the first render. The page going
+ * away (a reload, the window closing) writes it at once. The time of the
  * last write is reported only when the draft then holds the text.
  */
-export function useAutosave({ doc, filePath, diskText, setSavedAt }: AutosaveOptions): Autosave {
+export function useAutosave({ doc, filePath, diskText, setSavedAt, live }: AutosaveOptions): Autosave {
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const latest = useRef({ doc, filePath, diskText, setSavedAt });
-  latest.current = { doc, filePath, diskText, setSavedAt };
+  const latest = useRef({ doc, filePath, diskText, setSavedAt, live });
+  latest.current = { doc, filePath, diskText, setSavedAt, live };
 
   const handle = useRef<Autosave | null>(null);
   if (handle.current === null) {
@@ -363,7 +372,8 @@ export function useAutosave({ doc, filePath, diskText, setSavedAt }: AutosaveOpt
       flush: () => {
         cancelPending();
         const now = Date.now();
-        const { doc: text, filePath: path, diskText: disk, setSavedAt: report } = latest.current;
+        const { setSavedAt: report } = latest.current;
+        const { doc: text, filePath: path, diskText: disk } = latest.current.live?.() ?? latest.current;
         const outcome = writeDraft(path, text, disk, now);
         if (draftIsSafe(outcome)) report(now);
         return outcome;
@@ -385,6 +395,22 @@ export function useAutosave({ doc, filePath, diskText, setSavedAt }: AutosaveOpt
       timer.current = null;
     };
   }, [doc, filePath, diskText, flush]);
+
+  useEffect(() => {
+    // Also without a write waiting: an edit of this very task has none yet.
+    const leave = () => void flush();
+    const hidden = () => {
+      if (document.visibilityState === 'hidden') leave();
+    };
+    window.addEventListener('pagehide', leave);
+    window.addEventListener('beforeunload', leave);
+    document.addEventListener('visibilitychange', hidden);
+    return () => {
+      window.removeEventListener('pagehide', leave);
+      window.removeEventListener('beforeunload', leave);
+      document.removeEventListener('visibilitychange', hidden);
+    };
+  }, [flush]);
 
   return handle.current;
 }

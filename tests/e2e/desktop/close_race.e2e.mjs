@@ -1,32 +1,32 @@
-// What the first screen waits for: a secret store that never answers (as a
-// locked keyring waiting on its prompt) keeps neither the first screen nor a
-// second launch's file waiting.
+// What the first screen waits for, and closes that race an edit. A secret
+// store that never answers (as a locked keyring waiting on its prompt) keeps
+// neither the first screen nor a second launch's file waiting. A window-manager
+// close that follows an edit within 0-200 ms, or a burst of edits as a paste
+// makes, always either asks or leaves the text to come back at the next start;
+// so does an edit made in the same task as the click on "不保存，直接关闭".
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { remote } from 'webdriverio';
-import { freePort } from './harness.mjs';
-import { gtkHelper } from './gtk_helper_support.mjs';
-import { editorText, endSession, freshStorage, waitFor } from './lifecycle_support.mjs';
+import { closeRequester, freePort } from './harness.mjs';
+import { startHelper } from './gtk_helper_support.mjs';
+import {
+  bannerText,
+  clickButton,
+  closeForGood,
+  editorText,
+  endSession,
+  freshStorage,
+  pageText,
+  processGone,
+  sessionWindow,
+  waitFor,
+} from './lifecycle_support.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'velmora-close-race-'));
-
-/** Lines a child prints, as they come. */
-function linesOf(child) {
-  const lines = [];
-  let buffer = '';
-  child.stdout.setEncoding('utf8');
-  child.stdout.on('data', (d) => {
-    buffer += d;
-    let i;
-    while ((i = buffer.indexOf('\n')) >= 0) {
-      lines.push(buffer.slice(0, i));
-      buffer = buffer.slice(i + 1);
-    }
-  });
-  return lines;
-}
+const promptSelector = '[role="dialog"][aria-label="还有没保存的改动"]';
 
 /** A D-Bus session of its own whose secret service takes every call and answers none. */
 async function silentSecretBus(folder) {
@@ -44,17 +44,15 @@ async function silentSecretBus(folder) {
   const bus = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1'], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
-  const busLines = linesOf(bus);
-  await waitFor('the private bus', () => busLines.length > 0, 10000);
+  // It prints its address once it listens.
+  await new Promise((resolve) => bus.stdout.once('data', resolve));
   const env = { ...process.env, DBUS_SESSION_BUS_ADDRESS: address };
-  const service = spawn(gtkHelper(), ['silent-secrets'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
-  const calls = linesOf(service);
-  await waitFor('the silent secret service', () => calls.includes('ready'), 10000);
+  const service = await startHelper(['silent-secrets'], { env });
   return {
     env,
-    calls: () => calls.filter((l) => l.startsWith('call ')),
+    calls: () => service.lines.filter((l) => l.startsWith('call ')),
     stop() {
-      service.kill();
+      service.stop();
       bus.kill();
     },
   };
@@ -79,6 +77,56 @@ async function driverOn(env, cwd) {
 }
 
 const shellDrawn = (app) => app.execute(() => document.querySelector('[data-testid="app-root"]') !== null);
+
+/** The editor's text with `insert` put in at `at`, as the editor's own change. */
+async function insertInEditor(app, at, insert) {
+  await app.execute(
+    (at, insert) => {
+      const view = window.__velmoraAutomation.editor().el.view;
+      view.dispatch({ changes: { from: at, insert }, userEvent: 'input.type' });
+    },
+    at,
+    insert,
+  );
+}
+
+/** `count` single-character inserts, one after another in one task, as a paste's burst of changes. */
+async function burstInEditor(app, at, count) {
+  await app.execute(
+    (at, count) => {
+      const view = window.__velmoraAutomation.editor().el.view;
+      for (let i = 0; i < count; i++) view.dispatch({ changes: { from: at + i, insert: 'x' }, userEvent: 'input.type' });
+    },
+    at,
+    count,
+  );
+}
+
+async function promptOrEnd(app, pid) {
+  return waitFor(
+    'the close prompt or the end of the program',
+    async () => {
+      if (processGone(pid)) return 'ended';
+      try {
+        return (await app.execute((s) => document.querySelector(s) !== null, promptSelector)) ? 'prompt' : null;
+      } catch {
+        return processGone(pid) ? 'ended' : null;
+      }
+    },
+    10000,
+  );
+}
+
+/** Opens the file and waits for it (or its draft) in the editor; gives the session, the window and the pid. */
+async function openOn(openApp, file) {
+  const app = await openApp([file]);
+  const { win, pid } = await sessionWindow();
+  const name = basename(file);
+  await waitFor('the file in the editor', async () =>
+    app.execute((name) => document.title.includes(name) && window.__velmoraAutomation.editor()?.el != null, name),
+  );
+  return { app, win, pid };
+}
 
 export const tests = [
   {
@@ -131,6 +179,98 @@ export const tests = [
         driver.stop();
         bus.stop();
       }
+    },
+  },
+  {
+    name: 'a window-manager close 0, 50 or 200 ms after an edit or a 3,000-edit burst asks, or the text comes back at the next start',
+    async run({ openApp, assertEqual }) {
+      await freshStorage(openApp);
+      const file = join(work, 'race.md');
+      const saved = '# race\n\nsaved text\n';
+      writeFileSync(file, saved);
+      let { app, win, pid } = await openOn(openApp, file);
+      const closer = await closeRequester();
+      const outcomes = {};
+      try {
+        for (const [kind, edit, edited] of [
+          ['one insert', (a) => insertInEditor(a, saved.length, 'typed'), saved + 'typed'],
+          ['a 3,000-edit burst', (a) => burstInEditor(a, saved.length, 3000), saved + 'x'.repeat(3000)],
+        ]) {
+          for (const delay of [0, 50, 200]) {
+            for (let round = 0; round < 20; round++) {
+              const label = `${kind}, ${delay} ms, round ${round + 1}`;
+              // A clean document the host has heard of: the title has lost its mark.
+              await waitFor(`a clean start (${label})`, async () => !(await app.execute(() => document.title)).startsWith('●'));
+              await edit(app);
+              if (delay > 0) await sleep(delay);
+              await closer.send(win);
+              const outcome = await promptOrEnd(app, pid);
+              outcomes[outcome] = (outcomes[outcome] ?? 0) + 1;
+              if (outcome === 'prompt') {
+                assertEqual(await editorText(app), edited, `the edited text under the prompt (${label})`);
+                await clickButton(app, '留下继续写', promptSelector);
+              } else {
+                await endSession(app);
+                ({ app, win, pid } = await openOn(openApp, file));
+                assertEqual(await editorText(app), edited, `the edited text at the next start (${label})`);
+                assertEqual((await pageText(app)).includes(bannerText), true, `the restored-draft banner (${label})`);
+              }
+              // Back to the saved text, as an edit of its own.
+              await app.execute((from, to) => {
+                window.__velmoraAutomation.editor().el.view.dispatch({ changes: { from, to, insert: '' } });
+              }, saved.length, edited.length);
+            }
+          }
+        }
+      } finally {
+        closer.stop();
+        await closeForGood(app, pid);
+      }
+      // Not a requirement, only what the rounds met: every one should have asked.
+      console.log(`     close race outcomes: ${JSON.stringify(outcomes)}`);
+    },
+  },
+  {
+    name: 'an edit in the same task as the click on "不保存，直接关闭" is in the draft at the next start',
+    async run({ openApp, assertEqual }) {
+      await freshStorage(openApp);
+      for (const order of ['edit, then click', 'click, then edit']) {
+        const file = join(work, `discard-${order.replace(/\W+/g, '-')}.md`);
+        writeFileSync(file, 'on disk\n');
+        let { app, win, pid } = await openOn(openApp, file);
+        try {
+          await insertInEditor(app, 'on disk\n'.length, 'first ');
+          const closer = await closeRequester();
+          await closer.send(win);
+          closer.stop();
+          assertEqual(await promptOrEnd(app, pid), 'prompt', `the prompt (${order})`);
+          // The window may close before the driver's answer is out of the page.
+          await app.execute(
+            (order, at, s) => {
+              const view = window.__velmoraAutomation.editor().el.view;
+              const edit = () => view.dispatch({ changes: { from: at, insert: 'second' }, userEvent: 'input.type' });
+              const click = () => [...document.querySelector(s).querySelectorAll('button')].find((b) => b.textContent.trim() === '不保存，直接关闭').click();
+              if (order === 'edit, then click') {
+                edit();
+                click();
+              } else {
+                click();
+                edit();
+              }
+            },
+            order,
+            'on disk\nfirst '.length,
+            promptSelector,
+          ).catch(() => {});
+          await waitFor('the program to end', () => processGone(pid));
+          await endSession(app);
+          ({ app, win, pid } = await openOn(openApp, file));
+          assertEqual(await editorText(app), 'on disk\nfirst second', `the text at the next start (${order})`);
+        } finally {
+          await closeForGood(app, pid);
+        }
+      }
+      rmSync(work, { recursive: true, force: true });
     },
   },
 ];

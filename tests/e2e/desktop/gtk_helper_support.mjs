@@ -19,9 +19,9 @@ export function gtkHelper() {
   return helperBinary;
 }
 
-/** Starts a long-running helper mode; resolves once it says "ready". */
-export async function startHelper(args) {
-  const child = spawn(gtkHelper(), args, { stdio: ['ignore', 'pipe', 'inherit'] });
+/** Starts a long-running helper mode (`env`: its environment); resolves once it says "ready". */
+export async function startHelper(args, { env } = {}) {
+  const child = spawn(gtkHelper(), args, { stdio: ['ignore', 'pipe', 'inherit'], ...(env ? { env } : {}) });
   const lines = [];
   let buffer = '';
   child.stdout.setEncoding('utf8');

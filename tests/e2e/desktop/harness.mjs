@@ -284,6 +284,51 @@ export async function armedClose(win) {
   };
 }
 
+/**
+ * Many such requests from one helper started once: `send(win)` asks that
+ * window to close and resolves once the request is out. For tests that close
+ * again and again, where starting a helper for each would take seconds.
+ */
+export async function closeRequester() {
+  const [preamble, rest] = deleteWindowScript.split('d = x.XOpenDisplay(None)\n');
+  const build = rest.slice(rest.indexOf('ev = Event()'), rest.indexOf('x.XSendEvent('));
+  const loop = [
+    'd = x.XOpenDisplay(None)',
+    "print('ready', flush=True)",
+    'for line in sys.stdin:',
+    '    win = int(line)',
+    ...build.trim().split('\n').map((l) => '    ' + l),
+    '    x.XSendEvent(d, win, 0, 0, ctypes.byref(ev))',
+    '    x.XFlush(d)',
+    "    print('sent', flush=True)",
+  ].join('\n');
+  const helper = spawn('python3', ['-c', preamble + loop], { stdio: ['pipe', 'pipe', 'inherit'] });
+  helper.stdout.setEncoding('utf8');
+  const waiting = [];
+  let buffer = '';
+  helper.stdout.on('data', (d) => {
+    buffer += d;
+    let i;
+    while ((i = buffer.indexOf('\n')) >= 0) {
+      buffer = buffer.slice(i + 1);
+      waiting.shift()?.();
+    }
+  });
+  await new Promise((resolve, reject) => {
+    waiting.push(resolve);
+    helper.on('error', reject);
+  });
+  return {
+    send(win) {
+      return new Promise((resolve) => {
+        waiting.push(resolve);
+        helper.stdin.write(`${win}\n`);
+      });
+    },
+    stop: () => helper.kill(),
+  };
+}
+
 /** The program's web content processes. */
 export function webProcesses(pid) {
   return helpersNamed(pid, 'WebKitWebProces');

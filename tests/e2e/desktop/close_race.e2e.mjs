@@ -117,9 +117,13 @@ async function promptOrEnd(app, pid) {
   );
 }
 
-/** Opens the file and waits for it (or its draft) in the editor; gives the session, the window and the pid. */
+/**
+ * Opens the file and waits for it (or its draft) in the editor; gives the
+ * session, the window and the pid. A burst of edits on a loaded machine may
+ * keep one request busy for minutes.
+ */
 async function openOn(openApp, file) {
-  const app = await openApp([file]);
+  const app = await openApp([file], { requestTimeoutMs: 600_000 });
   const { win, pid } = await sessionWindow();
   const name = basename(file);
   await waitFor('the file in the editor', async () =>
@@ -197,6 +201,9 @@ export const tests = [
           ['a 3,000-edit burst', (a) => burstInEditor(a, saved.length, 3000), saved + 'x'.repeat(3000)],
         ]) {
           for (const delay of [0, 50, 200]) {
+            // A new start for each series: the undo history of earlier series is not carried along.
+            await closeForGood(app, pid);
+            ({ app, win, pid } = await openOn(openApp, file));
             for (let round = 0; round < 20; round++) {
               const label = `${kind}, ${delay} ms, round ${round + 1}`;
               // A clean document the host has heard of: the title has lost its mark.

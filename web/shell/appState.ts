@@ -52,11 +52,7 @@ export const initialSplitRatio = 0.5;
 
 export interface AppState {
   initial: InitialDocument;
-  /**
-   * The disk text and the path as last set, ahead of the render that shows
-   * them: with the undo history's text they are the document a close finds,
-   * even in the task of the edit or the save that changed it.
-   */
+  /** The disk text and path as last set, ahead of the render: with the history's text, what a close finds. */
   liveDiskText: MutableRefObject<string>;
   liveFilePath: MutableRefObject<string | null>;
   doc: string;
@@ -115,16 +111,10 @@ export interface AppState {
   setStartersDismissed: Setter<boolean>;
 }
 
-// A setter that also keeps `live` at the newest value, ahead of the render
-// that will show it.
+// A setter that also keeps `live` at the newest value, ahead of the render that shows it.
 function useLiveSetter<T>(set: Setter<T>, live: { current: T }): Setter<T> {
-  return useCallback(
-    (value: SetStateAction<T>) => {
-      live.current = typeof value === 'function' ? (value as (previous: T) => T)(live.current) : value;
-      set(live.current);
-    },
-    [set, live],
-  );
+  const next = (value: SetStateAction<T>) => (typeof value === 'function' ? (value as (p: T) => T)(live.current) : value);
+  return useCallback((value: SetStateAction<T>) => set((live.current = next(value))), [set, live]);
 }
 
 export function useAppState(): AppState {

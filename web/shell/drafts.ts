@@ -330,10 +330,7 @@ export interface DraftSource {
 
 export interface AutosaveOptions extends DraftSource {
   setSavedAt: (at: number) => void;
-  /**
-   * The document as it stands now, ahead of the render (an edit made in this
-   * very task): what a write at once (`flush`) takes. Without it, the render's values.
-   */
+  /** The document now, ahead of the render (an edit of this very task): what `flush` writes. */
   live?: () => DraftSource;
 }
 
@@ -399,17 +396,10 @@ export function useAutosave({ doc, filePath, diskText, setSavedAt, live }: Autos
   useEffect(() => {
     // Also without a write waiting: an edit of this very task has none yet.
     const leave = () => void flush();
-    const hidden = () => {
-      if (document.visibilityState === 'hidden') leave();
-    };
-    window.addEventListener('pagehide', leave);
-    window.addEventListener('beforeunload', leave);
-    document.addEventListener('visibilitychange', hidden);
-    return () => {
-      window.removeEventListener('pagehide', leave);
-      window.removeEventListener('beforeunload', leave);
-      document.removeEventListener('visibilitychange', hidden);
-    };
+    const hidden = () => document.visibilityState === 'hidden' && leave();
+    const events: Array<[EventTarget, string, () => void]> = [[window, 'pagehide', leave], [window, 'beforeunload', leave], [document, 'visibilitychange', hidden]];
+    for (const [target, name, listener] of events) target.addEventListener(name, listener);
+    return () => events.forEach(([target, name, listener]) => target.removeEventListener(name, listener));
   }, [flush]);
 
   return handle.current;

@@ -43,7 +43,8 @@ function fingerprint(text) {
   return `${text.length}:${h >>> 0}`;
 }
 
-const statusText = (app) => app.execute(() => document.querySelector('[role="status"]')?.textContent ?? '');
+// Every status region's text: the status line is not the only one on the page.
+const statusText = (app) => app.execute(() => [...document.querySelectorAll('[role="status"]')].map((e) => e.textContent).join('\n'));
 
 /** What the next start shows: no restored draft, no waiting draft. */
 async function assertNothingStale(openApp, assert, what) {

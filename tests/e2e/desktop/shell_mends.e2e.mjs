@@ -43,11 +43,15 @@ async function seedStorage(openApp, records) {
   const { pid } = await sessionWindow();
   // The empty first document's autosave runs once after the delay and removes
   // the untitled draft it finds clean: the records go in after it has run.
+  // Its draft is also written when the page goes away, which would put its
+  // own document over the seeded records: the seeding page writes nothing
+  // more once they are in.
   await (await app.$('[data-testid="app-root"]')).waitForExist({ timeout: 30000 });
   await sleep(3 * autosaveDelayMs);
   await app.execute((records) => {
     localStorage.clear();
     for (const [key, value] of Object.entries(records)) localStorage.setItem(key, JSON.stringify(value));
+    for (const name of ['setItem', 'removeItem', 'clear']) Storage.prototype[name] = () => {};
   }, records);
   await closeKeepingStorage(app, pid);
 }

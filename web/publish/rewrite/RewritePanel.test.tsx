@@ -37,7 +37,10 @@ function chatDouble() {
 
 const reply = (content: string): LlmResult<ChatReply> => ({ ok: true, data: { content, model: 'm', elapsed_ms: 5 } });
 
-function mount(block: Block = paragraph, overrides: { readConfig?: () => LlmConfig; chat?: typeof streamChat } = {}) {
+function mount(
+  block: Block = paragraph,
+  overrides: { readConfig?: () => LlmConfig; chat?: typeof streamChat; keyArriving?: () => Promise<void> | null } = {},
+) {
   const onApply = vi.fn();
   const onClose = vi.fn();
   const double = chatDouble();
@@ -138,6 +141,31 @@ describe('the rewrite panel with a chat double', () => {
     expect(calls).toHaveLength(0);
     expect(screen.getByRole('alert').textContent).toBe('还没填 AI 通道 Key。去「AI 通道」面板填一次，之后就能一直用');
     expect(screen.getByText('生成一版')).toBeTruthy();
+  });
+
+  it('waits for a key still on its way from the secret store, and sends with it', async () => {
+    let key = '';
+    let arrive = () => {};
+    const arriving = new Promise<void>((resolve) => (arrive = resolve));
+    const { calls, panel } = mount(paragraph, { readConfig: () => ({ ...config, apiKey: key }), keyArriving: () => arriving });
+    fireEvent.click(screen.getByText('生成一版'));
+    expect(panel().getAttribute('data-rewrite-panel')).toBe('running');
+    expect(screen.queryByRole('alert')).toBeNull();
+    key = 'sk-stored';
+    await act(async () => arrive());
+    expect(calls).toHaveLength(1);
+    await act(async () => calls[0].answer(reply('不锈钢内胆，十二小时保温。')));
+    expect(panel().getAttribute('data-rewrite-panel')).toBe('ready');
+  });
+
+  it('sends nothing when the panel is closed while the key is on its way', async () => {
+    let arrive = () => {};
+    const arriving = new Promise<void>((resolve) => (arrive = resolve));
+    const { calls, view } = mount(paragraph, { keyArriving: () => arriving });
+    fireEvent.click(screen.getByText('生成一版'));
+    view.unmount();
+    await act(async () => arrive());
+    expect(calls).toHaveLength(0);
   });
 
   it('rewrites an image caption and never its address', async () => {

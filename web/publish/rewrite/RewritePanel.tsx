@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { blockTypeLabels, type Block } from '../../blocks';
 import { readLlmConfig, streamChat, type LlmConfig } from '../../ai';
+import { llmKeyArriving } from '../../ai/llmKey';
 import { useModalLayer } from '../../shell/modal';
 import { findRewriteAction, rewriteActionsFor, rewriteTimeoutMs } from './rewriteActions';
 import { fitRewriteToBlock, rewritePatch } from './rewriteOutput';
@@ -21,6 +22,8 @@ export interface RewritePanelProps {
   /** The chat settings and the chat client; the AI services' own by default. */
   readConfig?: () => LlmConfig;
   chat?: typeof streamChat;
+  /** The read of the chat key from the secret store while it is under way, else null. */
+  keyArriving?: () => Promise<void> | null;
 }
 
 export const emptyFitMessage = '模型没返回能用的文字，换个动作或「换一版」再试';
@@ -30,7 +33,15 @@ const buttonClass =
   'inline-flex h-6 items-center rounded-full border border-border px-2 text-[11px] text-ink hover:bg-surface-muted disabled:cursor-default disabled:opacity-50';
 const noFocus = (event: { preventDefault: () => void }) => event.preventDefault();
 
-export function RewritePanel({ block, blocks, onApply, onClose, readConfig = readLlmConfig, chat = streamChat }: RewritePanelProps) {
+export function RewritePanel({
+  block,
+  blocks,
+  onApply,
+  onClose,
+  readConfig = readLlmConfig,
+  chat = streamChat,
+  keyArriving = llmKeyArriving,
+}: RewritePanelProps) {
   const actions = rewriteActionsFor(block.type);
   const [phase, setPhase] = useState<RewritePhase>('idle');
   const [actionKey, setActionKey] = useState(actions[0]?.key ?? 'polish');
@@ -65,17 +76,46 @@ export function RewritePanel({ block, blocks, onApply, onClose, readConfig = rea
     return () => clearInterval(timer);
   }, [phase]);
 
+  // Runs the request of run `id`, begun at the click; the settings are read
+  // only now, so a key that was still on its way at the click is used.
+  const request = useCallback(
+    (id: number, controller: AbortController) => {
+      if (closed.current || run.current?.id !== id) return;
+      const config = readConfig();
+      const check = checkChatSettings(config);
+      if (!check.ok) {
+        run.current = null;
+        setError(check.message);
+        setPhase('idle');
+        return;
+      }
+      const prompt = buildRewritePrompt({ blocks, blockId: block.id, action: actionKey, extra });
+      const asStarted = block;
+      void chat(config, prompt.messages, { timeoutMs: rewriteTimeoutMs, signal: controller.signal }).then((answer) => {
+        if (run.current?.id === id) run.current = null;
+        // Closed meanwhile, or a newer run started after this one was stopped.
+        if (closed.current || lastRunId.current !== id) return;
+        setFinished((n) => n + 1);
+        if (!answer.ok) {
+          setPhase('idle');
+          setError(answer.message);
+          return;
+        }
+        const fitted = fitRewriteToBlock(answer.data.content, asStarted);
+        if (fitted === '') {
+          setPhase('idle');
+          setError(emptyFitMessage);
+          return;
+        }
+        setResult(fitted);
+        setPhase('ready');
+      });
+    },
+    [readConfig, chat, blocks, block, actionKey, extra],
+  );
+
   const start = useCallback(() => {
     if (run.current !== null) return;
-    const config = readConfig();
-    const check = checkChatSettings(config);
-    if (!check.ok) {
-      setError(check.message);
-      setPhase('idle');
-      return;
-    }
-    const prompt = buildRewritePrompt({ blocks, blockId: block.id, action: actionKey, extra });
-    const asStarted = block;
     const id = ++lastRunId.current;
     const controller = new AbortController();
     run.current = { id, controller, startedAt: performance.now() };
@@ -83,26 +123,12 @@ export function RewritePanel({ block, blocks, onApply, onClose, readConfig = rea
     setResult('');
     setElapsed(0);
     setPhase('running');
-    void chat(config, prompt.messages, { timeoutMs: rewriteTimeoutMs, signal: controller.signal }).then((answer) => {
-      if (run.current?.id === id) run.current = null;
-      // Closed meanwhile, or a newer run started after this one was stopped.
-      if (closed.current || lastRunId.current !== id) return;
-      setFinished((n) => n + 1);
-      if (!answer.ok) {
-        setPhase('idle');
-        setError(answer.message);
-        return;
-      }
-      const fitted = fitRewriteToBlock(answer.data.content, asStarted);
-      if (fitted === '') {
-        setPhase('idle');
-        setError(emptyFitMessage);
-        return;
-      }
-      setResult(fitted);
-      setPhase('ready');
-    });
-  }, [readConfig, chat, blocks, block, actionKey, extra]);
+    // Right after the start the key may still be on its way from the secret
+    // store: a click then waits for it rather than finding none.
+    const arriving = keyArriving();
+    if (arriving) void arriving.then(() => request(id, controller));
+    else request(id, controller);
+  }, [keyArriving, request]);
 
   const stop = () => {
     run.current?.controller.abort();

@@ -18,6 +18,7 @@ import { loadModeLayout, type ShellMode, type ViewMode } from './shellMode';
 import { checkedChange, type TextChange } from './textChange';
 import type { UndoHistory } from './undoHistory';
 import { welcomeDocument } from './welcome';
+import type { PreviewPlan } from '../writing/previewPlan';
 
 type Setter<T> = Dispatch<SetStateAction<T>>;
 
@@ -235,6 +236,8 @@ export interface DerivedValues {
   writingHtml: string;
   /** writingHtml as the preview shows it: local pictures at the addresses the host serves them under. */
   previewHtml: string;
+  /** Where the preview's page cuts previewHtml, worked out with it; null where the page cuts it. */
+  previewPlan: PreviewPlan | null;
   /** The text writingHtml was converted from. */
   writingHtmlSource: string;
   /** The platform writingHtml was adapted for. */
@@ -288,6 +291,7 @@ export function useDerivedValues(
     isMarkdownDelivery,
     writingHtml: converted.html,
     previewHtml: converted.previewHtml,
+    previewPlan: converted.previewPlan,
     writingHtmlSource: converted.source,
     writingHtmlPlatform: converted.platformId,
     writingConversion: converted,

@@ -193,6 +193,7 @@ export function writingViews(core: ShellCore, documents: DocumentWiring, writing
         <PreviewPane
           key={flow.documentSerial}
           html={derived.previewHtml}
+          plan={derived.previewPlan}
           source={derived.writingHtmlSource}
           fileName={derived.fileName}
           highlightThemeId={state.highlightThemeId}

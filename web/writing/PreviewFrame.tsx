@@ -4,21 +4,31 @@ import { useEffect, useRef, useState } from 'react';
 import { escapeHtml } from '../convert/renderer';
 import { highlightThemeCss } from '../convert/highlightThemes';
 import { PreviewBody } from './previewBody';
+import type { PreviewPlan } from './previewPlan';
 import { sanitizedPreviewPiece } from './previewSanitize';
 
 export interface PreviewFrameProps {
   /** The body HTML. */
   html: string;
+  /** Where the page cuts the body HTML from `offset` on, worked out with it (PreviewBody.show). */
+  planned?: { plan: PreviewPlan; offset: number } | null;
   /** The page title, as plain text. */
   title: string;
   /** A code-highlight theme id; an unknown id gives the first theme. */
   highlightTheme: string;
 }
 
-/** The page's own rules: spacing, colours, fonts, images and the highlight theme. */
+/**
+ * The page's own rules: spacing, colours, fonts, images and the highlight
+ * theme. The engine may skip laying out and drawing a top-level piece out of
+ * sight (sized as when it was last drawn, a few lines before that), so that
+ * a long article costs about what shows of it each time pieces are added;
+ * these rules are the preview's alone, no exported page carries them.
+ */
 export function previewCss(highlightTheme: string): string {
   return (
     'body{margin:0;padding:24px;background:#fff;color:#1f2329;line-height:1.75;word-break:break-word;}' +
+    'body>*{content-visibility:auto;contain-intrinsic-size:auto 4em;}' +
     'body,input,textarea,button,select{font-family:-apple-system,PingFang SC,Microsoft YaHei,sans-serif;}' +
     'img{max-width:100%;}' +
     highlightThemeCss(highlightTheme)
@@ -44,12 +54,16 @@ export function previewDocument(html: string, title: string, highlightTheme: str
 // changed (sanitised piece by piece), and a new title or theme is written
 // into its head, so a long article's preview follows each pause in typing
 // without a full reload and keeps its scroll position.
-export function PreviewFrame({ html, title, highlightTheme }: PreviewFrameProps) {
+export function PreviewFrame({ html, planned = null, title, highlightTheme }: PreviewFrameProps) {
   const frame = useRef<HTMLIFrameElement>(null);
   const [srcDoc] = useState(() => previewDocument('', title, highlightTheme));
   const body = useRef<PreviewBody | null>(null);
-  const latest = useRef({ html, title, highlightTheme });
-  latest.current = { html, title, highlightTheme };
+  const latest = useRef({ html, planned, title, highlightTheme });
+  latest.current = { html, planned, title, highlightTheme };
+  const show = () => {
+    const { html, planned } = latest.current;
+    body.current?.show(html, planned?.plan ?? null, planned?.offset ?? 0);
+  };
 
   const writeHead = (doc: Document) => {
     doc.title = latest.current.title;
@@ -68,12 +82,11 @@ export function PreviewFrame({ html, title, highlightTheme }: PreviewFrameProps)
       onPending: (pending) => frame.current?.toggleAttribute('data-filling', pending),
     });
     writeHead(doc);
-    body.current.show(latest.current.html);
+    show();
   };
 
-  useEffect(() => {
-    body.current?.show(html);
-  }, [html]);
+  // The plan changes with the HTML (both come from one conversion).
+  useEffect(show, [html]);
 
   useEffect(() => {
     const doc = frame.current?.contentDocument;

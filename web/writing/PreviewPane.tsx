@@ -5,10 +5,13 @@ import { withHighlightCss } from '../convert/highlightThemes';
 import { CopyButton } from './CopyButton';
 import { documentTitle } from './displayHelpers';
 import { PreviewFrame } from './PreviewFrame';
+import type { PreviewPlan } from './previewPlan';
 
 export interface PreviewPaneProps {
   /** The converted HTML as the preview shows it, local pictures at loadable addresses (the shell's previewHtml). */
   html: string;
+  /** Where the page cuts that HTML, worked out with it; null where the page cuts it itself. */
+  plan?: PreviewPlan | null;
   /** The text that HTML was converted from: the title comes from it. */
   source: string;
   fileName: string;
@@ -18,13 +21,15 @@ export interface PreviewPaneProps {
   onCopy: () => void;
 }
 
-export function PreviewPane({ html, source, fileName, highlightThemeId, platformName, onCopy }: PreviewPaneProps) {
+export function PreviewPane({ html, plan = null, source, fileName, highlightThemeId, platformName, onCopy }: PreviewPaneProps) {
   const body = useMemo(() => withHighlightCss(html, highlightThemeId), [html, highlightThemeId]);
+  // The theme's style element stands before the HTML the plan was made for.
+  const planned = useMemo(() => (plan === null ? null : { plan, offset: body.length - html.length }), [plan, body, html]);
   const title = useMemo(() => documentTitle(source, fileName), [source, fileName]);
   return (
     <>
       <CopyButton title={`按「${platformName}」格式一键复制`} tone="preview" onCopy={onCopy} />
-      <PreviewFrame html={body} title={title} highlightTheme={highlightThemeId} />
+      <PreviewFrame html={body} planned={planned} title={title} highlightTheme={highlightThemeId} />
     </>
   );
 }

@@ -24,9 +24,16 @@ const containers = new Set(['ul', 'ol', 'blockquote', 'table', 'thead', 'tbody',
 export interface PieceParts {
   /** The element without its content (and what follows it), to be prepared as a piece of its own. */
   shell: string;
+  /** Where in the shell the content stood. */
+  open: number;
   /** The element's name: the children are parsed inside such an element. */
   context: string;
   children: string[];
+}
+
+/** A large piece cut with its large children (cutLargePiece): such a child stands as its parts. */
+export interface CutPiece extends Omit<PieceParts, 'children'> {
+  children: Array<string | CutPiece>;
 }
 
 /** The end of the tag that starts at `start` ("<"), quotes in attributes included; -1 when it never ends. */
@@ -60,7 +67,7 @@ export function containerParts(html: string): PieceParts | null {
   const children = splitTopLevel(html.slice(open, end - close.length));
   if (!children.some((c) => c.trim() !== '')) return null;
   // What follows the element (its line feed) stays with the shell.
-  return { shell: html.slice(0, open) + close + html.slice(end), context: tag, children };
+  return { shell: html.slice(0, open) + close + html.slice(end), open, context: tag, children };
 }
 
 const entities: Record<string, string> = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0' };
@@ -87,11 +94,27 @@ export function textParts(html: string): PieceParts {
     children.push(`<pre style="white-space:pre-wrap;margin:0">${escapeHtml(text.slice(at, end))}</pre>\n`);
     at = end;
   }
-  return { shell: '<div></div>', context: 'div', children };
+  return { shell: '<div></div>', open: 5, context: 'div', children };
 }
 
 /** How a large piece is cut; null for a piece small enough to go whole. */
 export function largePieceParts(html: string): PieceParts | null {
   if (html.length <= largePiece) return null;
   return containerParts(html) ?? textParts(html);
+}
+
+/**
+ * How a large piece is cut, its large children cut too, all at once: for work
+ * off the page's thread, which hands the page the parts ready to prepare.
+ */
+export function cutLargePiece(html: string): CutPiece | null {
+  const parts = largePieceParts(html);
+  if (parts === null) return null;
+  return { ...parts, children: parts.children.map((child) => cutLargePiece(child) ?? child) };
+}
+
+/** The HTML of a cut piece again (its text only, where it was shown as text). */
+export function joinedParts(parts: CutPiece): string {
+  const inner = parts.children.map((child) => (typeof child === 'string' ? child : joinedParts(child))).join('');
+  return parts.shell.slice(0, parts.open) + inner + parts.shell.slice(parts.open);
 }

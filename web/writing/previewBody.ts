@@ -5,25 +5,31 @@
 // milliseconds long, so typing is never held up for long; a newer text
 // arriving meanwhile takes over from what is on the page by then.
 //
-// The pieces a long change makes are put on the page in a few large steps,
-// not after each slice: each time the page changes the engine lays out its
-// body again, and a slice's worth of pieces at a time made the first fill of
-// a long article cost one layout of the growing page per slice (minutes at
-// 1 MB). The first slice shows at once (the top of the article); after that
-// the pieces are held back until there are as many as the change has shown
-// so far, so the page is laid out a few times in all and the shown part
-// keeps growing.
+// The pieces a long change makes are put on the page in steps, not after each
+// slice: each time the page changes the engine lays out its body again, and
+// a slice's worth of pieces at a time made the first fill of a long article
+// cost one layout of the growing page per slice. The first slice shows at
+// once (the top of the article); after that the pieces are held back until
+// there are as many as the change has shown so far, so the shown part keeps
+// growing in few layouts; but no step puts more than `attachLimit` of HTML
+// on the page, since laying out and styling half a long article at once held
+// the page for seconds. (The page's rules let the engine skip the layout of
+// top-level pieces out of sight, so a step costs about what it adds.)
 //
 // A single piece too large for a slice (largePieces.ts) is cut into parts
 // that go into its shell slice by slice, held back and put on the page the
 // same way; until its last part is in, the piece counts as not shown, so a
-// newer text that arrives meanwhile makes it again.
+// newer text that arrives meanwhile makes it again. Where the cuts come
+// worked out with the HTML (previewPlan.ts), the page cuts nothing itself.
 import { splitTopLevel } from './htmlBlocks';
-import { largePieceParts } from './largePieces';
+import { joinedParts, largePieceParts, type CutPiece } from './largePieces';
 import { ownCopy } from './ownCopy';
+import { plannedPieces, withLastLineFeed, type PreviewPlan } from './previewPlan';
 
 /** Milliseconds of work per slice before the page gets the thread back. */
 export const sliceBudgetMs = 8;
+/** At most this much HTML (code units) goes on the page in one step. */
+export const attachLimit = 128 * 1024;
 
 export interface PreviewBodyOptions {
   /**
@@ -49,18 +55,27 @@ interface Held {
   fragment: DocumentFragment;
   before: Node | null;
   pieces: number;
+  /** The HTML they were made of, in code units. */
+  size: number;
   parts: Array<{ shell: Node; fragment: DocumentFragment }>;
 }
 
-// What is left of one change, in order: top-level pieces, or the parts of a
-// large piece (then its last entry marks it shown).
+// What is left of one change, in order: top-level pieces (a large one maybe
+// cut already), or the parts of a large piece (then its last entry marks it
+// shown).
 type Work =
-  | { kind: 'piece'; html: string }
-  | { kind: 'part'; html: string; shell: Node; context: string }
+  | { kind: 'piece'; html: string; parts: CutPiece | undefined }
+  | { kind: 'part'; part: string | CutPiece; shell: Node; context: string }
   | { kind: 'shown'; html: string; pos: number };
+
 
 // Never equal to a piece: what a large piece counts as until it is all in.
 const partlyShown = '\u0000';
+
+// A shown piece kept for comparing in storage of its own (see below), but a
+// large piece's copy would take the page for a long moment; it keeps the
+// HTML it was cut from alive instead, for as long as it stays.
+const keptCopy = (html: string) => (html.length > attachLimit ? html : ownCopy(html));
 
 export class PreviewBody {
   // What the body shows: the pieces and the nodes each one became.
@@ -73,6 +88,9 @@ export class PreviewBody {
   private readonly now: () => number;
   private readonly onPending: ((pending: boolean) => void) | undefined;
   private told = false;
+  // The length of the HTML the last prepared piece or part was made of (a
+  // large one's shell only: its parts count as they come).
+  private madeSize = 0;
 
   constructor(
     private readonly body: HTMLElement,
@@ -89,7 +107,11 @@ export class PreviewBody {
     return this.cancel !== null;
   }
 
-  show(html: string): void {
+  /**
+   * Shows `html`; `plan`, when given, was made for its end from `offset` on
+   * (what stands before, a style element, joins the first piece).
+   */
+  show(html: string, plan: PreviewPlan | null = null, offset = 0): void {
     this.cancel?.();
     this.cancel = null;
     // What is held goes on the page first, so that every shown piece's nodes
@@ -97,7 +119,9 @@ export class PreviewBody {
     this.attachHeld();
     // The converter trims its output: the last piece would lack the line feed
     // it gets once something follows it, and so never match.
-    const next = splitTopLevel(html.endsWith('\n') || html === '' ? html : `${html}\n`);
+    const planned = plan === null ? null : plannedPieces(html, plan, offset);
+    const next = planned ?? splitTopLevel(withLastLineFeed(html));
+    const large = planned === null ? null : plan!.large;
     const old = this.shown;
     let start = 0;
     while (start < old.length && start < next.length && old[start] === next[start]) start++;
@@ -110,7 +134,7 @@ export class PreviewBody {
     for (const list of this.nodes.slice(start, oldEnd)) for (const node of list) node.parentNode?.removeChild(node);
     this.shown.splice(start, oldEnd - start);
     this.nodes.splice(start, oldEnd - start);
-    this.insert(next, start, nextEnd, start);
+    this.insert(next, start, nextEnd, start, large);
     this.tell();
   }
 
@@ -123,9 +147,9 @@ export class PreviewBody {
   /**
    * Inserts next[from..to) at `at` of what is shown, slice by slice.
    */
-  private insert(next: string[], from: number, to: number, at: number): void {
+  private insert(next: string[], from: number, to: number, at: number, large: Map<number, CutPiece> | null): void {
     const work: Work[] = [];
-    for (let i = from; i < to; i++) work.push({ kind: 'piece', html: next[i]! });
+    for (let i = from; i < to; i++) work.push({ kind: 'piece', html: next[i]!, parts: large?.get(i) });
     this.work(work, 0, at, 0);
   }
 
@@ -135,32 +159,35 @@ export class PreviewBody {
     const began = this.now();
     const doc = this.body.ownerDocument;
     // The pieces after the insertion do not move while it runs.
-    this.held ??= { fragment: doc.createDocumentFragment(), before: this.followingNode(at), pieces: 0, parts: [] };
+    this.held ??= { fragment: doc.createDocumentFragment(), before: this.followingNode(at), pieces: 0, size: 0, parts: [] };
     const held = this.held;
     let i = from;
     let pos = at;
     while (i < work.length) {
       const item = work[i]!;
       if (item.kind === 'shown') {
-        this.shown[item.pos] = ownCopy(item.html);
+        this.shown[item.pos] = keptCopy(item.html);
       } else if (item.kind === 'part') {
-        this.place(held, item.shell, this.prepared(item.html, item.context, work, i + 1));
+        this.place(held, item.shell, this.prepared(item.part, item.context, work, i + 1));
         held.pieces++;
+        held.size += this.madeSize;
       } else {
-        const made = this.prepared(item.html, undefined, work, i + 1, pos);
+        const made = this.prepared(item.parts ?? item.html, undefined, work, i + 1, pos, item.html);
         const nodes = [...made.childNodes];
         held.fragment.appendChild(made);
         // Kept for comparing with the next text: a slice would keep this whole
         // HTML alive for as long as the piece stays unchanged on the page.
-        this.shown.splice(pos, 0, work[i + 1]?.kind === 'part' ? partlyShown : ownCopy(item.html));
+        this.shown.splice(pos, 0, work[i + 1]?.kind === 'part' ? partlyShown : keptCopy(item.html));
         this.nodes.splice(pos, 0, nodes);
         held.pieces++;
+        held.size += this.madeSize;
         pos++;
       }
       i++;
-      if (i < work.length && this.now() - began >= sliceBudgetMs) {
+      const full = held.size >= attachLimit;
+      if (i < work.length && (full || this.now() - began >= sliceBudgetMs)) {
         let shown = attached;
-        if (held.pieces >= attached) {
+        if (full || held.pieces >= attached) {
           shown += held.pieces;
           this.attachHeld();
         }
@@ -182,20 +209,30 @@ export class PreviewBody {
    * join the work right after it (at `after`); `pos` is where a top-level
    * piece stands, so that its last part marks it shown.
    */
-  private prepared(html: string, context: string | undefined, work: Work[], after: number, pos?: number): DocumentFragment {
-    const parts = largePieceParts(html);
+  private prepared(
+    piece: string | CutPiece,
+    context: string | undefined,
+    work: Work[],
+    after: number,
+    pos?: number,
+    html?: string,
+  ): DocumentFragment {
+    const parts = typeof piece === 'string' ? largePieceParts(piece) : piece;
     if (parts !== null) {
       const shell = this.prepare(parts.shell, context);
       const element = shell.firstChild;
       const rest = [...shell.childNodes].slice(1);
       if (element instanceof Element && element.localName === parts.context && rest.every((n) => n.nodeType === 3)) {
-        const more: Work[] = parts.children.map((child) => ({ kind: 'part', html: child, shell: element, context: parts.context }));
-        if (pos !== undefined) more.push({ kind: 'shown', html, pos });
+        const more: Work[] = parts.children.map((child) => ({ kind: 'part', part: child, shell: element, context: parts.context }));
+        if (pos !== undefined && html !== undefined) more.push({ kind: 'shown', html, pos });
         work.splice(after, 0, ...more);
+        this.madeSize = parts.shell.length;
         return shell;
       }
     }
-    return this.prepare(html, context);
+    const whole = html ?? (typeof piece === 'string' ? piece : joinedParts(piece));
+    this.madeSize = whole.length;
+    return this.prepare(whole, context);
   }
 
   // A part goes into its shell: at once while the shell is not on the page,

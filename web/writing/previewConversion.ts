@@ -12,6 +12,7 @@ import { filterForPlatform } from '../convert/filter';
 import { defaultHighlightThemeId } from '../convert/highlightThemes';
 import { getPlatformAdapter } from '../convert/platforms';
 import { assetAddress, rewriteLocalImages } from './localImages';
+import { previewPlan, type PreviewPlan } from './previewPlan';
 
 /** Where the preview finds the document's local pictures. */
 export interface PreviewPictures {
@@ -42,6 +43,8 @@ export interface Conversion {
   html: string;
   /** The preview's copy, local pictures at loadable addresses; null when it is `html` itself. */
   previewHtml?: string | null;
+  /** Where the preview's page cuts the preview's copy; absent where the page cuts it itself. */
+  previewPlan?: PreviewPlan;
   words: WordCount;
   /** The canvas body, or null when it was not asked for. */
   canvasHtml: string | null;
@@ -85,6 +88,7 @@ export function convertDocument({ doc, platformId, canvas, highlightThemeId, pic
   return {
     html,
     previewHtml: shown === html ? null : shown,
+    previewPlan: previewPlan(shown),
     words: countWords(doc),
     canvasHtml: canvas ? canvasBodyOf(doc, platformId) : null,
   };

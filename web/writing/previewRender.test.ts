@@ -30,6 +30,7 @@ describe('useConvertedDocument', () => {
     expect(result.current).toEqual({
       html: first.html,
       previewHtml: first.html,
+      previewPlan: first.previewPlan,
       source: '# a b',
       platformId: 'weixin',
       highlightThemeId: undefined,

@@ -13,6 +13,7 @@ import {
   type ConversionSettings,
   type PreviewPictures,
 } from './previewConversion';
+import type { PreviewPlan } from './previewPlan';
 
 /** Below this many code units a change is converted after a short pause, and the first result at once. */
 export const shortDocument = 50_000;
@@ -109,6 +110,8 @@ export interface ConvertedDocument {
   html: string;
   /** The preview's copy of it, local pictures at loadable addresses. */
   previewHtml: string;
+  /** Where the preview's page cuts previewHtml; null where it cuts it itself. */
+  previewPlan: PreviewPlan | null;
   /** The text the results were worked out from. */
   source: string;
   /** The platform the HTML was adapted for, and the theme its code is coloured in. */
@@ -149,7 +152,7 @@ export function useConvertedDocument(
   const jobOf = (text: string): ConversionJob => ({ doc: text, platformId, canvas, highlightThemeId, pictures: { folder, assetBase } });
   const [result, setResult] = useState<ConvertedDocument>(() => {
     if (doc.length > shortDocument) {
-      return { html: '', previewHtml: '', source: '', platformId: '', highlightThemeId: undefined, words: { total: 0, cjk: 0 }, canvasHtml: '', canvasSource: null };
+      return { html: '', previewHtml: '', previewPlan: null, source: '', platformId: '', highlightThemeId: undefined, words: { total: 0, cjk: 0 }, canvasHtml: '', canvasSource: null };
     }
     return resultOf(jobOf(doc), convertDocument(jobOf(doc)), null);
   });
@@ -211,6 +214,7 @@ function resultOf(job: ConversionJob, converted: Conversion, previous: Converted
   return {
     html: converted.html,
     previewHtml: converted.previewHtml ?? converted.html,
+    previewPlan: converted.previewPlan ?? null,
     source,
     platformId: job.platformId,
     highlightThemeId: job.highlightThemeId,

@@ -4,10 +4,12 @@ import { convertDocument, type ConversionAnswer, type ConversionRequest } from '
 
 const scope = self as unknown as {
   onmessage: ((event: MessageEvent<ConversionRequest>) => void) | null;
-  postMessage(answer: ConversionAnswer): void;
+  postMessage(answer: ConversionAnswer, transfer: Transferable[]): void;
 };
 
 scope.onmessage = (event) => {
   const { id, ...job } = event.data;
-  scope.postMessage({ id, ...convertDocument(job) });
+  const answer = { id, ...convertDocument(job) };
+  // The preview's cuts are handed over, not copied.
+  scope.postMessage(answer, answer.previewPlan ? [answer.previewPlan.ends.buffer] : []);
 };

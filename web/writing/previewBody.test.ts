@@ -1,6 +1,8 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { PreviewBody, sliceBudgetMs } from './previewBody';
+import { attachLimit, PreviewBody, sliceBudgetMs } from './previewBody';
+import { largePiece } from './largePieces';
+import { previewPlan } from './previewPlan';
 
 const pieces = (...p: string[]) => p.map((x) => `<p>${x}</p>\n`).join('');
 
@@ -9,9 +11,11 @@ function setup(options: { sliced?: boolean } = {}) {
   const queue: Array<() => void> = [];
   let clock = 0;
   const told: boolean[] = [];
+  const prepared: string[] = [];
   const preview = new PreviewBody(body, {
     onPending: (pending) => told.push(pending),
     prepare: (piece) => {
+      prepared.push(piece);
       const template = document.createElement('template');
       template.innerHTML = piece.replace(/<script>.*?<\/script>/g, '');
       return template.content;
@@ -26,7 +30,24 @@ function setup(options: { sliced?: boolean } = {}) {
   const drain = () => {
     while (queue.length > 0) queue.shift()!();
   };
-  return { body, preview, queue, drain, told };
+  return { body, preview, queue, drain, told, prepared };
+}
+
+// The HTML each step put on the page: pieces into the body, parts into a shell.
+function recordSteps(body: HTMLElement) {
+  const steps: number[] = [];
+  const size = (fragment: Node) => [...fragment.childNodes].reduce((n, c) => n + (c instanceof Element ? c.outerHTML.length : (c.textContent?.length ?? 0)), 0);
+  const insertBefore = body.insertBefore.bind(body);
+  body.insertBefore = <T extends Node>(node: T, child: Node | null) => {
+    steps.push(size(node));
+    return insertBefore(node, child);
+  };
+  const appendChild = Element.prototype.appendChild;
+  Element.prototype.appendChild = function <T extends Node>(this: Element, node: T): T {
+    if (this.isConnected || body.contains(this)) steps.push(size(node));
+    return appendChild.call(this, node) as T;
+  };
+  return { steps, restore: () => (Element.prototype.appendChild = appendChild) };
 }
 
 describe('PreviewBody', () => {
@@ -113,6 +134,62 @@ describe('PreviewBody', () => {
     preview.show('<script>a</script>\n<p>b</p>\n');
     preview.show('<p>a</p>\n<script>a</script>\n<p>b</p>\n');
     expect(body.innerHTML).toBe('<p>a</p>\n\n<p>b</p>\n');
+  });
+});
+
+describe('PreviewBody with the cuts worked out beforehand', () => {
+  const rows = (n: number) => Array.from({ length: n }, (_, i) => `<tr><td>row ${i} ${'x'.repeat(60)}</td></tr>\n`).join('');
+  const html = `<style>p{}</style><p>before</p>\n<table>\n<tbody>\n${rows(1500)}</tbody>\n</table>\n<p>after</p>`;
+  const styleLength = '<style>p{}</style>'.length;
+
+  it('shows what the page would cut itself, never preparing a large piece whole', () => {
+    const planned = setup({ sliced: true });
+    planned.preview.show(html, previewPlan(html.slice(styleLength)), styleLength);
+    planned.drain();
+    const own = setup({ sliced: true });
+    own.preview.show(html);
+    own.drain();
+    expect(planned.body.innerHTML).toBe(own.body.innerHTML);
+    expect(planned.body.querySelectorAll('tr')).toHaveLength(1500);
+    expect(Math.max(...planned.prepared.map((p) => p.length))).toBeLessThan(largePiece);
+    // Once in, an edit elsewhere keeps the table's nodes.
+    const table = planned.body.querySelector('table');
+    const edited = html.replace('after', 'after!');
+    planned.preview.show(edited, previewPlan(edited.slice(styleLength)), styleLength);
+    planned.drain();
+    expect(planned.body.querySelector('table')).toBe(table);
+    expect(planned.body.lastElementChild?.textContent).toBe('after!');
+  });
+
+  it('takes the planned cuts, and cuts itself where the plan was made for another HTML', () => {
+    const two = '<p>a</p>\n<p>b</p>\n';
+    const onePiece = { length: two.length, ends: new Uint32Array([two.length]), large: new Map() };
+    const { preview, prepared, body } = setup();
+    preview.show(two, onePiece);
+    expect(prepared).toEqual([two]);
+    preview.show(`${two}<p>c</p>\n`, onePiece);
+    expect(prepared.slice(1)).toEqual(['<p>a</p>\n', '<p>b</p>\n', '<p>c</p>\n']);
+    expect(body.innerHTML).toBe(`${two}<p>c</p>\n`);
+  });
+});
+
+describe('PreviewBody putting a long change on the page', () => {
+  // However fast the pieces are made, the engine lays out and styles each
+  // step's HTML at once: no step may hold more than the limit (and one piece).
+  it.each([
+    ['top-level pieces', Array.from({ length: 80 }, (_, i) => `<p>${i}${'p'.repeat(10_000)}</p>\n`).join(''), 'p', 80],
+    ['the items of one large list', `<ul>\n${Array.from({ length: 8000 }, (_, i) => `<li>${i}${'i'.repeat(80)}</li>\n`).join('')}</ul>\n`, 'li', 8000],
+  ])('puts %s on the page in steps within the limit', (_name, html, tag, count) => {
+    const { body, preview, drain } = setup();
+    const { steps, restore } = recordSteps(body);
+    try {
+      preview.show(html);
+      drain();
+    } finally {
+      restore();
+    }
+    expect(body.querySelectorAll(tag)).toHaveLength(count);
+    expect(Math.max(...steps)).toBeLessThanOrEqual(attachLimit + 10_100);
   });
 });
 

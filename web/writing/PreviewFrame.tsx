@@ -20,15 +20,18 @@ export interface PreviewFrameProps {
 
 /**
  * The page's own rules: spacing, colours, fonts, images and the highlight
- * theme. The engine may skip laying out and drawing a top-level piece out of
- * sight (sized as when it was last drawn, a few lines before that), so that
- * a long article costs about what shows of it each time pieces are added;
- * these rules are the preview's alone, no exported page carries them.
+ * theme. Each top-level piece is laid out on its own: an edit changes one
+ * piece and moves every piece after it, and the engine laid all of them out
+ * again (half a second for a 1 MB article, a tenth of that so). Letting the
+ * engine skip the pieces out of sight cost more than it saved: it then
+ * tracks where each of them stands in the view on every frame, 70-95 ms per
+ * keystroke for the 8,500 pieces of a 1 MB article. These rules are the
+ * preview's alone, no exported page carries them.
  */
 export function previewCss(highlightTheme: string): string {
   return (
     'body{margin:0;padding:24px;background:#fff;color:#1f2329;line-height:1.75;word-break:break-word;}' +
-    'body>*{content-visibility:auto;contain-intrinsic-size:auto 4em;}' +
+    'body>*{contain:layout;}' +
     'body,input,textarea,button,select{font-family:-apple-system,PingFang SC,Microsoft YaHei,sans-serif;}' +
     'img{max-width:100%;}' +
     highlightThemeCss(highlightTheme)

@@ -266,9 +266,9 @@ describe('local pictures travel inside every export', () => {
     expect(page).not.toContain('steal');
     expect(page).toContain('<style>.hljs{');
     expect(page.startsWith('<!doctype html>')).toBe(true);
-    // The preview page's rule that lets the engine skip pieces out of sight is
-    // its own: a browser would lay the saved page out as estimated boxes.
+    // The preview page's rules for laying out its pieces are its own.
     expect(page).not.toContain('content-visibility');
+    expect(page).not.toContain('contain:layout');
   });
 });
 

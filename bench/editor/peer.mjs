@@ -106,7 +106,9 @@ try {
   // not say it is driven, so the page is told before its scripts run.
   await page.addInitScript(() => Object.defineProperty(Navigator.prototype, 'webdriver', { get: () => true, configurable: true }));
   // The same document, as a restored draft in writing mode (the page has no host to open a file).
-  await page.evaluate((text) => {
+  // Seeded before the page's scripts run: the page going away writes its own
+  // (empty) draft, which would take the place of one seeded before the reload.
+  await page.addInitScript((text) => {
     localStorage.setItem('velmora-app-mode', 'writing');
     localStorage.setItem('velmora-draft-unsaved', JSON.stringify({ path: null, name: 'bench.md', content: text, savedAt: 1, dirty: true }));
   }, doc);

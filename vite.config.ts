@@ -27,10 +27,15 @@ export default defineConfig({
         codeSplitting: {
           // Only the module itself: its imports (the core) stay in the main script.
           includeDependenciesRecursively: false,
-          groups: ['event', 'window', 'webview'].map((name) => ({
-            name,
-            test: new RegExp(`framework/js/${name}\\.ts$`),
-          })),
+          groups: [
+            ...['event', 'window', 'webview'].map((name) => ({
+              name,
+              test: new RegExp(`framework/js/${name}\\.ts$`),
+            })),
+            // Everything the start runs is one script beside the entry, not a
+            // dozen small ones shared with the views that load later.
+            { name: 'start', tags: ['$initial' as const] },
+          ],
         },
         // The one style sheet is named after the main script it belongs to.
         assetFileNames: (info) =>

@@ -4,7 +4,7 @@
 // from the document, then the wiring of each concern, each in a file of its
 // own, and draws the page through AppFrame with what each concern gives it.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { useAiTasks } from '../ai';
+import { useAiTasks } from '../ai/useAiTasks';
 import { useCanvasPersistence } from '../canvas/persistence';
 import '../host/automation';
 import '../publish/automation';

@@ -1,13 +1,22 @@
 // The AI tools' wiring: the one-sentence product detail (its loader and its
 // generator, held for the whole run: a generation may end long after its
 // dialog closed), the workbench page, the task strip and the AI dialogs.
-import { AiConnectionDialog, AiImagePanel, AiWorkbench, DetailDialog, TaskBar, useDetailGenerator, useLlmKeyPresent } from '../ai';
+import { useLlmKeyPresent } from '../ai/llmKey';
+import { TaskBar } from '../ai/TaskBar';
+import { useDetailGenerator } from '../ai/useDetailGenerator';
 import { useProductDetailLoader } from '../publish/detail';
 import type { AppFrameProps } from './AppFrame';
+import { lazyView } from './lazyView';
 import type { CanvasOperations } from './canvasOperations';
 import type { ContentOperations } from './contentOperations';
 import type { DocumentFlow } from './documentFlow';
 import type { ShellCore } from './shellCore';
+
+// The workbench page and the AI dialogs load when first shown.
+const AiWorkbench = lazyView(() => import('../ai/AiWorkbench').then((m) => m.AiWorkbench));
+const DetailDialog = lazyView(() => import('../ai/DetailDialog').then((m) => m.DetailDialog), { overlay: true });
+const AiImagePanel = lazyView(() => import('../ai/AiImagePanel').then((m) => m.AiImagePanel), { overlay: true });
+const AiConnectionDialog = lazyView(() => import('../ai/AiConnectionDialog').then((m) => m.AiConnectionDialog), { overlay: true });
 
 const reuseNote = '来自生成历史：没有重新调 AI，价格与描述可能已经过时';
 const backFromAiSettings = 'AI 配置页已关闭。回去点「生成并载入」就行，句子给你留着了。';

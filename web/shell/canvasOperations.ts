@@ -6,14 +6,11 @@
 // nothing is thrown to the caller. Each change is made on the workspace as it
 // is when the change lands, so edits made meanwhile are kept.
 import { useCallback, useMemo, useRef, type Dispatch, type SetStateAction } from 'react';
-import {
-  detectPipeline,
-  errorText,
-  lastPathComponent,
-  readPipelineConfig,
-  runPipeline,
-  type RunResult,
-} from '../ai';
+import { readPipelineConfig } from '../ai/aiSettings';
+import { errorText } from '../ai/panelRuns';
+import { detectPipeline, runPipeline } from '../ai/pipelineClient';
+import type { RunResult } from '../ai/pipelineRecords';
+import { lastPathComponent } from '../ai/pipelineSteps';
 import { canvasImagesDesktopOnly } from '../canvas/board/boardActions';
 import { placementPoint, windowInnerSize, type WindowSize } from '../canvas/commands';
 import { patchBlock, pictureDestination, serializeBlocks, type Block } from '../blocks';

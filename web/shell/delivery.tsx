@@ -7,14 +7,17 @@ import { parseBlocks, type Block } from '../blocks';
 import type { ImageCount, PlatformAdapter } from '../convert';
 import { useExportDispatcher, type ExportDispatcher, type ExportServices } from '../publish/export/useExportDispatcher';
 import { canvasBodyOf, convertedHtml } from '../writing/previewConversion';
-import { QrDialog } from '../publish/qr/QrDialog';
-import { CanvasPublishBar } from '../publish/rail/CanvasPublishBar';
 import type { ExportSource } from '../publish/rail/exportKinds';
 import { WritingPublishBar } from '../publish/rail/WritingPublishBar';
-import { LinkDialog } from '../publish/share/LinkDialog';
-import { LinkPanel } from '../publish/share/LinkPanel';
 import type { LinkDraft } from './appState';
+import { lazyView } from './lazyView';
 import type { OverlayFlags } from './modal';
+
+// The publish mode's bar and the share, QR and link dialogs load when first shown.
+const CanvasPublishBar = lazyView(() => import('../publish/rail/CanvasPublishBar').then((m) => m.CanvasPublishBar));
+const LinkPanel = lazyView(() => import('../publish/share/LinkPanel').then((m) => m.LinkPanel), { overlay: true });
+const QrDialog = lazyView(() => import('../publish/qr/QrDialog').then((m) => m.QrDialog), { overlay: true });
+const LinkDialog = lazyView(() => import('../publish/share/LinkDialog').then((m) => m.LinkDialog), { overlay: true });
 
 export interface DeliveryCopies {
   copyForPlatform: (platformId: string, source: ExportSource) => Promise<boolean>;

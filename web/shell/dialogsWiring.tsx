@@ -2,16 +2,19 @@
 // dialogs (with the account), and the dialogs that work on the document (the
 // asset picker, the import dialog, the close prompt).
 import { useAboutAccount } from '../services/account/account';
-import { exportDiagnosticsFile, AboutDialog } from './AboutDialog';
 import { useUpdater } from '../services/update/update';
-import { ImportDialog } from '../writing/import/ImportDialog';
 import type { AppFrameProps } from './AppFrame';
 import { AssetPickerMount } from './AssetPickerMount';
 import { ClosePrompt } from './ClosePrompt';
 import type { DocumentWiring } from './documentWiring';
 import type { ShellCore } from './shellCore';
 import { welcomeShortcutHint } from './shortcuts';
+import { lazyView } from './lazyView';
 import { WelcomeDialog } from './WelcomeDialog';
+
+// The about and import dialogs load when first opened.
+const AboutDialog = lazyView(() => import('./AboutDialog').then((m) => m.AboutDialog), { overlay: true });
+const ImportDialog = lazyView(() => import('../writing/import/ImportDialog').then((m) => m.ImportDialog), { overlay: true });
 import type { WritingWiring } from './writingWiring';
 
 export function useDialogsWiring(core: ShellCore, documents: DocumentWiring) {
@@ -47,7 +50,7 @@ export function dialogsViews(core: ShellCore, dialogs: DialogsWiring, documents:
         {state.aboutOpen && (
           <AboutDialog
             onClose={() => state.setAboutOpen(false)}
-            onExportDiagnostics={() => void exportDiagnosticsFile(setStatus)}
+            onExportDiagnostics={() => void import('./AboutDialog').then((m) => m.exportDiagnosticsFile(setStatus))}
             onCheckUpdate={() => void updater.handleCheckUpdate()}
             updating={updater.updating}
             updateNote={updater.checkNote}

@@ -4,20 +4,32 @@
 // App calls this on every render and places the board in the publish row.
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { createRequestLedger, WorkspaceCanvas, type CanvasSelection, type ModuleBodyView, type StarterActions } from '../canvas/board/index';
+import { createRequestLedger } from '../canvas/board/requestLedger';
+import type { CanvasSelection, ModuleBodyView, StarterActions } from '../canvas/board/types';
 import { useCanvasTemplateCommands, type CanvasTemplateCommands } from '../canvas/commands/index';
 import { isFirstRunWorkspace, type CanvasModule, type CanvasVersion, type Workspace } from '../canvas/model/index';
 import type { CanvasPersistence } from '../canvas/persistence/index';
 import { useCanvasExport, type CanvasExport } from '../publish/canvasExport';
-import { ModuleBody, type ModuleBodyProps } from '../publish/moduleBody/ModuleBody';
+import type { ModuleBodyProps } from '../publish/moduleBody/ModuleBody';
 import type { Asset, AssetMode } from '../writing/assets/assets';
 import { registerCanvasCommands } from '../canvas/board/automation';
-import { CanvasInspector } from '../canvas/inspector/index';
 import { useCanvasImageCheck, type CanvasImageCheck } from '../publish/export/useCanvasImageCheck';
 import { readLocalImageAsDataUrl } from '../writing/displayHelpers';
 import type { CanvasPanels, CanvasRequests } from './canvasRequests';
 import { useLayoutUndo, type LayoutUndo, type TextMarks } from './layoutUndo';
+import { lazyView } from './lazyView';
 import { isWelcomeDocument } from './welcome';
+
+// The board, its inspector and the module bodies (the block editor among
+// them) load the first time the publish mode is shown.
+const loadModuleBody = () => import('../publish/moduleBody/ModuleBody').then((m) => m.ModuleBody);
+const WorkspaceCanvas = lazyView(() => {
+  // The bodies are drawn as soon as the board is: both load at once.
+  void loadModuleBody().catch(() => undefined);
+  return import('../canvas/board/WorkspaceCanvas').then((m) => m.WorkspaceCanvas);
+});
+const CanvasInspector = lazyView(() => import('../canvas/inspector/CanvasInspector').then((m) => m.CanvasInspector));
+const ModuleBody = lazyView(loadModuleBody);
 
 export const blankStarterStatus = '空白稿：双击画布上那一屏的正文模块就能开始写';
 export const boardTemplateName = '我的版式';

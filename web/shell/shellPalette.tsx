@@ -3,10 +3,14 @@
 // shell mode, and the publish mode's rail over the inspector's state.
 import type { ReactNode } from 'react';
 import { activeBoard } from '../canvas/boards/index';
-import { buildCanvasPaletteCommands, CommandPalette, type CanvasPaletteInput } from '../canvas/palette/index';
+import { buildCanvasPaletteCommands, type CanvasPaletteInput } from '../canvas/palette/canvasPaletteCommands';
 import { paletteMounted } from '../canvas/palette/automation';
-import { CanvasRail } from '../canvas/rail/CanvasRail';
 import type { CanvasPanels } from './canvasRequests';
+import { lazyView } from './lazyView';
+
+// The palette loads at its first opening, the rail with the publish mode.
+const CommandPalette = lazyView(() => import('../canvas/palette/CommandPalette').then((m) => m.CommandPalette), { overlay: true });
+const CanvasRail = lazyView(() => import('../canvas/rail/CanvasRail').then((m) => m.CanvasRail));
 
 export interface ShellPaletteInput extends CanvasPaletteInput {
   paletteOpen: boolean;
@@ -22,7 +26,8 @@ export const noBoardName = '画板';
 
 export function shellPalette(input: ShellPaletteInput): ShellPalette {
   const { panels, setPaletteOpen } = input;
-  const palette = paletteMounted() ? (
+  // Closed, the palette draws nothing: it is mounted only while open, which keeps its script unloaded until then.
+  const palette = paletteMounted() && input.paletteOpen ? (
     <CommandPalette open={input.paletteOpen} commands={buildCanvasPaletteCommands(input)} onClose={() => setPaletteOpen(false)} />
   ) : null;
   const rail = (

@@ -1,0 +1,64 @@
+// Views the writing mode's first screen never draws (the canvas board and its
+// inspector, the AI panels, the import, QR, link and about dialogs, the
+// command palette) come as scripts of their own, fetched and run the first
+// time one is drawn: the page's start parses and runs only what the writing
+// screen needs. Until its script has run, a view shows "加载中" in its place.
+// A script that cannot be loaded fails the render like any other fault (the
+// error boundary's recovery screen), and the next draw tries it again.
+import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from 'react';
+
+export const loadingText = '加载中';
+
+/** What stands in a view's place while its script loads. */
+export function ViewLoading({ overlay = false }: { overlay?: boolean }) {
+  return (
+    <div
+      role="status"
+      aria-live="polite"
+      data-testid="view-loading"
+      className={
+        overlay
+          ? 'fixed inset-0 z-50 flex items-center justify-center bg-black/10 text-sm text-ink-muted'
+          : 'flex min-h-0 flex-1 items-center justify-center p-4 text-sm text-ink-muted'
+      }
+    >
+      {loadingText}
+    </div>
+  );
+}
+
+export interface LazyViewOptions {
+  /** A dialog's stand-in covers the page, as the dialog will. */
+  overlay?: boolean;
+}
+
+/**
+ * A component drawn by the one `load` gives, loading it at its first draw.
+ * `load` resolves to the component itself (`import(…).then((m) => m.Name)`).
+ * A failed load is forgotten, so the next draw loads again.
+ */
+export function lazyView<P extends object>(load: () => Promise<ComponentType<P>>, options: LazyViewOptions = {}): ComponentType<P> {
+  let loaded: LazyExoticComponent<ComponentType<P>> | null = null;
+  const loader = () => {
+    const made = lazy(() =>
+      load().then(
+        (component) => ({ default: component }),
+        (failure: unknown) => {
+          loaded = null;
+          throw failure;
+        },
+      ),
+    );
+    loaded = made;
+    return made;
+  };
+  function LazyView(props: P) {
+    const Loaded = loaded ?? loader();
+    return (
+      <Suspense fallback={<ViewLoading overlay={options.overlay} />}>
+        <Loaded {...props} />
+      </Suspense>
+    );
+  }
+  return LazyView;
+}

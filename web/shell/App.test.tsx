@@ -5,6 +5,7 @@ import { allowLayoutlessEditor, editorText, typeWholeText } from '../writing/edi
 import { App } from './App';
 import { resetDraftSession } from './drafts';
 import { latestDocumentSnapshot } from './recoveryDraft';
+import { viewsLoaded } from './testing/viewsLoaded';
 import { welcomeDocument } from './welcome';
 
 beforeEach(() => {
@@ -165,11 +166,12 @@ describe('App keys', () => {
     ['AI', 'AI 连接', 'escape'],
     ['一句话生成', '一句话生成', 'escape'],
     ['AI', 'AI 连接', 'button'],
-  ])('after "%s" and closing its dialog by %s, Ctrl+Z undoes again', (button, title, how) => {
+  ])('after "%s" and closing its dialog by %s, Ctrl+Z undoes again', async (button, title, how) => {
     localStorage.setItem('velmora-app-mode', 'writing');
     render(<App />);
     typeWholeText('typed');
     fireEvent.click(screen.getByRole('button', { name: button }));
+    await viewsLoaded();
     expect(screen.getByRole('dialog', { name: title })).toBeTruthy();
     expect(root().getAttribute('data-overlay-open')).toBe('true');
     if (how === 'escape') key({ key: 'Escape' });
@@ -232,11 +234,12 @@ describe('App splitters', () => {
 });
 
 describe('App and the AI connection', () => {
-  it('the "AI" button is drawn highlighted while its dialog is open', () => {
+  it('the "AI" button is drawn highlighted while its dialog is open', async () => {
     render(<App />);
     const button = screen.getByTitle('AI 连接：配置你自己的 OpenAI 兼容端点');
     expect(button.getAttribute('aria-pressed')).toBe('false');
     fireEvent.click(button);
+    await viewsLoaded();
     expect(screen.getByRole('dialog', { name: 'AI 连接' })).toBeTruthy();
     expect(button.getAttribute('aria-pressed')).toBe('true');
     key({ key: 'Escape' });

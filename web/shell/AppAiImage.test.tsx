@@ -6,6 +6,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import { afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
 import { detectAnswer, fileEntry, installPipelineHost } from '../ai/testing/pipelineHost';
 import { removePageBridge } from '../ai/testing/pageBridge';
+import { viewsLoaded } from './testing/viewsLoaded';
 
 type AppModule = typeof import('./App');
 let App: AppModule['App'];
@@ -43,6 +44,7 @@ const storedImages = () =>
 
 async function openPanelOnOutputs() {
   render(<App />);
+  await viewsLoaded();
   fireEvent.click(within(screen.getByTestId('assistant-area')).getByText('打开发图流水线'));
   const panel = await screen.findByTestId('ai-image-panel', {}, loaded);
   fireEvent.click(within(panel).getByRole('tab', { name: '产物' }));

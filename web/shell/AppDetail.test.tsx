@@ -11,6 +11,7 @@ import { saveLlmConfig } from '../ai';
 import { productDetailMarkdown } from '../publish/detail';
 import { App } from './App';
 import { latestDocumentSnapshot } from './recoveryDraft';
+import { viewsLoaded } from './testing/viewsLoaded';
 import { allowLayoutlessEditor } from '../writing/editor.test-util';
 
 configure({ asyncUtilTimeout: 15_000 });
@@ -34,8 +35,9 @@ const loadedDoc = productDetailMarkdown({ ...reply, imageSrc: '', link: '' });
 const dialog = () => screen.queryByTestId('detail-dialog');
 const mode = () => screen.getByTestId('app-root').getAttribute('data-shell-mode');
 
-function openFromSwitcher() {
+async function openFromSwitcher() {
   fireEvent.click(screen.getByTitle(/^一句话生成：说一句商品或活动/));
+  await viewsLoaded();
   return screen.getByTestId('detail-dialog');
 }
 
@@ -49,10 +51,11 @@ it('a sentence becomes the five blocks in publish mode; the history gives it bac
   const json = JSON.stringify(reply);
   chat.script(streamedReply([json.slice(0, 30), json.slice(30)]));
   render(<App />);
+  await viewsLoaded();
   const card = document.querySelector('[data-workbench-card="一句话出稿"]') as HTMLElement;
   expect(card.querySelector('[data-badge-tone]')?.textContent).toBe('可跑');
 
-  openFromSwitcher();
+  await openFromSwitcher();
   send('景德镇白瓷马克杯，350ml，卖 59');
   await waitFor(() => expect(dialog()).toBeNull());
   expect(mode()).toBe('publish');
@@ -64,7 +67,7 @@ it('a sentence becomes the five blocks in publish mode; the history gives it bac
   expect(document.querySelector('[data-ai-task-state="done"]')).toBeTruthy();
 
   // Back in the dialog: the finished task and the history entry.
-  openFromSwitcher();
+  await openFromSwitcher();
   const progress = document.querySelector('[data-detail-progress]') as HTMLElement;
   expect(progress.dataset.detailProgressState).toBe('done');
   expect(within(progress).getByTestId('detail-progress-line').textContent).toBe('已完成');
@@ -76,7 +79,7 @@ it('a sentence becomes the five blocks in publish mode; the history gives it bac
   // Something else in the document, then "再用" brings the detail back.
   act(() => void fireEvent.keyDown(window, { key: 'Escape' }));
   await act(async () => void fireEvent.click(screen.getByText('文档')));
-  openFromSwitcher();
+  await openFromSwitcher();
   fireEvent.click(within(dialog()!).getByText('再用'));
   expect(dialog()).toBeNull();
   expect(mode()).toBe('publish');
@@ -90,10 +93,11 @@ it('"去配置 AI" opens the AI settings; closing them brings the dialog back wi
   render(<App />);
   // In a mode with a status bar, where the status shows.
   await act(async () => void fireEvent.click(screen.getByText('文档')));
-  openFromSwitcher();
+  await openFromSwitcher();
   fireEvent.change(within(dialog()!).getByLabelText('一句话描述'), { target: { value: '手工皂 39' } });
   fireEvent.click(within(dialog()!).getByText('去配置 AI'));
   expect(dialog()).toBeNull();
+  await viewsLoaded();
   fireEvent.click(within(screen.getByTestId('ai-connection-dialog')).getByText('关闭'));
   expect((within(dialog()!).getByLabelText('一句话描述') as HTMLTextAreaElement).value).toBe('手工皂 39');
   expect(screen.getAllByText('AI 配置页已关闭。回去点「生成并载入」就行，句子给你留着了。').length).toBeGreaterThan(0);
@@ -101,6 +105,7 @@ it('"去配置 AI" opens the AI settings; closing them brings the dialog back wi
   // Opened the usual way afterwards, the settings close without the detail dialog.
   act(() => void fireEvent.keyDown(window, { key: 'Escape' }));
   fireEvent.click(screen.getByTitle('AI 连接：配置你自己的 OpenAI 兼容端点'));
+  await viewsLoaded();
   fireEvent.click(within(screen.getByTestId('ai-connection-dialog')).getByText('关闭'));
   expect(dialog()).toBeNull();
 }, 60_000);
@@ -109,7 +114,7 @@ it('"取消" in the task strip reaches the generator: the request is dropped, th
   chat.script({ chunks: [sseData({ choices: [{ delta: { role: 'assistant' } }] }), deltaEvent('{"title":"')], stall: true });
   render(<App />);
   const before = latestDocumentSnapshot()?.doc;
-  openFromSwitcher();
+  await openFromSwitcher();
   send('马克杯');
   const row = await waitFor(() => {
     const found = document.querySelector('[data-ai-task-bar] [data-ai-task-state="running"]') as HTMLElement | null;

@@ -5,6 +5,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import { afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
 import { installPipelineHost, type FakePipelineHost } from '../ai/testing/pipelineHost';
 import { removePageBridge } from '../ai/testing/pageBridge';
+import { viewsLoaded } from './testing/viewsLoaded';
 
 type AppModule = typeof import('./App');
 let App: AppModule['App'];
@@ -43,7 +44,7 @@ it('the palette key toggles it in every mode; 加框 run from writing reaches th
     act(() => modeKey(mode));
     act(() => paletteKey());
     expect(root().getAttribute('data-palette-open')).toBe('true');
-    expect(screen.getByTestId('command-palette')).toBeTruthy();
+    expect(await screen.findByTestId('command-palette', {}, loaded)).toBeTruthy();
     act(() => paletteKey());
     expect(screen.queryByTestId('command-palette')).toBeNull();
   }
@@ -69,6 +70,7 @@ it('the rail opens the inspector on a tab and toggles it', async () => {
   expect(screen.queryByTestId('publish-inspector')).toBeNull();
   expect(toggle.getAttribute('title')).toBe('展开检查器');
   fireEvent.click(within(rail).getByTitle('画板（1 块）'));
+  await viewsLoaded();
   const inspector = screen.getByTestId('publish-inspector');
   expect(inspector.querySelector('[data-inspector-tab="boards"]')?.getAttribute('aria-pressed')).toBe('true');
   expect(toggle.getAttribute('title')).toBe('收起检查器');

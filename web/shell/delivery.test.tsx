@@ -7,6 +7,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { allowLayoutlessEditor, editorText, editorView } from '../writing/editor.test-util';
 import { App } from './App';
 import { resetDraftSession } from './drafts';
+import { viewsLoaded } from './testing/viewsLoaded';
 
 const copied: string[] = [];
 
@@ -63,6 +64,7 @@ describe('the publish rail in the root component', () => {
 
   it('shows the publish bar only in publish mode, copying the block document as HTML', async () => {
     start('publish', '正文\n\n![本地](pics/a.png)\n');
+    await viewsLoaded();
     const bar = screen.getByTestId('canvas-publish-bar');
     expect(within(bar).getByTestId('publish-images').textContent).toBe('1 图 · 1 本地');
     await act(async () => fireEvent.click(within(bar).getByRole('button', { name: '复制 HTML' })));
@@ -75,7 +77,7 @@ describe('the publish rail in the root component', () => {
     start('writing');
     fireEvent.click(screen.getByRole('button', { name: '发布产物' }));
     fireEvent.click(screen.getByText('分享链接'));
-    expect(await screen.findByRole('dialog', { name: '生成链接' })).toBeTruthy();
+    expect(await screen.findByRole('dialog', { name: '生成链接' }, { timeout: 20_000 })).toBeTruthy();
     expect(screen.getByText('把《标题》变成一个链接')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: '关闭' }));
     expect(screen.queryByRole('dialog', { name: '生成链接' })).toBeNull();
@@ -85,7 +87,7 @@ describe('the publish rail in the root component', () => {
     start('writing', 'see here now');
     act(() => editorView().dispatch({ selection: { anchor: 4, head: 8 } }));
     fireEvent.click(screen.getByRole('button', { name: '链接' }));
-    const dialog = screen.getByRole('dialog', { name: '插入链接' });
+    const dialog = await screen.findByRole('dialog', { name: '插入链接' }, { timeout: 20_000 });
     expect((within(dialog).getByPlaceholderText('链接文字') as HTMLInputElement).value).toBe('here');
     await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: '粘贴' })));
     fireEvent.click(within(dialog).getByRole('button', { name: '插入' }));
@@ -111,10 +113,10 @@ describe('the publish rail in the root component', () => {
     }
   });
 
-  it('opens the QR dialog from the toolbar', () => {
+  it('opens the QR dialog from the toolbar', async () => {
     start('writing');
     fireEvent.click(screen.getByRole('button', { name: '二维码' }));
-    expect(screen.getByRole('dialog', { name: '插入二维码' })).toBeTruthy();
+    expect(await screen.findByRole('dialog', { name: '插入二维码' }, { timeout: 20_000 })).toBeTruthy();
     expect(screen.getByTestId('app-root').getAttribute('data-overlay-open')).toBe('true');
   });
 });

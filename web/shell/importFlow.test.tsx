@@ -26,9 +26,9 @@ function start(doc: string, layout: 'split' | 'preview' = 'split') {
   render(<App />);
 }
 
-function importPasted(html: string) {
+async function importPasted(html: string) {
   fireEvent.click(screen.getByRole('button', { name: '导入网页' }));
-  const dialog = screen.getByRole('dialog', { name: '从别处导入一篇' });
+  const dialog = await screen.findByRole('dialog', { name: '从别处导入一篇' }, { timeout: 20_000 });
   fireEvent.click(within(dialog).getByRole('button', { name: '粘贴 HTML' }));
   fireEvent.change(within(dialog).getByLabelText('网页 HTML'), { target: { value: html } });
   fireEvent.click(within(dialog).getByRole('button', { name: '插入到光标处' }));
@@ -38,10 +38,10 @@ const statusText = () => screen.getByTestId('status-message').textContent;
 const importDialog = () => screen.queryByRole('dialog', { name: '从别处导入一篇' });
 
 describe('the import in the root component', () => {
-  it('inserts at the cursor with a blank line on each side, closes, and one undo takes it out', () => {
+  it('inserts at the cursor with a blank line on each side, closes, and one undo takes it out', async () => {
     start('前文后文');
     act(() => mountedEditor()!.el!.setSelectionRange(2, 2));
-    importPasted(page);
+    await importPasted(page);
     expect(editorText()).toBe('前文\n\n## 导入的标题\n\n这一段正文足够长，长得越过三十个可见字符的门槛，一定够了。\n\n后文');
     expect(importDialog()).toBeNull();
     expect(statusText()).toBe('已导入（取自 <article> 元素）');
@@ -49,20 +49,20 @@ describe('the import in the root component', () => {
     expect(editorText()).toBe('前文后文');
   });
 
-  it('with only the preview shown, appends the article to the document, closes and says so', () => {
+  it('with only the preview shown, appends the article to the document, closes and says so', async () => {
     start('原文', 'preview');
-    importPasted(page);
+    await importPasted(page);
     expect(importDialog()).toBeNull();
     expect(statusText()).toBe('已导入到文档末尾（取自 <article> 元素）');
     fireEvent.click(within(screen.getByTestId('status-bar')).getByRole('button', { name: '分屏' }));
     expect(editorText()).toBe('原文\n\n## 导入的标题\n\n这一段正文足够长，长得越过三十个可见字符的门槛，一定够了。\n');
   });
 
-  it("from the publish mode's starter card: the article becomes the document's text", () => {
+  it("from the publish mode's starter card: the article becomes the document's text", async () => {
     localStorage.setItem('velmora-app-mode', 'publish');
     render(<App />);
-    fireEvent.click(screen.getByText('导入 Markdown'));
-    const dialog = screen.getByRole('dialog', { name: '从别处导入一篇' });
+    fireEvent.click(await screen.findByText('导入 Markdown', {}, { timeout: 20_000 }));
+    const dialog = await screen.findByRole('dialog', { name: '从别处导入一篇' }, { timeout: 20_000 });
     fireEvent.click(within(dialog).getByRole('button', { name: '粘贴 HTML' }));
     fireEvent.change(within(dialog).getByLabelText('网页 HTML'), { target: { value: page } });
     fireEvent.click(within(dialog).getByRole('button', { name: '插入到光标处' }));

@@ -8,6 +8,7 @@ import { firstRunWorkspace, type Workspace } from '../canvas/model/index';
 import { storageGetJson, storageKeys } from '../host/storage';
 import { blankStarterStatus, startersShown } from './publishCanvas';
 import { useTestPublishCanvas, type PublishTestInputs } from './testing/publishInputs';
+import { viewsLoaded } from './testing/viewsLoaded';
 import { welcomeDocument } from './welcome';
 
 beforeEach(() => localStorage.clear());
@@ -41,8 +42,9 @@ describe('the board as the App mounts it', () => {
     return <>{useTestPublishCanvas({ overlayOpen }).canvas.board}</>;
   }
 
-  it('rests its editing keys while an overlay is open, and stores every change', () => {
+  it('rests its editing keys while an overlay is open, and stores every change', async () => {
     const view = render(<Board overlayOpen />);
+    await viewsLoaded();
     // Read as any reader of the key does: a held write goes first.
     const stored = () => storageGetJson<Workspace | null>(storageKeys.velmoraWorkspace, null)!.view;
     const before = stored();
@@ -66,10 +68,11 @@ describe('the module bodies on the board', () => {
   const module = () => document.querySelector('[data-module-id="m-first"]')!;
   const pressDelete = () => act(() => void window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Delete' })));
 
-  it('the editor module holds the block editor; its Delete key acts on the block only while the module is edited inside', () => {
+  it('the editor module holds the block editor; its Delete key acts on the block only while the module is edited inside', async () => {
     const commitDoc = vi.fn();
     const first = parseBlocks(text)[0].id;
     render(<Board bodies={{ commitDoc, canvasSelectedId: first }} />);
+    await viewsLoaded();
     expect(module().textContent).toContain('第二段');
     // Arranging: the module is selected, and Delete is the board's.
     fireEvent.mouseDown(module(), { button: 0 });
@@ -79,10 +82,11 @@ describe('the module bodies on the board', () => {
     expect(module()).toBeNull();
   });
 
-  it('inside editing hands the Delete key to the block editor, and the module stays', () => {
+  it('inside editing hands the Delete key to the block editor, and the module stays', async () => {
     const commitDoc = vi.fn();
     const first = parseBlocks(text)[0].id;
     render(<Board bodies={{ commitDoc, canvasSelectedId: first }} />);
+    await viewsLoaded();
     fireEvent.doubleClick(module());
     expect(module().getAttribute('data-module-mode')).toBe('inside');
     pressDelete();
@@ -90,7 +94,7 @@ describe('the module bodies on the board', () => {
     expect(module()).not.toBeNull();
   });
 
-  it("keeps one renderer across the App's renders with new callbacks, and the latest callback answers", () => {
+  it("keeps one renderer across the App's renders with new callbacks, and the latest callback answers", async () => {
     const seen: unknown[] = [];
     function Probe({ setAiPanelOpen }: { setAiPanelOpen: (open: boolean) => void }) {
       const { canvas } = useTestPublishCanvas({ bodies: { setAiPanelOpen } });
@@ -104,7 +108,7 @@ describe('the module bodies on the board', () => {
     expect(new Set(seen).size).toBe(1);
     const body = (seen[0] as WorkspaceCanvasProps['renderModule'])({ id: 'ai', kind: 'ai', title: 'AI', x: 0, y: 0, w: 100, h: 100, z: 1 }, { inside: false });
     const shown = render(<>{body}</>);
-    fireEvent.click(shown.getByText('打开 AI 出图'));
+    fireEvent.click(await shown.findByText('打开 AI 出图'));
     expect(second).toHaveBeenCalledWith(true);
     expect(first).not.toHaveBeenCalled();
   });

@@ -1,3 +1,4 @@
+#include <gdk/gdkx.h>
 #include <sodium.h>
 #include <unistd.h>
 
@@ -90,7 +91,7 @@ AppImpl::AppImpl(Context ctx, std::unique_ptr<Builder::Parts> parts)
 #ifdef VELMORA_TEST_DOUBLES
   expose_invoke_key_for_tests(invoke_key_);
 #endif
-  gapp_ = gtk_application_new(ctx_.config.identity.identifier.c_str(), flags);
+  gapp_ = g_application_new(ctx_.config.identity.identifier.c_str(), flags);
   g_signal_connect(gapp_, "command-line",
                    G_CALLBACK(+[](GApplication*, GApplicationCommandLine* cl, gpointer self) -> int {
                      static_cast<AppImpl*>(self)->on_command_line(cl);
@@ -143,13 +144,13 @@ void AppImpl::end() {
   // Held while the engine finishes: the loop goes on (second launches still
   // reach us), and so does our name on the session bus, so that a launch now
   // comes to us instead of starting a program beside the one still writing.
-  g_application_hold(G_APPLICATION(gapp_));
+  g_application_hold(gapp_);
   g_idle_add(
       +[](gpointer self) -> gboolean {
         auto* app = static_cast<AppImpl*>(self);
         app->let_engine_finish();
-        g_application_release(G_APPLICATION(app->gapp_));
-        g_application_quit(G_APPLICATION(app->gapp_));
+        g_application_release(app->gapp_);
+        g_application_quit(app->gapp_);
         return G_SOURCE_REMOVE;
       },
       this);
@@ -165,7 +166,7 @@ int AppImpl::run(int argc, char** argv) {
   // Named now: an update may replace the file before a restart, and the
   // restart must start the new file, not the old one still mapped.
   std::string exe = update::executable_path();
-  int status = g_application_run(G_APPLICATION(gapp_), argc, argv);
+  int status = g_application_run(gapp_, argc, argv);
   let_engine_finish();  // when the loop ended some other way
   if (launch_while_ending_) {
     // Started again as that launch would have started on its own: its
@@ -228,6 +229,11 @@ void AppImpl::on_command_line(GApplicationCommandLine* cl) {
   for (int i = 0; i < argc; ++i) launch.args.emplace_back(argv[i]);
   g_strfreev(argv);
   if (const char* cwd = g_application_command_line_get_cwd(cl)) launch.cwd = cwd;
+  // The launch's startup notification: the window it brings forward is then
+  // raised as the user's own action, not held back as a stray one.
+  if (const char* id = g_application_command_line_getenv(cl, "DESKTOP_STARTUP_ID"))
+    if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display))
+      gdk_x11_display_set_startup_notification_id(display, id);
   // Our window has gone and the program is ending: the launch would find
   // nothing to open its file in, so the program starts again with it once it
   // has ended (the latest launch if several arrive).
@@ -293,6 +299,7 @@ void AppImpl::window_destroyed(WindowImpl* w) {
     }
   delete w;
   if (windows_.empty()) end();
+  g_application_release(gapp_);  // the window's hold, after end() has taken its own
 }
 
 void AppImpl::send_window_event(WindowImpl& w, WindowEvent& ev) {

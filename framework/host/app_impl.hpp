@@ -86,7 +86,12 @@ class AppImpl final : public App {
 
   Context ctx_;
   std::unique_ptr<Builder::Parts> parts_;
-  GtkApplication* gapp_ = nullptr;
+  // A plain GApplication: the single-instance hand-over is all the program
+  // needs of it. GTK's application class would, at its start-up, look for a
+  // session manager and, finding none, start the desktop portal and wait
+  // for it (a second at a first start on a loaded machine) before the first
+  // window could be made. Each window holds the application while it exists.
+  GApplication* gapp_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
   std::vector<std::unique_ptr<WindowImpl>> windows_;
   std::map<std::string, std::vector<Listener>> listeners_;

@@ -21,7 +21,9 @@ static gboolean no_toolkit_tooltip(GtkWidget* widget, gint, gint, gboolean, GtkT
 }
 
 WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg) : app_(app), label_(cfg.label) {
-  window_ = GTK_WINDOW(gtk_application_window_new(app.gapp_));
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  // Released when the window is gone (AppImpl::window_destroyed).
+  g_application_hold(app.gapp_);
   gtk_window_set_title(window_, cfg.title.c_str());
   gtk_window_set_default_size(window_, cfg.width, cfg.height);
   GdkGeometry geom{};

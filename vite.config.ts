@@ -1,8 +1,10 @@
 import { defineConfig } from 'vitest/config';
 import { fileURLToPath } from 'node:url';
 
-// The host embeds exactly what this build writes to dist/: the page, one main
-// script, one style sheet and the framework's three on-demand modules.
+// The host embeds exactly what this build writes to dist/: the page, the
+// main script (everything the start runs), one style sheet, the framework's
+// three on-demand modules and the scripts of the views that load at first use
+// (web/shell/lazyView.tsx).
 export default defineConfig({
   root: 'web',
   base: '/',
@@ -15,7 +17,7 @@ export default defineConfig({
     target: 'es2022',
     modulePreload: { polyfill: false },
     cssCodeSplit: false,
-    // The whole front end is one script by design; it is stored compressed.
+    // The main script is large by design (it is stored compressed).
     chunkSizeWarningLimit: 4096,
     rolldownOptions: {
       input: { main: fileURLToPath(new URL('./web/index.html', import.meta.url)) },

@@ -40,30 +40,36 @@ struct Page : ::testing::Test {
 }  // namespace
 
 TEST_F(Page, TableHoldsThePageTheScriptsAndTheStyleSheet) {
-  // One main script, the framework's on-demand modules and the preview's
-  // conversion worker; the webview module is a file of its own as soon as a
-  // feature imports it (the canvas's file drop).
+  // The page, one style sheet and scripts only: one main script (all the
+  // start runs), the framework's on-demand modules, the preview's conversion
+  // worker and the scripts of the views that load at first use (the board's
+  // among them); the webview module is a file of its own as soon as a feature
+  // imports it (the canvas's file drop).
   int scripts = 0, sheets = 0;
   for (const auto& f : assets.files) {
     scripts += f.key.ends_with(".js");
     sheets += f.key.ends_with(".css");
-    EXPECT_TRUE(f.key == "/index.html" || f.key.starts_with("/assets/main-") || f.key.starts_with("/assets/event-") ||
-                f.key.starts_with("/assets/window-") || f.key.starts_with("/assets/webview-") ||
-                f.key.starts_with("/assets/previewWorker-"))
+    EXPECT_TRUE(f.key == "/index.html" || (f.key.starts_with("/assets/") && (f.key.ends_with(".js") || f.key.ends_with(".css"))))
         << "unexpected file " << f.key;
   }
-  EXPECT_TRUE(assets.find("/index.html"));
-  EXPECT_GE(scripts, 4);
-  EXPECT_LE(scripts, 5);
+  ASSERT_TRUE(assets.find("/index.html"));
+  EXPECT_GE(scripts, 5);
   EXPECT_EQ(sheets, 1);
   EXPECT_EQ(assets.global_script_hashes.size(), static_cast<std::size_t>(scripts));
   ASSERT_EQ(assets.page_hashes.count("/index.html"), 1u);
   EXPECT_TRUE(assets.page_hashes.at("/index.html").empty()) << "the page has no inline script";
-  for (const char* chunk : {"/assets/main-", "/assets/event-", "/assets/window-", "/assets/previewWorker-"}) {
+  for (const char* chunk : {"/assets/main-", "/assets/event-", "/assets/window-", "/assets/previewWorker-", "/assets/WorkspaceCanvas-"}) {
     bool found = false;
     for (const auto& f : assets.files) found |= f.key.starts_with(chunk) && f.key.ends_with(".js");
     EXPECT_TRUE(found) << chunk;
   }
+  // The start fetches the main script alone: the page names no other script and preloads none.
+  const std::string page = fw::decompress(*assets.find("/index.html")).value();
+  std::size_t named = 0;
+  for (auto at = page.find("<script"); at != std::string::npos; at = page.find("<script", at + 1)) ++named;
+  EXPECT_EQ(named, 1u);
+  EXPECT_NE(page.find("src=\"/assets/main-"), std::string::npos);
+  EXPECT_EQ(page.find("modulepreload"), std::string::npos);
 }
 
 TEST_F(Page, EveryHashIsTheDigestOfTheScriptsPlainBytes) {

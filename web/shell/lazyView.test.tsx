@@ -58,3 +58,11 @@ it('a script that fails to load fails the render, and the next draw loads it aga
   expect(screen.getByText('再试')).toBeTruthy();
   expect(call).toBe(2);
 });
+
+it('a script loaded before its first draw draws at once, without 加载中', async () => {
+  const View = lazyView(() => Promise.resolve(Shown));
+  await act(() => View.load());
+  render(<View text="马上" />);
+  expect(screen.getByText('马上')).toBeTruthy();
+  expect(screen.queryByRole('status')).toBeNull();
+});

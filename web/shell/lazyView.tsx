@@ -32,33 +32,46 @@ export interface LazyViewOptions {
   overlay?: boolean;
 }
 
+export type LazyView<P> = ComponentType<P> & {
+  /** Loads the script now (once); a view first drawn after that draws at once, without the stand-in. */
+  load: () => Promise<void>;
+};
+
+// A thenable that answers at once: the view's lazy type then resolves while
+// it is made, so a script loaded before the first draw never shows 加载中.
+const answered = <T,>(value: T): PromiseLike<T> => ({
+  then: (done) => Promise.resolve(done ? done(value) : value) as never,
+});
+
 /**
- * A component drawn by the one `load` gives, loading it at its first draw.
- * `load` resolves to the component itself (`import(…).then((m) => m.Name)`).
- * A failed load is forgotten, so the next draw loads again.
+ * A component drawn by the one `load` gives, loading it at its first draw
+ * (or at `load()`). `load` resolves to the component itself
+ * (`import(…).then((m) => m.Name)`). A failed load is forgotten, so the next
+ * draw loads again.
  */
-export function lazyView<P extends object>(load: () => Promise<ComponentType<P>>, options: LazyViewOptions = {}): ComponentType<P> {
-  let loaded: LazyExoticComponent<ComponentType<P>> | null = null;
-  const loader = () => {
-    const made = lazy(() =>
-      load().then(
-        (component) => ({ default: component }),
-        (failure: unknown) => {
-          loaded = null;
-          throw failure;
-        },
-      ),
-    );
-    loaded = made;
-    return made;
-  };
+export function lazyView<P extends object>(load: () => Promise<ComponentType<P>>, options: LazyViewOptions = {}): LazyView<P> {
+  let ready: ComponentType<P> | null = null;
+  let loading: Promise<ComponentType<P>> | null = null;
+  let lazyType: LazyExoticComponent<ComponentType<P>> | null = null;
+  const start = () =>
+    (loading ??= load().then(
+      (component) => (ready = component),
+      (failure: unknown) => {
+        loading = null;
+        lazyType = null;
+        throw failure;
+      },
+    ));
+  const typeOf = () =>
+    (lazyType ??= lazy(() => (ready ? answered({ default: ready }) : start().then((component) => ({ default: component }))) as Promise<{ default: ComponentType<P> }>));
   function LazyView(props: P) {
-    const Loaded = loaded ?? loader();
+    const Loaded = typeOf();
     return (
       <Suspense fallback={<ViewLoading overlay={options.overlay} />}>
         <Loaded {...props} />
       </Suspense>
     );
   }
+  LazyView.load = () => start().then(() => undefined);
   return LazyView;
 }

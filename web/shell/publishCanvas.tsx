@@ -22,14 +22,12 @@ import { isWelcomeDocument } from './welcome';
 
 // The board, its inspector and the module bodies (the block editor among
 // them) load the first time the publish mode is shown.
-const loadModuleBody = () => import('../publish/moduleBody/ModuleBody').then((m) => m.ModuleBody);
-const WorkspaceCanvas = lazyView(() => {
-  // The bodies are drawn as soon as the board is: both load at once.
-  void loadModuleBody().catch(() => undefined);
-  return import('../canvas/board/WorkspaceCanvas').then((m) => m.WorkspaceCanvas);
-});
+const ModuleBody = lazyView(() => import('../publish/moduleBody/ModuleBody').then((m) => m.ModuleBody));
+// The board comes with its bodies loaded: no body stands as 加载中 under a first double-click.
+const WorkspaceCanvas = lazyView(() =>
+  Promise.all([import('../canvas/board/WorkspaceCanvas'), ModuleBody.load()]).then(([m]) => m.WorkspaceCanvas),
+);
 const CanvasInspector = lazyView(() => import('../canvas/inspector/CanvasInspector').then((m) => m.CanvasInspector));
-const ModuleBody = lazyView(loadModuleBody);
 
 export const blankStarterStatus = '空白稿：双击画布上那一屏的正文模块就能开始写';
 export const boardTemplateName = '我的版式';

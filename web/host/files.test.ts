@@ -62,6 +62,25 @@ describe('PNG pixels sent to the host', () => {
     expect([...rgbRows(picture(2, 3, () => 255).rgba, 2, 1, 3)]).toEqual([1, 0, 0, 1, 0, 1, 2, 0, 0, 2, 0, 1]);
   });
 
+  // Four pixels go at a time: widths and row ranges whose pixel count leaves one to three over, and a view that
+  // starts past the buffer's first byte.
+  it.each([
+    ['one pixel', 1, 1, 0, 1, 0],
+    ['three pixels', 3, 2, 1, 2, 0],
+    ['five by three, the middle row', 5, 3, 1, 2, 0],
+    ['seven by four, all rows', 7, 4, 0, 4, 0],
+    ['eight by two, none over', 8, 2, 0, 2, 0],
+    ['a view at an odd offset', 5, 3, 0, 3, 1],
+    ['a view at a word offset', 6, 3, 1, 3, 4],
+  ])('keep R, G and B of every pixel in order: %s', (_what, width, height, begin, end, offset) => {
+    const bytes = new Uint8ClampedArray(offset + width * height * 4);
+    for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 37 + 11) & 255;
+    const rgba = new Uint8ClampedArray(bytes.buffer, offset, width * height * 4);
+    const want: number[] = [];
+    for (let i = begin * width * 4; i < end * width * 4; i += 4) want.push(rgba[i]!, rgba[i + 1]!, rgba[i + 2]!);
+    expect([...rgbRows(rgba, width, begin, end)]).toEqual(want);
+  });
+
   it('go as one request when small, and as bands of one transfer when large, each band its own rows', async () => {
     await writePngFile('/p/small.png', picture(3, 2, (y) => (y ? 128 : 255)));
     expect(calls.map((c) => [c.args, c.body.length])).toEqual([[{ path: '/p/small.png', width: 3, height: 2, channels: 4 }, 24]]);

@@ -104,10 +104,28 @@ export function pngPartRows(height: number, part: number, parts: number): [numbe
   return [Math.floor((height * part) / parts), Math.floor((height * (part + 1)) / parts)];
 }
 
+const littleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+
 /** The R, G, B of rows [begin, end), without the alpha. */
 export function rgbRows(rgba: Uint8ClampedArray, width: number, begin: number, end: number): Uint8Array {
-  const out = new Uint8Array((end - begin) * width * 3);
-  for (let i = begin * width * 4, o = 0, stop = end * width * 4; i < stop; i += 4, o += 3) {
+  const pixels = (end - begin) * width;
+  const first = begin * width;
+  const out = new Uint8Array(pixels * 3);
+  // A long image is tens of millions of pixels: four at a time, as three words
+  // out of four, takes a fraction of the time of one byte at a time.
+  let done = 0;
+  if (littleEndian && (rgba.byteOffset + first * 4) % 4 === 0) {
+    done = pixels - (pixels % 4);
+    const from = new Uint32Array(rgba.buffer, rgba.byteOffset + first * 4, done);
+    const to = new Uint32Array(out.buffer, 0, (done / 4) * 3);
+    for (let p = 0, o = 0; p < done; p += 4, o += 3) {
+      const a = from[p]!, b = from[p + 1]!, c = from[p + 2]!, d = from[p + 3]!;
+      to[o] = (a & 0xffffff) | (b << 24);
+      to[o + 1] = ((b >>> 8) & 0xffff) | (c << 16);
+      to[o + 2] = ((c >>> 16) & 0xff) | (d << 8);
+    }
+  }
+  for (let i = (first + done) * 4, o = done * 3, stop = (first + pixels) * 4; i < stop; i += 4, o += 3) {
     out[o] = rgba[i]!;
     out[o + 1] = rgba[i + 1]!;
     out[o + 2] = rgba[i + 2]!;

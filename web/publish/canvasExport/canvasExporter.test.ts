@@ -1,10 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { CanvasModule, ModuleKind } from '../../canvas/model';
-import { highlightThemeCss } from '../../convert';
+import { filterForPlatform, highlightThemeCss } from '../../convert';
 import { setErrorLedgerListener, type ErrorLogEntry } from '../../services/diagnostics/errorLog';
 import { canvasExporter, resolveSources, type CanvasExportServices } from './canvasExporter';
 import { localDayDigits } from './exportFileName';
-import type { PlanWorkspace } from './plan';
+import { panoramaExportPlan, type PlanWorkspace } from './plan';
+import { exportPlanHtml } from './planHtml';
 
 function mod(id: string, kind: ModuleKind, y: number, extra: Partial<CanvasModule> = {}): CanvasModule {
   return { id, kind, title: '', x: 0, y, w: 300, h: 200, z: 1, frameId: 'f1', ...extra };
@@ -146,6 +147,9 @@ describe('PNG', () => {
     expect(options).toEqual({ width: 1048, padding: 24 });
     expect(body).not.toContain('<style');
     expect(body).toContain('<h2');
+    // The pictures skip the platform's filter, which gives the same text as when it read them.
+    const address = (src: string) => files[src] ?? (src.startsWith('/') ? 'asset://localhost/' + encodeURIComponent(src) : src);
+    expect(body).toBe(filterForPlatform(exportPlanHtml(panoramaExportPlan(full), { resolveSrc: address }), 'weixin'));
     const [name, bytes] = h.host.savePngAs.mock.calls[0];
     expect(name).toBe(`画布全景-${today}.png`);
     expect(new TextDecoder().decode(bytes)).toBe('data:image/png;base64,UE5H');

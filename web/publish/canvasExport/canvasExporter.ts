@@ -7,6 +7,7 @@ import { recordError } from '../../services/diagnostics/errorLog';
 import { failureMessage } from '../../shell/status';
 import { imageNaturalWidth } from '../../writing/displayHelpers';
 import { pngBytes } from '../export/bytes';
+import { dataImageLifter, restoreDataImages } from '../export/liftedImages';
 import { rasterizeHtmlToPixels, type RasterizeOptions } from '../export/rasterize';
 import { exportFileName } from './exportFileName';
 import { exportPadding, exportPngWidth } from './exportSize';
@@ -130,7 +131,12 @@ export function canvasExporter(input: CanvasExportInput, services: CanvasExportS
     if (sources.length > 0) setStatus(canvasExportMessages.reading);
     const { urls, unreadable } = await resolveSources(sources, input.readLocalImageAsDataUrl, services.host.resolveAsset);
     const title = plan.title.trim() || fallbackTitle;
-    const body = filterForPlatform(exportPlanHtml(plan, { resolveSrc: (src) => urls.get(src) ?? src }), input.platformId);
+    // The platform's filter passes over the text with patterns: it reads short stand-ins instead of the pictures.
+    const { lift, lifted } = dataImageLifter();
+    const body = restoreDataImages(
+      filterForPlatform(exportPlanHtml(plan, { resolveSrc: (src) => lift(urls.get(src) ?? src) }), input.platformId),
+      lifted,
+    );
     const note = exportNote(plan.skipped, unreadable);
 
     if (kind === 'html') {

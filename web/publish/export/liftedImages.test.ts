@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { liftDataImages, restoreDataImages, standIn } from './liftedImages';
+import { dataImageLifter, liftDataImages, restoreDataImages, restoreEncodedDataImages, standIn } from './liftedImages';
 import { sanitizeHtml } from './sanitize';
 
 const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
@@ -20,6 +20,20 @@ describe('pictures lifted out of what the sanitiser parses', () => {
     const lifted = liftDataImages(html, 'n0nce');
     expect(lifted.html.length).toBeLessThanOrEqual(html.length);
     expect(restoreDataImages(sanitizeHtml(lifted.html), lifted)).toBe(sanitizeHtml(html));
+    // Put back into the escaped text, they read as the escaped whole would.
+    const escaped = restoreEncodedDataImages(encodeURIComponent(sanitizeHtml(lifted.html)), lifted);
+    expect(decodeURIComponent(escaped)).toBe(sanitizeHtml(html));
+    expect(escaped).not.toMatch(/[^A-Za-z0-9%!'()*._~:;,/+=-]/);
+  });
+
+  it('hands out stand-ins one address at a time, only for a whole plain picture', () => {
+    const { lift, lifted } = dataImageLifter('abc');
+    const kept = ['https://web.test/a.png', 'data:text/html;base64,PHA+', `${png}"`, `x${gif}`, 'data:image/png,raw'];
+    expect(kept.map(lift)).toEqual(kept);
+    expect([lift(png), lift(gif), lift(png)]).toEqual([standIn('abc', 0), standIn('abc', 1), standIn('abc', 2)]);
+    expect(restoreDataImages(`<img src="${standIn('abc', 1)}"><img src="${standIn('abc', 2)}">`, lifted)).toBe(
+      `<img src="${gif}"><img src="${png}">`,
+    );
   });
 
   it('the stand-ins are short, numbered in order, and only this run’s are put back', () => {

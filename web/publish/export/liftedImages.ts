@@ -5,12 +5,16 @@
 // a stand-in is left afterwards, so what the sanitiser keeps or drops is what
 // it would have kept or dropped of the picture itself.
 
-export interface LiftedImages {
-  html: string;
+/** What puts the pictures back where their stand-ins are. */
+export interface StandIns {
   /** The data URLs lifted out, by number. */
   urls: string[];
   /** Tells this run's stand-ins from any text that looks like one. */
   nonce: string;
+}
+
+export interface LiftedImages extends StandIns {
+  html: string;
 }
 
 // Only a src holding a plain base64 image data URL: nothing in it can end the
@@ -36,8 +40,41 @@ export function liftDataImages(html: string, nonce: string = randomNonce()): Lif
   return { html: lifted, urls, nonce };
 }
 
-export function restoreDataImages(text: string, lifted: LiftedImages): string {
+// A whole address of that form, for one handed in on its own.
+const plainDataImage = /^data:image\/[a-z0-9.+-]+;base64,[a-z0-9+/]+=*$/i;
+
+/**
+ * Stand-ins handed out one address at a time, for HTML still being written:
+ * what would be lifted from its src is given a stand-in at once, anything
+ * else comes back as it is. `lifted` puts them back in what was written.
+ */
+export function dataImageLifter(nonce: string = randomNonce()): { lift: (url: string) => string; lifted: StandIns } {
+  const urls: string[] = [];
+  return {
+    lift: (url) => {
+      if (!plainDataImage.test(url)) return url;
+      urls.push(url);
+      return standIn(nonce, urls.length - 1);
+    },
+    lifted: { urls, nonce },
+  };
+}
+
+export function restoreDataImages(text: string, lifted: StandIns): string {
   if (lifted.urls.length === 0) return text;
   const pattern = new RegExp(`data:image/gif;base64,V${lifted.nonce}N(\\d+)N`, 'g');
   return text.replace(pattern, (whole, index: string) => lifted.urls[Number(index)] ?? whole);
+}
+
+/**
+ * `restoreDataImages` for text already percent-encoded as a data address's
+ * body (`encodeURIComponent`): each encoded stand-in gives way to its picture
+ * as it stands. A lifted address holds only letters, digits and ":;,/+=.-",
+ * none of which ends or changes a data address's body, so tens of megabytes
+ * of pictures are never escaped.
+ */
+export function restoreEncodedDataImages(encoded: string, lifted: StandIns): string {
+  if (lifted.urls.length === 0) return encoded;
+  const pattern = new RegExp(`${encodeURIComponent('data:image/gif;base64,V' + lifted.nonce + 'N')}(\\d+)N`, 'g');
+  return encoded.replace(pattern, (whole, index: string) => lifted.urls[Number(index)] ?? whole);
 }

@@ -4,7 +4,7 @@
 // SVG used as an image loads nothing from outside, so web images stay out.
 import { sanitizeHtml } from './sanitize';
 import { loadedOrLater } from './frameLoad';
-import { liftDataImages, restoreDataImages, type LiftedImages } from './liftedImages';
+import { liftDataImages, restoreDataImages, restoreEncodedDataImages, type LiftedImages } from './liftedImages';
 import type { RgbaPixels } from '../../host/files';
 
 export interface RasterizeOptions {
@@ -275,8 +275,12 @@ async function rasterizeWith<T>(html: string, options: RasterizeOptions, encode:
   const light = sanitizeHtml(lifted.html);
   if (drawsNothing(light)) throw new Error(rasterizeMessages.empty);
   const height = await measureHtmlHeight(light, settings.width, settings.padding, lifted);
-  const svg = svgForeignObject(restoreDataImages(light, lifted), settings.width, height, settings.padding, settings.background);
-  const image = await loadImageElement(svgDataUrl(svg)).catch(() => {
+  // The pictures join the address already escaped: escaping their tens of megabytes took seconds.
+  const svgUrl = restoreEncodedDataImages(
+    svgDataUrl(svgForeignObject(light, settings.width, height, settings.padding, settings.background)),
+    lifted,
+  );
+  const image = await loadImageElement(svgUrl).catch(() => {
     throw new Error(rasterizeMessages.undecodable);
   });
   for (const scale of fallbackScales(settings.scale)) {

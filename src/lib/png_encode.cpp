@@ -70,6 +70,9 @@ bool deflate_band(std::string_view pixels, std::uint32_t width, std::uint32_t ro
   bool ok = z.avail_in == 0 && (last ? rc == Z_STREAM_END : rc == Z_OK);
   band.deflated.resize(band.deflated.size() - z.avail_out);
   deflateEnd(&z);
+  band.crc = static_cast<std::uint32_t>(
+      crc32_z(crc32(0L, reinterpret_cast<const Bytef*>("IDAT"), 4),
+              reinterpret_cast<const Bytef*>(band.deflated.data()), band.deflated.size()));
   return ok;
 }
 
@@ -117,21 +120,15 @@ std::expected<PngBand, std::string> encode_png_band(std::string_view pixels, std
 
 std::expected<std::string, std::string> join_png_bands(const std::vector<PngBand>& bands, std::uint32_t width,
                                                        std::uint32_t height, unsigned channels) {
-  std::string stream;
-  std::size_t total = 2 + 4;
-  for (const PngBand& b : bands) total += b.deflated.size();
-  stream.reserve(total);
-  stream.push_back(static_cast<char>(0x78));
-  stream.push_back(static_cast<char>(0x01));
-  uLong adler = 1;
-  for (const PngBand& b : bands) {
-    stream.append(b.deflated);
-    adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.length));
-  }
-  put_u32(stream, static_cast<std::uint32_t>(adler));
-
+  // The zlib stream's two-byte header, each band, then the stream's check,
+  // each in an IDAT chunk of its own (a stream may be cut into chunks
+  // anywhere): a band's chunk check is already known, so its bytes are copied
+  // once and read no more.
+  constexpr std::size_t kChunk = 12, kMostChunk = 0x7FFFFFFFu, kPieces = 8u << 20;
+  std::size_t total = 8 + (kChunk + 13) + (kChunk + 2) + (kChunk + 4) + kChunk;
+  for (const PngBand& b : bands) total += b.deflated.size() + kChunk * (1 + b.deflated.size() / kPieces);
   std::string png;
-  png.reserve(stream.size() + stream.size() / (8u << 20) * 12 + 64);
+  png.reserve(total);
   png.append("\x89PNG\r\n\x1a\n", 8);
   std::string header;
   put_u32(header, width);
@@ -140,9 +137,24 @@ std::expected<std::string, std::string> join_png_bands(const std::vector<PngBand
   header.push_back(static_cast<char>(channels == 3 ? 2 : 6));  // RGB or RGBA
   header.append(3, '\0');                                        // deflate, adaptive filtering, no interlace
   chunk(png, "IHDR", header);
-  constexpr std::size_t idat_size = 8u << 20;
-  for (std::size_t at = 0; at < stream.size(); at += idat_size)
-    chunk(png, "IDAT", std::string_view(stream).substr(at, idat_size));
+  chunk(png, "IDAT", std::string_view("\x78\x01", 2));
+  uLong adler = 1;
+  for (const PngBand& b : bands) {
+    adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.length));
+    if (b.deflated.size() <= kMostChunk) {
+      put_u32(png, static_cast<std::uint32_t>(b.deflated.size()));
+      png.append("IDAT", 4);
+      png.append(b.deflated);
+      put_u32(png, b.crc);
+    } else {
+      // Past the largest chunk there is: in pieces, each checked here.
+      for (std::size_t at = 0; at < b.deflated.size(); at += kPieces)
+        chunk(png, "IDAT", std::string_view(b.deflated).substr(at, kPieces));
+    }
+  }
+  std::string check;
+  put_u32(check, static_cast<std::uint32_t>(adler));
+  chunk(png, "IDAT", check);
   chunk(png, "IEND", {});
   return png;
 }

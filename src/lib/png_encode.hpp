@@ -26,6 +26,9 @@ struct PngBand {
   std::string deflated;
   std::uint32_t adler = 1;
   std::size_t length = 0;
+  // The check of the band as a chunk of its own ("IDAT" and the deflated
+  // bytes), worked out with the compression: the join then only copies.
+  std::uint32_t crc = 0;
 };
 // The rows [begin, end) of a part.
 std::pair<std::uint32_t, std::uint32_t> png_band_rows(std::uint32_t height, std::uint32_t part, std::uint32_t parts);

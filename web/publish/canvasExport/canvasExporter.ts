@@ -11,6 +11,7 @@ import { dataImageLifter, restoreDataImages } from '../export/liftedImages';
 import { rasterizeHtmlToPixels, type RasterizeOptions } from '../export/rasterize';
 import { exportFileName } from './exportFileName';
 import { exportPadding, exportPngWidth } from './exportSize';
+import { headerPictureWidth } from './pictureWidth';
 import { frameExportPlan, panoramaExportPlan, type ExportPlan, type PlanWorkspace } from './plan';
 import { exportPlanHtml, exportPlanImages } from './planHtml';
 
@@ -110,7 +111,7 @@ async function measuredWidths(urls: readonly string[], measure: (url: string) =>
   const widths: number[] = [];
   for (const url of urls) {
     try {
-      const width = await measure(url);
+      const width = headerPictureWidth(url) ?? (await measure(url));
       if (width > 0) widths.push(width);
     } catch {
       // An image that cannot be measured simply does not count.

@@ -6,10 +6,12 @@
 //
 // Panning and zooming change one transform on the world layer and the root's
 // background; the views get the same props as before, so none of them renders
-// or touches the page again.
+// or touches the page again, until the view crosses the edge of the part of
+// the world that is displayed (the view and a margin): then the views that
+// come in or go out render once.
 
 import { memo, useEffect, useLayoutEffect, useReducer, useRef, useState, type ReactElement, type ReactNode } from 'react';
-import { keyedById, modulesHiddenByCollapse, type CanvasBox, type CanvasFrame, type CanvasModule } from '../model/index';
+import { keyedById, modulesHiddenByCollapse, overlapsArea, type CanvasBox, type CanvasFrame, type CanvasModule } from '../model/index';
 import { wheelOutcome } from '../interaction/wheel';
 import { canvasPoint } from '../interaction/interaction';
 import { EdgesLayer } from '../views/EdgesLayer';
@@ -49,7 +51,7 @@ interface ModuleLayerProps {
   selectedId: string | null;
   editing: boolean;
   insideId: string | null;
-  /** While presenting, what it can show: modules wholly outside are not displayed. */
+  /** What the board can show (the view and a margin, or what the presentation can show): modules wholly outside are not displayed. */
   shown: CanvasBox | null;
 }
 
@@ -66,10 +68,6 @@ interface DrawnView {
   element: ReactElement;
 }
 
-function overlaps(a: CanvasBox, b: CanvasBox): boolean {
-  return a.x < b.x + b.w && a.x + a.w > b.x && a.y < b.y + b.h && a.y + a.h > b.y;
-}
-
 /** Module views per group: a step that moves one module leaves every other group as it was. */
 const groupSize = 32;
 
@@ -84,7 +82,7 @@ interface DrawnGroup {
 }
 
 // The modules take none of the camera, so a pan or a zoom renders none of them
-// again. A drag renders this list, and of its views only the moved one: the
+// again, but for those that come into or go out of the displayed area. A drag renders this list, and of its views only the moved one: the
 // others keep their elements, so not even their props are compared, and the
 // groups that hold none of the moved views keep theirs, so React does not
 // walk them either.
@@ -114,7 +112,9 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
     if (hidden.has(module.id)) continue;
     const mode = modeOf(module.id);
     const body = moduleBody(board, key, module, mode === 'inside');
-    const culled = shown !== null && !overlaps(module, shown);
+    // The module the writer works on stays displayed wherever it is: it holds the focus or the press.
+    const kept = module.id === selectedId || module.id === insideId || module.id === focusModuleId;
+    const culled = shown !== null && !kept && !overlapsArea(module, shown);
     const last = views.current.get(key);
     let element: ReactElement;
     if (
@@ -177,6 +177,14 @@ function useControllerFor(props: WorkspaceCanvasProps) {
   const root = useRef<HTMLDivElement | null>(null);
   board.sync(props, root, rerender);
   useEffect(() => () => board.dispose(), [board]);
+  // What is displayed follows the board's size, which nothing else renders it again for.
+  useEffect(() => {
+    const el = root.current;
+    if (!el || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => rerender());
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
   return { board, root };
 }
 

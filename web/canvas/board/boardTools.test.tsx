@@ -170,7 +170,7 @@ describe('presentation', () => {
     expect(count()).toBe('2/3');
   });
 
-  it('while presenting displays only the modules the keyframe or the glide under way can show; all again after it', () => {
+  it('while presenting displays only the modules the keyframe or the glide under way can show; after it, those near the editing view', () => {
     vi.useFakeTimers();
     const initial = workspaceOf({
       frames: [frame('a', -1600), frame('b', 1000)],
@@ -190,7 +190,30 @@ describe('presentation', () => {
     act(() => void vi.advanceTimersByTime(420));
     expect(displayed()).toEqual(['in-b']);
     key({ key: 'Escape' });
-    expect(displayed()).toEqual(['in-a', 'in-b', 'far']);
+    expect(displayed()).toEqual(['in-b']);
+  });
+
+  it('while editing displays the modules near the view; a pan across the held edge brings the others in, the selected one stays', () => {
+    const initial = workspaceOf({
+      modules: [mod('near', 100, 100), mod('edge', 1350, 100), mod('right', 2600, 100), mod('below', 100, 3000)],
+    });
+    render(<Harness initial={initial} />);
+    const displayed = () => ['near', 'edge', 'right', 'below'].filter((id) => moduleEl(id).style.display !== 'none');
+    // Before the board has a size, all of them.
+    expect(displayed()).toEqual(['near', 'edge', 'right', 'below']);
+    sizeRoot();
+    fireEvent.mouseDown(moduleEl('near'), { button: 0, clientX: 150, clientY: 150 });
+    fireEvent.mouseUp(window, { button: 0, clientX: 150, clientY: 150 });
+    // The view (0–1200 × 0–800) and a quarter of it on each side: "edge" overlaps the margin.
+    expect(displayed()).toEqual(['near', 'edge']);
+    // A small pan stays within the held area: nothing changes.
+    fireEvent.wheel(root(), { deltaX: 200, deltaY: 0, clientX: 400, clientY: 300 });
+    expect(current.view.x).toBe(-200);
+    expect(displayed()).toEqual(['near', 'edge']);
+    // Across its edge: the area follows the view; the selected module is kept though far behind.
+    fireEvent.wheel(root(), { deltaX: 1800, deltaY: 0, clientX: 400, clientY: 300 });
+    expect(current.view.x).toBe(-2000);
+    expect(displayed()).toEqual(['near', 'right']);
   });
 
   it('glides only while a step is under way and stops gliding by the clock', () => {

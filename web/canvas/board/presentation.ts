@@ -3,7 +3,7 @@
 // starts the camera's glide, which ends by the clock, not by the engine's
 // frames, so a window that paints few frames still arrives.
 
-import { cameraForBox, unionBox, type CanvasBox, type CanvasCamera, type Workspace } from '../model/index';
+import { cameraForBox, drawnMargin, heldDrawnArea, unionBox, worldInView, type CanvasBox, type CanvasCamera, type Workspace } from '../model/index';
 import {
   keyframesFromFrames,
   presentationAt,
@@ -18,21 +18,14 @@ import type { BoardCore } from './core';
 import type { InsideEditing } from './inside';
 import type { PointerInteractions } from './pointer';
 
-/** What lies this far (in parts of the shown area) beyond it is drawn too, so a board resized meanwhile still shows whole. */
-const shownMargin = 0.25;
-
-function worldShown(camera: CanvasCamera, viewport: { w: number; h: number }): CanvasBox {
-  const w = viewport.w / camera.scale;
-  const h = viewport.h / camera.scale;
-  return { x: -camera.x / camera.scale - w * shownMargin, y: -camera.y / camera.scale - h * shownMargin, w: w * (1 + 2 * shownMargin), h: h * (1 + 2 * shownMargin) };
-}
-
 export class BoardPresentation {
   private glideTimer: ReturnType<typeof setTimeout> | undefined;
   /** While a glide lasts: the world it passes over, from where it began to where it goes. */
   private glideArea: CanvasBox | undefined;
   /** The last area given, given again while it stays the same: the module layer is memoised on it. */
   private lastShown: CanvasBox | null = null;
+  /** The same while editing: held while the view stays within it. */
+  private lastDrawn: CanvasBox | null = null;
   private keyframeCache: { stored: CanvasKeyframe[] | undefined; frames: Workspace['frames']; list: CanvasKeyframe[] } | undefined;
 
   constructor(
@@ -63,15 +56,22 @@ export class BoardPresentation {
   }
 
   /**
-   * The part of the world the presentation can show now: while gliding, all
-   * that the glide passes over (a glide moves and scales the camera evenly
-   * between its ends, so every view on the way lies within their two areas
-   * together); else what the keyframe shows. Null while editing. Modules
-   * outside it need not be drawn.
+   * The part of the world the board can show now. While presenting: while
+   * gliding, all that the glide passes over (a glide moves and scales the
+   * camera evenly between its ends, so every view on the way lies within their
+   * two areas together); else what the keyframe shows. While editing: the
+   * view with a margin, held while the view stays inside (`heldDrawnArea`).
+   * Modules outside it need not be drawn; null: draw them all.
    */
   shownArea(): CanvasBox | null {
-    if (!this.board.presenting) return (this.lastShown = null);
-    const now = worldShown(this.displayCamera(), this.board.viewport());
+    if (!this.board.presenting) {
+      this.lastShown = null;
+      // Before the board is on the page its size is only a guess: everything is displayed.
+      const size = this.board.root.current ? this.board.viewport() : { w: 0, h: 0 };
+      return (this.lastDrawn = heldDrawnArea(this.lastDrawn, this.board.workspace.view, size));
+    }
+    this.lastDrawn = null;
+    const now = worldInView(this.displayCamera(), this.board.viewport(), drawnMargin);
     const area = this.board.state.gliding && this.glideArea ? (unionBox(this.glideArea, now) ?? now) : now;
     const last = this.lastShown;
     if (last && last.x === area.x && last.y === area.y && last.w === area.w && last.h === area.h) return last;
@@ -132,7 +132,7 @@ export class BoardPresentation {
     }
     clearTimeout(this.glideTimer);
     // From where the camera is now (a glide cut short is still within its own area) to the new keyframe.
-    const from = this.shownArea() ?? worldShown(board.workspace.view, board.viewport());
+    const from = (before ? this.shownArea() : null) ?? worldInView(board.workspace.view, board.viewport(), drawnMargin);
     this.glideArea = from;
     board.update({ presentation: next, gliding: true });
     this.glideTimer = setTimeout(() => {

@@ -79,6 +79,7 @@ export {
   toggleFrameCollapsed,
 } from './frames';
 export { boxBounds, boxCenter, boxContains, unionBox } from './geometry';
+export { drawnMargin, heldDrawnArea, overlapsArea, worldInView } from './drawnArea';
 export { type PlacementOptions, freeCentreNear, layoutBoxes, placementGap } from './placement';
 export {
   type SnapDeltas,

@@ -15,7 +15,7 @@ export interface ModuleViewProps {
   focusModuleId: string | null;
   selectedId: string | null;
   mode?: ModuleMode;
-  /** Out of what the presentation can show: kept, not displayed. */
+  /** Out of what the board can show: kept, not displayed. */
   culled?: boolean;
   isPanGesture: (event: ReactMouseEvent) => boolean;
   onPanStart: (event: ReactMouseEvent) => void;

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, waitFor } from '@testing-library/react';
 import { StrictMode, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { CanvasCommandKind } from '../../shell/canvasRequests';
@@ -76,7 +76,7 @@ describe('requests across mounts', () => {
     return publish ? canvas.board : null;
   }
 
-  it('acts on a command given while the board was away once, at the next mount, and never again', () => {
+  it('acts on a command given while the board was away once, at the next mount, and never again', async () => {
     const view = render(
       <StrictMode>
         <AppLike publish={false} />
@@ -90,7 +90,8 @@ describe('requests across mounts', () => {
         <AppLike publish />
       </StrictMode>,
     );
-    expect(frames()).toBe(2);
+    // The board's script loads at its first draw.
+    await waitFor(() => expect(frames()).toBe(2));
     for (const publish of [false, true, false, true]) {
       view.rerender(
         <StrictMode>

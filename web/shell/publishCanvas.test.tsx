@@ -108,7 +108,7 @@ describe('the module bodies on the board', () => {
     expect(new Set(seen).size).toBe(1);
     const body = (seen[0] as WorkspaceCanvasProps['renderModule'])({ id: 'ai', kind: 'ai', title: 'AI', x: 0, y: 0, w: 100, h: 100, z: 1 }, { inside: false });
     const shown = render(<>{body}</>);
-    fireEvent.click(await shown.findByText('打开 AI 出图'));
+    fireEvent.click(await shown.findByText('打开 AI 出图', {}, { timeout: 20_000 }));
     expect(second).toHaveBeenCalledWith(true);
     expect(first).not.toHaveBeenCalled();
   });

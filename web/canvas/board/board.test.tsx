@@ -90,8 +90,8 @@ describe('requests across mounts', () => {
         <AppLike publish />
       </StrictMode>,
     );
-    // The board's script loads at its first draw.
-    await waitFor(() => expect(frames()).toBe(2));
+    // The board's script loads at its first draw (its first load in a run transforms its modules: seconds).
+    await waitFor(() => expect(frames()).toBe(2), { timeout: 20_000 });
     for (const publish of [false, true, false, true]) {
       view.rerender(
         <StrictMode>

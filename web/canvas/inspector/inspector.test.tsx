@@ -312,16 +312,17 @@ describe('boards tab through the App\'s wiring', () => {
   }
   const names = () => [...document.querySelectorAll('[data-board-id]')].map((row) => row.querySelector('[data-board-name]')?.textContent ?? '');
 
-  function twoBoards() {
+  // The inspector's script loads at its first draw (its first load in a run transforms its modules: seconds).
+  async function twoBoards() {
     const view = render(<AppLike />);
-    fireEvent.click(screen.getByText('画板'));
+    fireEvent.click(await screen.findByText('画板', {}, { timeout: 20_000 }));
     fireEvent.click(screen.getByText('新建'));
     expect(names()).toEqual(['主画布', '画板 2当前']);
     return view;
   }
 
-  it('a double-click on an inactive board switches with its first click, then opens the field', () => {
-    twoBoards();
+  it('a double-click on an inactive board switches with its first click, then opens the field', async () => {
+    await twoBoards();
     const first = () => document.querySelector('[data-board-id="board-1"] [data-board-name]') as HTMLElement;
     fireEvent.click(first());
     fireEvent.click(first());
@@ -335,16 +336,16 @@ describe('boards tab through the App\'s wiring', () => {
   it.each([
     ['Escape', (field: HTMLInputElement) => fireEvent.keyDown(field, { key: 'Escape' })],
     ['a blank name', (field: HTMLInputElement) => (fireEvent.change(field, { target: { value: '   ' } }), fireEvent.keyDown(field, { key: 'Enter' }))],
-  ])('%s keeps the name', (_case, act) => {
-    twoBoards();
+  ])('%s keeps the name', async (_case, act) => {
+    await twoBoards();
     fireEvent.doubleClick(document.querySelector('[data-board-id="board-1"] [data-board-name]')!);
     act(document.querySelector('[data-board-rename]') as HTMLInputElement);
     expect(document.querySelector('[data-board-rename]')).toBeNull();
     expect(names()[0]).toBe('主画布');
   });
 
-  it('a 20-unit name is cut to 16 by the command; closing the panel while renaming keeps the typed name', () => {
-    const { rerender } = twoBoards();
+  it('a 20-unit name is cut to 16 by the command; closing the panel while renaming keeps the typed name', async () => {
+    const { rerender } = await twoBoards();
     fireEvent.doubleClick(document.querySelector('[data-board-id="board-2"] [data-board-name]')!);
     fireEvent.change(document.querySelector('[data-board-rename]')!, { target: { value: '一二三四五六七八九十一二三四五六七八九十' } });
     fireEvent.blur(document.querySelector('[data-board-rename]')!);

@@ -12,9 +12,12 @@
 // once (the top of the article); after that the pieces are held back until
 // there are as many as the change has shown so far, so the shown part keeps
 // growing in few layouts; but no step puts more than `attachLimit` of HTML
-// on the page, since laying out and styling half a long article at once held
-// the page for seconds. (The page's rules let the engine skip the layout of
-// top-level pieces out of sight, so a step costs about what it adds.)
+// on the page: the engine styles and lays out what a step adds at once (about
+// half a millisecond a paragraph here), and half a long article at once held
+// the page for seconds, while the layout of what is there already costs a
+// step little. (Letting the engine skip pieces out of sight with
+// `content-visibility: auto` made each step cost more the longer the page:
+// seconds a step at 20,000 paragraphs.)
 //
 // A single piece too large for a slice (largePieces.ts) is cut into parts
 // that go into its shell slice by slice, held back and put on the page the

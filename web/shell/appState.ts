@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type Dis
 import { flushSync } from 'react-dom';
 import { parseBlocks, type Block } from '../blocks';
 import { countImages, loadHighlightThemeId, type ImageCount, type PlatformAdapter, type WordCount } from '../convert';
-import { shortDocument, useConvertedDocument } from '../writing/previewRender';
+import { shortDocument, useConvertedDocument, type ConvertedDocument } from '../writing/previewRender';
 import { assetAddressBase, knownStartFile, noteUnsavedEdit } from '../host/hostAdapter';
 import { documentFolder } from '../writing/localImages';
 import { loadLocalVersions, type LocalVersion } from '../writing/versions';
@@ -18,7 +18,6 @@ import { loadModeLayout, type ShellMode, type ViewMode } from './shellMode';
 import { checkedChange, type TextChange } from './textChange';
 import type { UndoHistory } from './undoHistory';
 import { welcomeDocument } from './welcome';
-import type { PreviewPlan } from '../writing/previewPlan';
 
 type Setter<T> = Dispatch<SetStateAction<T>>;
 
@@ -234,10 +233,9 @@ export interface DerivedValues {
    * rendering or converting throws.
    */
   writingHtml: string;
-  /** writingHtml as the preview shows it: local pictures at the addresses the host serves them under. */
+  /** writingHtml as the preview shows it (local pictures at the host's addresses), and where its page cuts it (null: as it goes). */
   previewHtml: string;
-  /** Where the preview's page cuts previewHtml, worked out with it; null where the page cuts it. */
-  previewPlan: PreviewPlan | null;
+  previewPlan: ConvertedDocument['previewPlan'];
   /** The text writingHtml was converted from. */
   writingHtmlSource: string;
   /** The platform writingHtml was adapted for. */

@@ -20,18 +20,14 @@ export interface PreviewFrameProps {
 
 /**
  * The page's own rules: spacing, colours, fonts, images and the highlight
- * theme. Each top-level piece is laid out on its own: an edit changes one
- * piece and moves every piece after it, and the engine laid all of them out
- * again (half a second for a 1 MB article, a tenth of that so). Letting the
- * engine skip the pieces out of sight cost more than it saved: it then
- * tracks where each of them stands in the view on every frame, 70-95 ms per
- * keystroke for the 8,500 pieces of a 1 MB article. These rules are the
- * preview's alone, no exported page carries them.
+ * theme. No containment on the pieces: in this engine, with the 8,500 pieces
+ * of a 1 MB article, laying each piece out on its own made every keystroke
+ * in the editor beside it take seconds to paint, and letting the engine skip
+ * the pieces out of sight made each added step dearer the longer the page.
  */
 export function previewCss(highlightTheme: string): string {
   return (
     'body{margin:0;padding:24px;background:#fff;color:#1f2329;line-height:1.75;word-break:break-word;}' +
-    'body>*{contain:layout;}' +
     'body,input,textarea,button,select{font-family:-apple-system,PingFang SC,Microsoft YaHei,sans-serif;}' +
     'img{max-width:100%;}' +
     highlightThemeCss(highlightTheme)

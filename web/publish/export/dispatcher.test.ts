@@ -266,7 +266,7 @@ describe('local pictures travel inside every export', () => {
     expect(page).not.toContain('steal');
     expect(page).toContain('<style>.hljs{');
     expect(page.startsWith('<!doctype html>')).toBe(true);
-    // The preview page's rules for laying out its pieces are its own.
+    // No rule of the preview page's own for laying out its pieces.
     expect(page).not.toContain('content-visibility');
     expect(page).not.toContain('contain:layout');
   });

@@ -6,6 +6,7 @@ import { installGlobalErrorHandlers } from '../services/diagnostics/globalErrors
 import { loadLlmKey } from '../ai/llmKey';
 import { isDesktopShell, takeStartFile } from '../host/hostAdapter';
 import { installTooltips } from './tooltips/tooltipLayer';
+import { preloadLazyViews } from './lazyView';
 
 export const missingRootMessage = '#root 未找到，index.html 与 main 不同步';
 
@@ -31,9 +32,15 @@ export function bootstrap(doc: Document = document, loadKey: () => Promise<void>
   // The start file is known before the first render, so no draft is
   // restored in its place. A failed key load reaches the ledger as an
   // unhandled rejection.
+  // The views loaded at first use are fetched once the first screen is drawn.
+  const preloadAfterPaint = () => {
+    if (typeof requestAnimationFrame !== 'function') return;
+    requestAnimationFrame(() => setTimeout(() => void preloadLazyViews(), 0));
+  };
   return takeStartFile().then(
     () => {
       render();
+      preloadAfterPaint();
       return loadKey();
     },
     (failure: unknown) => {

@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { Component, type ReactNode } from 'react';
 import { afterEach, expect, it, vi } from 'vitest';
-import { lazyView, loadingText } from './lazyView';
+import { lazyView, loadingText, preloadLazyViews } from './lazyView';
 
 afterEach(() => {
   cleanup();
@@ -64,5 +64,33 @@ it('a script loaded before its first draw draws at once, without 加载中', asy
   await act(() => View.load());
   render(<View text="马上" />);
   expect(screen.getByText('马上')).toBeTruthy();
+  expect(screen.queryByRole('status')).toBeNull();
+});
+
+it("a dialog's stand-in closes with Escape, as the dialog would; a view's stand-in leaves Escape alone", () => {
+  const Dialog = lazyView(() => new Promise<(p: { onClose: () => void }) => ReactNode>(() => {}), { overlay: true });
+  const Pane = lazyView(() => new Promise<(p: { onClose: () => void }) => ReactNode>(() => {}));
+  const closed = vi.fn();
+  const pane = render(<Pane onClose={closed} />);
+  fireEvent.keyDown(window, { key: 'Escape' });
+  expect(closed).not.toHaveBeenCalled();
+  pane.unmount();
+  render(<Dialog onClose={closed} />);
+  expect(screen.getByRole('status').textContent).toBe(loadingText);
+  fireEvent.keyDown(window, { key: 'Escape' });
+  expect(closed).toHaveBeenCalledTimes(1);
+});
+
+it('the background load fetches every view made, past one that fails or hangs, and a view then draws at once', async () => {
+  const failing = vi.fn(() => Promise.reject(new Error('the script is missing')));
+  lazyView(failing);
+  const viewScript = vi.fn(() => Promise.resolve(Shown));
+  const View = lazyView(viewScript);
+  void preloadLazyViews();
+  expect(failing).toHaveBeenCalled();
+  expect(viewScript).toHaveBeenCalled();
+  await act(async () => {});
+  render(<View text="已加载" />);
+  expect(screen.getByText('已加载')).toBeTruthy();
   expect(screen.queryByRole('status')).toBeNull();
 });

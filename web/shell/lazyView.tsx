@@ -4,13 +4,17 @@
 // time one is drawn: the page's start parses and runs only what the writing
 // screen needs. Until its script has run, a view shows "加载中" in its place.
 // A script that cannot be loaded fails the render like any other fault (the
-// error boundary's recovery screen), and the next draw tries it again.
+// error boundary's recovery screen), and the next draw tries it again. Once
+// the first screen is drawn, every such script is fetched in the background
+// (`preloadLazyViews`), so a writer's first click rarely meets 加载中.
 import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from 'react';
+import { useModalLayer } from './modal';
 
 export const loadingText = '加载中';
 
-/** What stands in a view's place while its script loads. */
-export function ViewLoading({ overlay = false }: { overlay?: boolean }) {
+/** What stands in a view's place while its script loads; a dialog's stand-in closes with Escape, as the dialog would. */
+export function ViewLoading({ overlay = false, onClose }: { overlay?: boolean; onClose?: () => void }) {
+  useModalLayer(onClose !== undefined, onClose ?? noClose);
   return (
     <div
       role="status"
@@ -26,6 +30,8 @@ export function ViewLoading({ overlay = false }: { overlay?: boolean }) {
     </div>
   );
 }
+
+const noClose = () => {};
 
 export interface LazyViewOptions {
   /** A dialog's stand-in covers the page, as the dialog will. */
@@ -49,6 +55,17 @@ const answered = <T,>(value: T): PromiseLike<T> => ({
  * (`import(…).then((m) => m.Name)`). A failed load is forgotten, so the next
  * draw loads again.
  */
+// Every view made here, for the background load after the first screen.
+const made: Array<() => Promise<void>> = [];
+
+/**
+ * Loads the scripts of every view made so far (a failed one is left for its
+ * first draw). Called once the first screen is drawn.
+ */
+export async function preloadLazyViews(): Promise<void> {
+  await Promise.allSettled(made.map((load) => load()));
+}
+
 export function lazyView<P extends object>(load: () => Promise<ComponentType<P>>, options: LazyViewOptions = {}): LazyView<P> {
   let ready: ComponentType<P> | null = null;
   let loading: Promise<ComponentType<P>> | null = null;
@@ -66,12 +83,14 @@ export function lazyView<P extends object>(load: () => Promise<ComponentType<P>>
     (lazyType ??= lazy(() => (ready ? answered({ default: ready }) : start().then((component) => ({ default: component }))) as Promise<{ default: ComponentType<P> }>));
   function LazyView(props: P) {
     const Loaded = typeOf();
+    const onClose = options.overlay ? (props as { onClose?: () => void }).onClose : undefined;
     return (
-      <Suspense fallback={<ViewLoading overlay={options.overlay} />}>
+      <Suspense fallback={<ViewLoading overlay={options.overlay} onClose={onClose} />}>
         <Loaded {...props} />
       </Suspense>
     );
   }
   LazyView.load = () => start().then(() => undefined);
+  made.push(LazyView.load);
   return LazyView;
 }

@@ -126,9 +126,18 @@ export const tests = [
         });
         assertEqual(await shownMarkdown(app), null, 'the earlier article is cleared');
 
-        await field.setValue('file:///etc/passwd');
+        // The driver's clear and typing can interleave with the field's own
+        // render, leaving the new address after the old one: typed again
+        // until the field holds exactly it.
+        await waitFor('the address typed', async () => {
+          await field.setValue('file:///etc/passwd');
+          return (await field.getValue()) === 'file:///etc/passwd';
+        });
         await (await app.$('//button[.="抓取"]')).click();
-        await waitFor('the scheme refused', async () => (await notice()).includes('只认 http/https 开头的网址'));
+        let refused = '';
+        await waitFor('the scheme refused', async () => (refused = await notice()).includes('只认 http/https 开头的网址'), 20000).catch((e) => {
+          throw new Error(`${e.message}; the dialog said "${refused}", the server saw ${JSON.stringify(seen.map((s) => s.url))}`);
+        });
         // The host refuses it as well, whoever asks.
         const direct = await app.executeAsync((done) => {
           window.__velmoraBridge.invoke('fetch_page_cmd', { url: 'file:///etc/passwd' }).then(

@@ -291,3 +291,34 @@ describe('MarkdownTextArea', () => {
     expect(e.view().state.doc.toString()).toBe(text);
   });
 });
+
+describe('the focus at mount', () => {
+  const long = 'a line of a long book\n'.repeat(4000);
+  const waitAFrame = () => act(() => new Promise<void>((resolve) => setTimeout(resolve, 150)));
+  const focused = (view: EditorView) => document.activeElement === view.contentDOM;
+
+  it.each([
+    ['a short note', 'hello', true],
+    ['a long book', long, false],
+  ])('%s: the editor holds the focus right after the mount: %s', async (_name, text, atOnce) => {
+    const e = mount(text);
+    expect(focused(e.view())).toBe(atOnce);
+    // The long one takes it after its first frame, with the caret where it was.
+    await waitAFrame();
+    expect(focused(e.view())).toBe(true);
+    expect(e.view().state.selection.main.head).toBe(0);
+  });
+
+  it('a long book does not take the focus from a field focused before its first frame', async () => {
+    const field = document.body.appendChild(document.createElement('input'));
+    try {
+      const e = mount(long);
+      field.focus();
+      await waitAFrame();
+      expect(document.activeElement).toBe(field);
+      expect(focused(e.view())).toBe(false);
+    } finally {
+      field.remove();
+    }
+  });
+});

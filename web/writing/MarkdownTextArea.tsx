@@ -9,6 +9,8 @@ import { applyChanges, differingRange, EditedText, exactChange, type TextChange 
 import { createEditorElement, type EditorHandle, type EditorSlot } from './editorHandle';
 import { editorExtensions, fontLook } from './editorSetup';
 import { setMountedEditor } from './mountedEditor';
+import { afterNextPaint } from '../shell/firstPaint';
+import { shortDocument } from './previewRender';
 import type { TextSelection } from './textOperations';
 
 export interface MarkdownTextAreaProps {
@@ -25,6 +27,10 @@ export interface MarkdownTextAreaProps {
 // Marks the transactions that show a text the shell passed in, so they are
 // not reported back as edits.
 const fromShell = Transaction.userEvent.of('velmora.shell');
+
+// The focus after the first frame comes this long after the mount at the
+// latest (a hidden window paints no frame).
+const longestFocusWaitMs = 100;
 
 export function MarkdownTextArea({ value, onChange, fontFamily, fontSize, maxWidth, handleRef }: MarkdownTextAreaProps) {
   const host = useRef<HTMLDivElement>(null);
@@ -68,8 +74,19 @@ export function MarkdownTextArea({ value, onChange, fontFamily, fontSize, maxWid
       }),
     });
     view.current = created;
-    // A document on screen takes the keys at once.
-    created.focus();
+    // A document on screen takes the keys at once; a long one right after
+    // its first frame. Taken here, the focus makes the page work out its
+    // style and layout early and again for the selection it draws, inside
+    // the frame the writer waits for; a frame later it costs that frame
+    // nothing. It is not taken from a field focused in between.
+    const focusedAtMount = document.activeElement;
+    const takeFocus = () => {
+      const now = document.activeElement;
+      if (now === focusedAtMount || now === null || now === document.body) created.focus();
+    };
+    let cancelFocus = () => {};
+    if (edited.value.length > shortDocument) cancelFocus = afterNextPaint(takeFocus, longestFocusWaitMs);
+    else created.focus();
     const handle: EditorHandle = {
       focus: () => created.focus(),
       el: createEditorElement(created, () => edited.value, () => live.current.fontSize),
@@ -81,6 +98,7 @@ export function MarkdownTextArea({ value, onChange, fontFamily, fontSize, maxWid
     slot.current = handle;
     setMountedEditor(handle);
     return () => {
+      cancelFocus();
       if (slot.current === handle) slot.current = null;
       setMountedEditor(null);
       view.current = null;

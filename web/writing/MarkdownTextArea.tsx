@@ -85,8 +85,19 @@ export function MarkdownTextArea({ value, onChange, fontFamily, fontSize, maxWid
       if (now === focusedAtMount || now === null || now === document.body) created.focus();
     };
     let cancelFocus = () => {};
-    if (edited.value.length > shortDocument) cancelFocus = afterNextPaint(takeFocus, longestFocusWaitMs);
-    else created.focus();
+    if (edited.value.length > shortDocument) {
+      // In the next frame's callbacks, so it also waits for the tasks queued
+      // behind the first frame (the held panes' mount among them).
+      let frame: number | undefined;
+      const cancelWait = afterNextPaint(() => {
+        if (typeof requestAnimationFrame === 'function') frame = requestAnimationFrame(takeFocus);
+        else takeFocus();
+      }, longestFocusWaitMs);
+      cancelFocus = () => {
+        cancelWait();
+        if (frame !== undefined) cancelAnimationFrame(frame);
+      };
+    } else created.focus();
     const handle: EditorHandle = {
       focus: () => created.focus(),
       el: createEditorElement(created, () => edited.value, () => live.current.fontSize),

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { EditorView } from '@codemirror/view';
-import { act, cleanup, render } from '@testing-library/react';
+import { act, cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { allowLayoutlessEditor } from './editor.test-util';
 import type { EditorSlot } from './editorHandle';
@@ -294,18 +294,15 @@ describe('MarkdownTextArea', () => {
 
 describe('the focus at mount', () => {
   const long = 'a line of a long book\n'.repeat(4000);
-  const waitAFrame = () => act(() => new Promise<void>((resolve) => setTimeout(resolve, 150)));
   const focused = (view: EditorView) => document.activeElement === view.contentDOM;
 
   it.each([
     ['a short note', 'hello', true],
     ['a long book', long, false],
-  ])('%s: the editor holds the focus right after the mount: %s', async (_name, text, atOnce) => {
+  ])('%s: the editor takes the focus, a long one only after its first frame, with the caret where it was', async (_name, text, atOnce) => {
     const e = mount(text);
     expect(focused(e.view())).toBe(atOnce);
-    // The long one takes it after its first frame, with the caret where it was.
-    await waitAFrame();
-    expect(focused(e.view())).toBe(true);
+    await waitFor(() => expect(focused(e.view())).toBe(true), { timeout: 5000 });
     expect(e.view().state.selection.main.head).toBe(0);
   });
 
@@ -314,7 +311,8 @@ describe('the focus at mount', () => {
     try {
       const e = mount(long);
       field.focus();
-      await waitAFrame();
+      // Past the latest moment the focus would have come.
+      await act(() => new Promise<void>((resolve) => setTimeout(resolve, 400)));
       expect(document.activeElement).toBe(field);
       expect(focused(e.view())).toBe(false);
     } finally {

@@ -28,8 +28,8 @@ export interface MarkdownTextAreaProps {
 // not reported back as edits.
 const fromShell = Transaction.userEvent.of('velmora.shell');
 
-// The focus after the first frame comes this long after the mount at the
-// latest (a hidden window paints no frame).
+// A long document's focus waits this long at most for its first frame; a
+// window that paints no frame (hidden) then gets it with the next one it paints.
 const longestFocusWaitMs = 100;
 
 export function MarkdownTextArea({ value, onChange, fontFamily, fontSize, maxWidth, handleRef }: MarkdownTextAreaProps) {

@@ -1,7 +1,6 @@
 // The preview pane of the writing layout: the document as the current
 // platform takes it, in the sandboxed frame, with the platform copy button.
 import { useMemo } from 'react';
-import { withHighlightCss } from '../convert/highlightThemes';
 import { CopyButton } from './CopyButton';
 import { documentTitle } from './displayHelpers';
 import { PreviewFrame } from './PreviewFrame';
@@ -22,14 +21,15 @@ export interface PreviewPaneProps {
 }
 
 export function PreviewPane({ html, plan = null, source, fileName, highlightThemeId, platformName, onCopy }: PreviewPaneProps) {
-  const body = useMemo(() => withHighlightCss(html, highlightThemeId), [html, highlightThemeId]);
-  // The theme's style element stands before the HTML the plan was made for.
-  const planned = useMemo(() => (plan === null ? null : { plan, offset: body.length - html.length }), [plan, body, html]);
+  // The frame's head carries the theme's rules, so the HTML goes in as it
+  // came: a style element joined before it would make the page a second copy
+  // of the whole HTML (a 10 MB article's is hundreds of megabytes).
+  const planned = useMemo(() => (plan === null ? null : { plan, offset: 0 }), [plan]);
   const title = useMemo(() => documentTitle(source, fileName), [source, fileName]);
   return (
     <>
       <CopyButton title={`按「${platformName}」格式一键复制`} tone="preview" onCopy={onCopy} />
-      <PreviewFrame html={body} planned={planned} title={title} highlightTheme={highlightThemeId} />
+      <PreviewFrame html={html} planned={planned} title={title} highlightTheme={highlightThemeId} />
     </>
   );
 }

@@ -26,7 +26,6 @@
 // worked out with the HTML (previewPlan.ts), the page cuts nothing itself.
 import { splitTopLevel } from './htmlBlocks';
 import { joinedParts, largePieceParts, type CutPiece } from './largePieces';
-import { ownCopy } from './ownCopy';
 import { plannedPieces, withLastLineFeed, type PreviewPlan } from './previewPlan';
 
 /** Milliseconds of work per slice before the page gets the thread back. */
@@ -74,11 +73,6 @@ type Work =
 
 // Never equal to a piece: what a large piece counts as until it is all in.
 const partlyShown = '\u0000';
-
-// A shown piece kept for comparing in storage of its own (see below), but a
-// large piece's copy would take the page for a long moment; it keeps the
-// HTML it was cut from alive instead, for as long as it stays.
-const keptCopy = (html: string) => (html.length > attachLimit ? html : ownCopy(html));
 
 export class PreviewBody {
   // What the body shows: the pieces and the nodes each one became.
@@ -134,6 +128,11 @@ export class PreviewBody {
       oldEnd--;
       nextEnd--;
     }
+    // What stays is compared with the next text as the newest text's pieces:
+    // the shown pieces are slices of the latest HTML alone (which the page
+    // holds anyway), never of an older one, and no piece is copied.
+    for (let k = 0; k < start; k++) old[k] = next[k]!;
+    for (let k = oldEnd, j = nextEnd; k < old.length; k++, j++) old[k] = next[j]!;
     for (const list of this.nodes.slice(start, oldEnd)) for (const node of list) node.parentNode?.removeChild(node);
     this.shown.splice(start, oldEnd - start);
     this.nodes.splice(start, oldEnd - start);
@@ -169,7 +168,7 @@ export class PreviewBody {
     while (i < work.length) {
       const item = work[i]!;
       if (item.kind === 'shown') {
-        this.shown[item.pos] = keptCopy(item.html);
+        this.shown[item.pos] = item.html;
       } else if (item.kind === 'part') {
         this.place(held, item.shell, this.prepared(item.part, item.context, work, i + 1));
         held.pieces++;
@@ -178,9 +177,7 @@ export class PreviewBody {
         const made = this.prepared(item.parts ?? item.html, undefined, work, i + 1, pos, item.html);
         const nodes = [...made.childNodes];
         held.fragment.appendChild(made);
-        // Kept for comparing with the next text: a slice would keep this whole
-        // HTML alive for as long as the piece stays unchanged on the page.
-        this.shown.splice(pos, 0, work[i + 1]?.kind === 'part' ? partlyShown : keptCopy(item.html));
+        this.shown.splice(pos, 0, work[i + 1]?.kind === 'part' ? partlyShown : item.html);
         this.nodes.splice(pos, 0, nodes);
         held.pieces++;
         held.size += this.madeSize;

@@ -40,15 +40,19 @@ export function previewPlan(html: string): PreviewPlan {
  */
 export function plannedPieces(html: string, plan: PreviewPlan, offset: number): string[] | null {
   if (offset < 0 || plan.length + offset !== html.length) return null;
-  const text = withLastLineFeed(html);
+  // The pieces are cut from the HTML itself, the line feed added to the last
+  // one alone: HTML and line feed joined would be flattened into a second copy
+  // of the whole HTML, which the pieces would then keep alive.
+  const added = html === '' || html.endsWith('\n') ? 0 : 1;
   const { ends } = plan;
-  if (ends.length === 0 ? text !== '' : ends[ends.length - 1]! + offset !== text.length) return null;
+  if (ends.length === 0 ? html !== '' : ends[ends.length - 1]! + offset !== html.length + added) return null;
   const pieces = new Array<string>(ends.length);
   let from = 0;
   for (let i = 0; i < ends.length; i++) {
-    const to = ends[i]! + offset;
-    pieces[i] = text.slice(from, to);
+    const to = Math.min(ends[i]! + offset, html.length);
+    pieces[i] = html.slice(from, to);
     from = to;
   }
+  if (added === 1) pieces[ends.length - 1] += '\n';
   return pieces;
 }

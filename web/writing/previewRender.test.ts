@@ -22,6 +22,34 @@ function manualConverter() {
 
 const weixin = { platformId: 'weixin', canvas: false };
 
+// Workers that answer when the test says so.
+function answeringWorkers() {
+  const made: Array<{ terminated: boolean; answer: (i: number) => void }> = [];
+  const start = () => {
+    const w = {
+      onmessage: null as ((e: MessageEvent) => void) | null,
+      onerror: null as (() => void) | null,
+      requests: [] as Array<{ id: number } & ConversionJob>,
+      postMessage(r: { id: number } & ConversionJob) {
+        this.requests.push(r);
+      },
+      terminate() {
+        record.terminated = true;
+      },
+    };
+    const record = {
+      terminated: false,
+      answer: (i: number) => {
+        const { id, doc } = w.requests[i]!;
+        w.onmessage?.({ data: { id, html: String(doc.length), words: { total: 0, cjk: 0 }, canvasHtml: null } } as MessageEvent);
+      },
+    };
+    made.push(record);
+    return w as unknown as Worker;
+  };
+  return { made, start };
+}
+
 describe('useConvertedDocument', () => {
   it('works a short document out at once, then waits for a pause in typing', () => {
     const c = manualConverter();
@@ -125,30 +153,7 @@ describe('useConvertedDocument', () => {
   });
 
   it('lets a worker go once it has converted a very long text and nothing waits, and starts a fresh one for the next', () => {
-    // Workers that answer when the test says so.
-    const made: Array<{ terminated: boolean; answer: (i: number) => void }> = [];
-    const start = () => {
-      const w = {
-        onmessage: null as ((e: MessageEvent) => void) | null,
-        onerror: null as (() => void) | null,
-        requests: [] as Array<{ id: number } & ConversionJob>,
-        postMessage(r: { id: number } & ConversionJob) {
-          this.requests.push(r);
-        },
-        terminate() {
-          record.terminated = true;
-        },
-      };
-      const record = {
-        terminated: false,
-        answer: (i: number) => {
-          const { id, doc } = w.requests[i]!;
-          w.onmessage?.({ data: { id, html: String(doc.length), words: { total: 0, cjk: 0 }, canvasHtml: null } } as MessageEvent);
-        },
-      };
-      made.push(record);
-      return w as unknown as Worker;
-    };
+    const { made, start } = answeringWorkers();
     const converter = createConverter(start);
     const done = vi.fn();
     const short = { doc: 'a', platformId: 'weixin', canvas: false };
@@ -172,5 +177,33 @@ describe('useConvertedDocument', () => {
     expect(made[1]!.terminated).toBe(false);
     converter.dispose();
     expect(made[1]!.terminated).toBe(true);
+  });
+
+  it('lets an idle worker go after a while, keeps it while conversions follow, and never while one runs', () => {
+    const { made, start } = answeringWorkers();
+    const converter = createConverter(start, 1000);
+    const done = vi.fn();
+    const job = (doc: string) => ({ doc, platformId: 'weixin', canvas: false });
+    converter.convert(job('a'), done);
+    made[0]!.answer(0);
+    vi.advanceTimersByTime(999);
+    // Typing on: the next conversion goes to the same worker, and the wait starts again after it.
+    converter.convert(job('ab'), done);
+    vi.advanceTimersByTime(5000);
+    expect(made[0]!.terminated).toBe(false);
+    made[0]!.answer(1);
+    vi.advanceTimersByTime(999);
+    expect(made[0]!.terminated).toBe(false);
+    vi.advanceTimersByTime(1);
+    expect(made[0]!.terminated).toBe(true);
+    expect(done.mock.calls.map(([r]) => r.html)).toEqual(['1', '2']);
+    converter.convert(job('abc'), done);
+    expect(made).toHaveLength(2);
+    made[1]!.answer(0);
+    expect(done).toHaveBeenLastCalledWith({ html: '3', words: { total: 0, cjk: 0 }, canvasHtml: null });
+    converter.dispose();
+    expect(made[1]!.terminated).toBe(true);
+    // Nothing is left to fire after the converter is gone.
+    expect(vi.getTimerCount()).toBe(0);
   });
 });

@@ -21,6 +21,8 @@ export const shortPauseMs = 80;
 export const longPauseMs = 300;
 /** A worker that has converted a text longer than this is let go once idle. */
 export const retiringDocument = 1_000_000;
+/** Any other worker is let go after this long with nothing to convert. */
+export const idleRetireMs = 1500;
 
 export interface Converter {
   /** Starts one conversion; `done` is called once with its result. */
@@ -43,18 +45,27 @@ function startWorker(): Worker | null {
  * nothing waits for it, and the next conversion starts a fresh one: the
  * conversion of a long text leaves hundreds of megabytes of garbage in the
  * worker's heap, which an idle worker would keep, and a worker's start costs
- * little beside such a conversion.
+ * little beside such a conversion. Any other worker is let go after `idleMs`
+ * with nothing to do: an idle worker never collects, so it keeps its libraries
+ * and the garbage of its last conversion (about 40 MB after one of 200 KB),
+ * while steady typing, a conversion every pause, keeps the same one.
  */
-export function createConverter(start: () => Worker | null = startWorker): Converter {
+export function createConverter(start: () => Worker | null = startWorker, idleMs: number = idleRetireMs): Converter {
   let worker: Worker | null = null;
   // A worker failed once: everything runs on the page from then on.
   let failed = false;
   let disposed = false;
   let nextId = 1;
   let retire = false;
+  let idle: ReturnType<typeof setTimeout> | null = null;
+  const awake = () => {
+    if (idle !== null) clearTimeout(idle);
+    idle = null;
+  };
   const waiting = new Map<number, { job: ConversionJob; done: (result: Conversion) => void }>();
   const onPage = (job: ConversionJob, done: (result: Conversion) => void) => setTimeout(() => done(convertDocument(job)), 0);
   const stop = () => {
+    awake();
     worker?.terminate();
     worker = null;
     retire = false;
@@ -70,7 +81,10 @@ export function createConverter(start: () => Worker | null = startWorker): Conve
       const { id, ...result } = event.data;
       const entry = waiting.get(id);
       waiting.delete(id);
-      if (retire && waiting.size === 0) stop();
+      if (waiting.size === 0) {
+        if (retire) stop();
+        else idle = setTimeout(stop, idleMs);
+      }
       entry?.done(result);
     };
     made.onerror = () => {
@@ -86,6 +100,7 @@ export function createConverter(start: () => Worker | null = startWorker): Conve
   };
   return {
     convert(job, done) {
+      awake();
       const w = running();
       if (!w) {
         onPage(job, done);

@@ -23,7 +23,7 @@ export interface PreviewPaneProps {
 export function PreviewPane({ html, plan = null, source, fileName, highlightThemeId, platformName, onCopy }: PreviewPaneProps) {
   // The frame's head carries the theme's rules, so the HTML goes in as it
   // came: a style element joined before it would make the page a second copy
-  // of the whole HTML (a 10 MB article's is hundreds of megabytes).
+  // of the whole HTML (about 70 MB for a 10 MB article).
   const planned = useMemo(() => (plan === null ? null : { plan, offset: 0 }), [plan]);
   const title = useMemo(() => documentTitle(source, fileName), [source, fileName]);
   return (

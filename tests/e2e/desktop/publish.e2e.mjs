@@ -132,6 +132,92 @@ export const tests = [
     },
   },
   {
+    // The pictures are drawn onto the canvas apart from the SVG image where nothing on the page changes their
+    // pixels; the image must come out as the engine draws the whole page with the pictures inlined.
+    name: 'pictures drawn apart from the page land at their boxes, as the engine draws them in the page',
+    async run({ openApp, assert, assertEqual }) {
+      const P = 'PICTURE';
+      const cases = [
+        // [what, page, pictures drawn apart, pixels allowed to differ (the edge of a curve the two smooth apart)]
+        ['placed by its margins', `<img src="${P}" style="display:block;margin:10px 0 0 31px" /><p>后文</p>`, 1, 0],
+        ['centred between paragraphs', `<p>前文</p><img src="${P}" style="display:block;margin:0 auto 16px" /><p>后文</p>`, 1, 0],
+        ['border, padding and elliptical corners at odd margins', `<img src="${P}" style="border:5px solid #0a0;padding:7px;background:#fc0;border-radius:30px 10px / 20px;margin:3.3px 11.7px" />`, 1, 0],
+        ['the platform’s style, scaled down to the width', `<p><img src="${P}" width="900" style="max-width: 100%; height: auto; display: block; margin: 1em auto; border-radius: 4px;" /></p>`, 1, 40],
+        ['a circle cut from it by cover', `<img src="${P}" style="border-radius:50%;width:150px;height:150px;object-fit:cover" />`, 1, 600],
+        ['contain, placed by percentages', `<img src="${P}" style="width:300px;height:300px;object-fit:contain;object-position:10% 80%;background:#eee" />`, 1, 0],
+        ['in a line of text at a fractional width', `<p>一行文字 <img src="${P}" style="width:61.5px;vertical-align:middle" /> 后面的文字</p>`, 1, 0],
+        ['inside a see-through block', `<div style="opacity:0.5"><img src="${P}" /></div>`, 0, 0],
+        ['under text pulled over it', `<img src="${P}" style="display:block" /><p style="margin-top:-40px;background:#f0f">盖在图上</p>`, 0, 0],
+      ];
+      const app = await openApp();
+      try {
+        await app.setTimeout({ script: 180000 });
+        const results = await app.executeAsync(
+          (cases, P, done) => {
+            const api = window.__velmoraPublish;
+            // Quarters of four colours, so a picture moved or turned shows.
+            const c = document.createElement('canvas');
+            c.width = 200;
+            c.height = 120;
+            const x = c.getContext('2d');
+            for (const [colour, left, top] of [['#ff0000', 0, 0], ['#00ff00', 100, 0], ['#0000ff', 0, 60], ['#ffff00', 100, 60]]) {
+              x.fillStyle = colour;
+              x.fillRect(left, top, 100, 60);
+            }
+            const picture = c.toDataURL('image/png');
+            const options = { width: 677, padding: 24, scale: 2 };
+            // The engine's own drawing of the whole page, pictures inlined.
+            const whole = async (html) => {
+              const clean = api.sanitizeHtml(html);
+              const height = await api.measureHtmlHeight(clean, 677, 24);
+              const image = await api.loadImageElement(api.svgDataUrl(api.svgForeignObject(clean, 677, height, 24, '#ffffff')));
+              const canvas = document.createElement('canvas');
+              canvas.width = image.width * 2;
+              canvas.height = image.height * 2;
+              const context = canvas.getContext('2d');
+              context.fillStyle = '#ffffff';
+              context.fillRect(0, 0, canvas.width, canvas.height);
+              context.drawImage(image, 0, 0, canvas.width, canvas.height);
+              return context.getImageData(0, 0, canvas.width, canvas.height);
+            };
+            (async () => {
+              const out = [];
+              for (const [, page] of cases) {
+                const html = page.split(P).join(picture);
+                const apart = await api.picturesDrawnApart(html, options);
+                const drawn = await api.rasterizeHtmlToPixels(html, options);
+                const engine = await whole(html);
+                let off = 0;
+                if (drawn.width === engine.width && drawn.height === engine.height) {
+                  for (let i = 0; i < drawn.rgba.length; i += 4) {
+                    const d = Math.max(...[0, 1, 2].map((k) => Math.abs(drawn.rgba[i + k] - engine.data[i + k])));
+                    if (d > 48) off += 1;
+                  }
+                }
+                const at = (px, py) => py >= drawn.height ? null : '#' + [0, 1, 2].map((k) => drawn.rgba[(py * drawn.width + px) * 4 + k].toString(16).padStart(2, '0')).join('');
+                out.push({ apart, size: [drawn.width, drawn.height], engineSize: [engine.width, engine.height], off, at: [at(109, 67), at(115, 73), at(505, 73), at(115, 303), at(505, 303), at(510, 308)] });
+              }
+              return out;
+            })().then(done, (e) => done({ error: String(e) }));
+          },
+          cases.map(([, page]) => page).map((page, i) => [cases[i][0], page]),
+          P,
+        );
+        assertEqual(results.error, undefined, 'the run');
+        cases.forEach(([what, , apart, allowed], i) => {
+          const r = results[i];
+          assertEqual(r.apart, apart, `${what}: pictures drawn apart`);
+          assertEqual(r.size, r.engineSize, `${what}: the size`);
+          assert(r.off <= allowed, `${what}: ${r.off} pixels differ from the engine's drawing (at most ${allowed})`);
+        });
+        // The first picture's box: 24 px padding plus its margins, at two device pixels per CSS pixel, 400 × 240.
+        assertEqual(results[0].at, ['#ffffff', '#ff0000', '#00ff00', '#0000ff', '#ffff00', '#ffffff'], 'the picture’s corners at its box, white around it');
+      } finally {
+        await app.deleteSession();
+      }
+    },
+  },
+  {
     name: '整篇 PDF: the print frame is gone a second after printing started',
     async run({ openApp, assert }) {
       const { app, pid } = await openWithDocument(openApp, document('打印.md', '# 打印\n\n正文\n'));

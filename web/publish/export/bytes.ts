@@ -15,8 +15,13 @@ export function pngBytes(image: string | RgbaPixels): PngImage {
   return typeof image === 'string' ? dataUrlToBytes(image) : image;
 }
 
+type FromBase64 = (text: string) => Uint8Array<ArrayBuffer>;
+
 /** Standard base64; invalid text fails with the platform's own decoding error. */
 export function base64ToBytes(text: string): Uint8Array {
+  // The engine's own decoder, where it has one, reads a megabyte picture in a fraction of the time of a loop.
+  const native = (Uint8Array as unknown as { fromBase64?: FromBase64 }).fromBase64;
+  if (typeof native === 'function') return native(text);
   const binary = atob(text);
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { dataImageLifter, liftDataImages, restoreDataImages, restoreEncodedDataImages, standIn } from './liftedImages';
+import { dataImageLifter, liftDataImages, restoreDataImages, restoreEncodedDataImages, standIn, standInNumber } from './liftedImages';
 import { sanitizeHtml } from './sanitize';
 
 const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
@@ -44,6 +44,13 @@ describe('pictures lifted out of what the sanitiser parses', () => {
     const forged = `<p>${standIn('zzz', 0)}</p><p>${standIn('abc', 7)}</p>`;
     expect(restoreDataImages(forged, lifted)).toBe(forged);
     expect(restoreDataImages(`<img src="${standIn('abc', 1)}"/>`, lifted)).toBe(`<img src="${gif}"/>`);
+  });
+
+  it('tells which picture a whole stand-in is, and nothing else', () => {
+    const lifted = liftDataImages(`<img src="${png}"><img src="${gif}">`, 'abc');
+    expect([standInNumber(standIn('abc', 0), lifted), standInNumber(standIn('abc', 1), lifted)]).toEqual([0, 1]);
+    for (const other of [standIn('abc', 2), standIn('zzz', 0), `${standIn('abc', 0)} `, `x${standIn('abc', 0)}`, 'data:image/gif;base64,VabcNN', png])
+      expect(standInNumber(other, lifted)).toBeNull();
   });
 
   it('two runs draw different nonces', () => {

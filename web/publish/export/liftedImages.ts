@@ -60,6 +60,16 @@ export function dataImageLifter(nonce: string = randomNonce()): { lift: (url: st
   };
 }
 
+/** The number of the stand-in that is the whole of `text`, or null. */
+export function standInNumber(text: string, lifted: StandIns): number | null {
+  const prefix = `data:image/gif;base64,V${lifted.nonce}N`;
+  if (!text.startsWith(prefix) || !text.endsWith('N')) return null;
+  const digits = text.slice(prefix.length, -1);
+  if (!/^\d+$/.test(digits)) return null;
+  const index = Number(digits);
+  return index < lifted.urls.length ? index : null;
+}
+
 export function restoreDataImages(text: string, lifted: StandIns): string {
   if (lifted.urls.length === 0) return text;
   const pattern = new RegExp(`data:image/gif;base64,V${lifted.nonce}N(\\d+)N`, 'g');

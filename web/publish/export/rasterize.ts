@@ -2,9 +2,12 @@
 // sits in a foreignObject of the export width and the measured height; the
 // image is painted onto a canvas at a pixel scale and read back as PNG. An
 // SVG used as an image loads nothing from outside, so web images stay out.
+// Inlined pictures are drawn onto the canvas apart, at their laid-out boxes,
+// where nothing on the page changes their pixels (picturesApart.ts).
 import { sanitizeHtml } from './sanitize';
 import { loadedOrLater } from './frameLoad';
-import { liftDataImages, restoreDataImages, restoreEncodedDataImages, type LiftedImages } from './liftedImages';
+import { liftDataImages, restoreDataImages, restoreEncodedDataImages, standInNumber, type StandIns } from './liftedImages';
+import { closePictures, decodePictures, drawPicturesApart, picturesApart, withEmptyPictures, type ApartPicture, type PlacedPicture } from './picturesApart';
 import type { RgbaPixels } from '../../host/files';
 
 export interface RasterizeOptions {
@@ -138,7 +141,21 @@ export function xhtmlAsHtml(xhtml: string): string {
  * decoded. A frame that has not loaded within the limit is a failure, never a
  * guessed height.
  */
-export async function measureHtmlHeight(html: string, width: number, padding: number, lifted?: LiftedImages): Promise<number> {
+export async function measureHtmlHeight(html: string, width: number, padding: number, lifted?: StandIns): Promise<number> {
+  return (await measureHtmlLayout(html, width, padding, lifted, () => null)).height;
+}
+
+/**
+ * `measureHtmlHeight`, and what `inspect` reads of the laid-out page (boxes
+ * in CSS pixels from the top left of `root`) before the frame goes.
+ */
+export async function measureHtmlLayout<T>(
+  html: string,
+  width: number,
+  padding: number,
+  lifted: StandIns | undefined,
+  inspect: (root: HTMLElement, placed: PlacedPicture[]) => T,
+): Promise<{ height: number; found: T }> {
   const w = side(width);
   const p = Number.isFinite(padding) ? Math.max(0, Math.round(padding)) : 0;
   const frame = document.createElement('iframe');
@@ -157,31 +174,42 @@ export async function measureHtmlHeight(html: string, width: number, padding: nu
     const started = Date.now();
     const box = (await loaded) ? frame.contentDocument?.getElementById('measure') : null;
     if (!box) throw new Error(rasterizeMessages.unmeasured);
-    if (lifted && !(await putBackPictures(box, lifted, measureLoadLimitMs - (Date.now() - started))))
-      throw new Error(rasterizeMessages.unmeasured);
-    return Math.max(1, Math.ceil(box.scrollHeight));
+    const placed = lifted ? putBackPictures(box, lifted) : [];
+    if (!(await allComplete(placed, measureLoadLimitMs - (Date.now() - started)))) throw new Error(rasterizeMessages.unmeasured);
+    return { height: Math.max(1, Math.ceil(box.scrollHeight)), found: inspect(box, placed) };
   } finally {
     frame.remove();
   }
 }
 
 // The lifted pictures go straight into the measuring frame's image elements,
-// with no parse of their text; the height is read once each has loaded or
-// failed, within what is left of the limit. The frame runs no script, so no
-// load event reaches a listener: the parent asks each image whether it is done.
-function putBackPictures(box: HTMLElement, lifted: LiftedImages, ms: number): Promise<boolean> {
-  const pending: HTMLImageElement[] = [];
+// with no parse of their text.
+function putBackPictures(box: HTMLElement, lifted: StandIns): PlacedPicture[] {
+  const placed: PlacedPicture[] = [];
   for (const image of Array.from(box.querySelectorAll('img'))) {
     const src = image.getAttribute('src') ?? '';
+    const index = standInNumber(src, lifted);
+    if (index !== null) {
+      image.src = lifted.urls[index]!;
+      placed.push({ image, index });
+      continue;
+    }
     const real = restoreDataImages(src, lifted);
     if (real === src) continue;
     image.src = real;
-    pending.push(image);
+    placed.push({ image, index: -1 });
   }
+  return placed;
+}
+
+// The height is read once each picture has loaded or failed, within what is
+// left of the limit. The frame runs no script, so no load event reaches a
+// listener: the parent asks each image whether it is done.
+function allComplete(placed: readonly PlacedPicture[], ms: number): Promise<boolean> {
   const deadline = Date.now() + Math.max(0, ms);
   return new Promise<boolean>((resolve) => {
     const look = () => {
-      if (pending.every((image) => image.complete)) resolve(true);
+      if (placed.every(({ image }) => image.complete)) resolve(true);
       else if (Date.now() >= deadline) resolve(false);
       else setTimeout(look, 20);
     };
@@ -223,7 +251,7 @@ function hasPixels(context: CanvasRenderingContext2D): boolean {
 type Encode<T> = (canvas: HTMLCanvasElement, context: CanvasRenderingContext2D) => T | null;
 
 // What one canvas gives, or null when the engine would not hold a canvas that large.
-function paint<T>(image: HTMLImageElement, scale: number, background: string, encode: Encode<T>): T | null {
+function paint<T>(image: HTMLImageElement, scale: number, background: string, apart: Iterable<ApartPicture>, encode: Encode<T>): T | null {
   const canvas = document.createElement('canvas');
   canvas.width = side(image.width * scale);
   canvas.height = side(image.height * scale);
@@ -234,6 +262,7 @@ function paint<T>(image: HTMLImageElement, scale: number, background: string, en
     context.fillStyle = background;
     context.fillRect(0, 0, canvas.width, canvas.height);
     context.drawImage(image, 0, 0, canvas.width, canvas.height);
+    drawPicturesApart(context, apart, canvas.width / image.width, canvas.height / image.height);
     try {
       return encode(canvas, context);
     } catch {
@@ -269,25 +298,54 @@ export function drawsNothing(xhtml: string): boolean {
   return withoutStyleElements(xhtml).trim() === '';
 }
 
+interface PreparedPage {
+  /** The SVG image of the page, the pictures drawn apart left empty in it. */
+  image: HTMLImageElement;
+  apart: Map<number, ApartPicture>;
+}
+
+async function preparedPage<T>(html: string, settings: RasterizeSettings, use: (page: PreparedPage) => T): Promise<T> {
+  const lifted = liftDataImages(html);
+  // Decoded while the page is sanitised and laid out.
+  const decoding = decodePictures(lifted.urls);
+  try {
+    const light = sanitizeHtml(lifted.html);
+    if (drawsNothing(light)) throw new Error(rasterizeMessages.empty);
+    const bitmaps = await decoding;
+    // Laid out with empty pictures of the same sizes, the SVG as well: those drawn apart stay empty in it.
+    const empty = withEmptyPictures(lifted, bitmaps);
+    const { height, found: apart } = await measureHtmlLayout(light, settings.width, settings.padding, empty, (root, placed) =>
+      picturesApart(root, placed, bitmaps),
+    );
+    const inImage: StandIns = { nonce: lifted.nonce, urls: lifted.urls.map((url, i) => (apart.has(i) ? empty.urls[i]! : url)) };
+    // The pictures join the address already escaped: escaping their megabytes took seconds.
+    const svgUrl = restoreEncodedDataImages(
+      svgDataUrl(svgForeignObject(light, settings.width, height, settings.padding, settings.background)),
+      inImage,
+    );
+    const image = await loadImageElement(svgUrl).catch(() => {
+      throw new Error(rasterizeMessages.undecodable);
+    });
+    return use({ image, apart });
+  } finally {
+    closePictures(await decoding);
+  }
+}
+
 async function rasterizeWith<T>(html: string, options: RasterizeOptions, encode: Encode<T>): Promise<T> {
   const settings = normalizeRasterizeOptions(options);
-  const lifted = liftDataImages(html);
-  const light = sanitizeHtml(lifted.html);
-  if (drawsNothing(light)) throw new Error(rasterizeMessages.empty);
-  const height = await measureHtmlHeight(light, settings.width, settings.padding, lifted);
-  // The pictures join the address already escaped: escaping their tens of megabytes took seconds.
-  const svgUrl = restoreEncodedDataImages(
-    svgDataUrl(svgForeignObject(light, settings.width, height, settings.padding, settings.background)),
-    lifted,
-  );
-  const image = await loadImageElement(svgUrl).catch(() => {
-    throw new Error(rasterizeMessages.undecodable);
+  return preparedPage(html, settings, ({ image, apart }) => {
+    for (const scale of fallbackScales(settings.scale)) {
+      const result = paint(image, scale, settings.background, apart.values(), encode);
+      if (result !== null) return result;
+    }
+    throw new Error(tooLongMessage(side(image.width), side(image.height)));
   });
-  for (const scale of fallbackScales(settings.scale)) {
-    const result = paint(image, scale, settings.background, encode);
-    if (result !== null) return result;
-  }
-  throw new Error(tooLongMessage(side(image.width), side(image.height)));
+}
+
+/** How many of the page's pictures the long image draws apart from its SVG image. */
+export function picturesDrawnApart(html: string, options: RasterizeOptions = {}): Promise<number> {
+  return preparedPage(html, normalizeRasterizeOptions(options), ({ apart }) => apart.size);
 }
 
 const dataUrlOf: Encode<string> = (canvas) => {

@@ -137,6 +137,7 @@ export const tests = [
     name: 'pictures drawn apart from the page land at their boxes, as the engine draws them in the page',
     async run({ openApp, assert, assertEqual }) {
       const P = 'PICTURE';
+      const J = 'TURNED';
       const cases = [
         // [what, page, pictures drawn apart, pixels allowed to differ (the edge of a curve the two smooth apart)]
         ['placed by its margins', `<img src="${P}" style="display:block;margin:10px 0 0 31px" /><p>后文</p>`, 1, 0],
@@ -146,6 +147,8 @@ export const tests = [
         ['a circle cut from it by cover', `<img src="${P}" style="border-radius:50%;width:150px;height:150px;object-fit:cover" />`, 1, 600],
         ['contain, placed by percentages', `<img src="${P}" style="width:300px;height:300px;object-fit:contain;object-position:10% 80%;background:#eee" />`, 1, 0],
         ['in a line of text at a fractional width', `<p>一行文字 <img src="${P}" style="width:61.5px;vertical-align:middle" /> 后面的文字</p>`, 1, 0],
+        // Its metadata turns it a quarter: laid out and drawn turned, as the engine does.
+        ['a JPEG its metadata turns', `<img src="${J}" style="display:block;margin:0 auto" />`, 1, 0],
         ['inside a see-through block', `<div style="opacity:0.5"><img src="${P}" /></div>`, 0, 0],
         ['under text pulled over it', `<img src="${P}" style="display:block" /><p style="margin-top:-40px;background:#f0f">盖在图上</p>`, 0, 0],
       ];
@@ -153,7 +156,7 @@ export const tests = [
       try {
         await app.setTimeout({ script: 180000 });
         const results = await app.executeAsync(
-          (cases, P, done) => {
+          (cases, P, J, done) => {
             const api = window.__velmoraPublish;
             // Quarters of four colours, so a picture moved or turned shows.
             const c = document.createElement('canvas');
@@ -165,6 +168,12 @@ export const tests = [
               x.fillRect(left, top, 100, 60);
             }
             const picture = c.toDataURL('image/png');
+            // The same quarters as a JPEG with an orientation of 6 (a quarter turn) in an Exif segment after its start.
+            const jpeg = Uint8Array.fromBase64(c.toDataURL('image/jpeg', 0.95).split(',')[1]);
+            const tiff = [0x4d, 0x4d, 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0];
+            const exif = [0x45, 0x78, 0x69, 0x66, 0, 0, ...tiff];
+            const turned = new Uint8Array([0xff, 0xd8, 0xff, 0xe1, 0, exif.length + 2, ...exif, ...jpeg.subarray(2)]);
+            const turnedUrl = 'data:image/jpeg;base64,' + turned.toBase64();
             const options = { width: 677, padding: 24, scale: 2 };
             // The engine's own drawing of the whole page, pictures inlined.
             const whole = async (html) => {
@@ -183,7 +192,7 @@ export const tests = [
             (async () => {
               const out = [];
               for (const [, page] of cases) {
-                const html = page.split(P).join(picture);
+                const html = page.split(P).join(picture).split(J).join(turnedUrl);
                 const apart = await api.picturesDrawnApart(html, options);
                 const drawn = await api.rasterizeHtmlToPixels(html, options);
                 const engine = await whole(html);
@@ -200,8 +209,9 @@ export const tests = [
               return out;
             })().then(done, (e) => done({ error: String(e) }));
           },
-          cases.map(([, page]) => page).map((page, i) => [cases[i][0], page]),
+          cases.map(([what, page]) => [what, page]),
           P,
+          J,
         );
         assertEqual(results.error, undefined, 'the run');
         cases.forEach(([what, , apart, allowed], i) => {

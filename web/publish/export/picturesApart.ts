@@ -46,14 +46,43 @@ export async function decodePicture(url: string): Promise<ImageBitmap | null> {
   }
 }
 
-/** Every picture decoded at once, the same address once. */
-export async function decodePictures(urls: readonly string[]): Promise<(ImageBitmap | null)[]> {
-  const once = new Map<string, Promise<ImageBitmap | null>>();
-  for (const url of urls) if (!once.has(url)) once.set(url, decodePicture(url));
-  return Promise.all(urls.map((url) => once.get(url)!));
+/** The decoded pixels drawn apart at most, in bytes: past them, the engine draws the rest inside the SVG as before. */
+export const apartPixelBytes = 512 << 20;
+const decodingAtOnce = 4;
+
+type Decoded = Pick<ImageBitmap, 'width' | 'height' | 'close'>;
+
+/**
+ * The pictures decoded a few at a time, the same address once. A page of
+ * many large photographs would hold gigabytes of pixels at once: once
+ * `budget` bytes are decoded, the remaining pictures are left undecoded.
+ */
+export async function decodePictures<T extends Decoded = ImageBitmap>(
+  urls: readonly string[],
+  decode: (url: string) => Promise<T | null> = decodePicture as unknown as (url: string) => Promise<T | null>,
+  budget: number = apartPixelBytes,
+): Promise<(T | null)[]> {
+  const distinct = [...new Set(urls)];
+  const decoded = new Map<string, T | null>();
+  let used = 0;
+  let next = 0;
+  const worker = async () => {
+    while (next < distinct.length) {
+      const url = distinct[next++]!;
+      if (used >= budget) {
+        decoded.set(url, null);
+        continue;
+      }
+      const bitmap = await decode(url);
+      if (bitmap) used += bitmap.width * bitmap.height * 4;
+      decoded.set(url, bitmap);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(decodingAtOnce, distinct.length) }, worker));
+  return urls.map((url) => decoded.get(url) ?? null);
 }
 
-export function closePictures(bitmaps: readonly (ImageBitmap | null)[]): void {
+export function closePictures(bitmaps: readonly (Decoded | null)[]): void {
   for (const bitmap of new Set(bitmaps)) bitmap?.close();
 }
 

@@ -6,6 +6,21 @@ import { previewPlan } from './previewPlan';
 
 const pieces = (...p: string[]) => p.map((x) => `<p>${x}</p>\n`).join('');
 
+// The page as it reads once the plain blocks that hold a step's pieces are
+// taken away (the pieces themselves never are such blocks here).
+function flat(root: Element): string {
+  const copy = root.cloneNode(true) as Element;
+  for (const group of [...copy.querySelectorAll('div')].reverse()) if (group.attributes.length === 0) group.replaceWith(...group.childNodes);
+  return copy.innerHTML;
+}
+
+// The page the engine would make of the whole HTML at once.
+function whole(html: string): string {
+  const page = document.createElement('div');
+  page.innerHTML = html;
+  return page.innerHTML;
+}
+
 function setup(options: { sliced?: boolean } = {}) {
   const body = document.createElement('div');
   const queue: Array<() => void> = [];
@@ -92,7 +107,7 @@ describe('PreviewBody', () => {
     // One piece per slice here: the first shows before the page gets the thread back.
     expect(body.querySelectorAll('p')).toHaveLength(1);
     drain();
-    expect(body.innerHTML).toBe(pieces(...all));
+    expect(flat(body)).toBe(pieces(...all));
     expect(queue).toHaveLength(0);
     // Each step puts as many pieces on the page as were there before it.
     expect(inserts.map((nodes) => nodes / 2)).toEqual([1, 1, 2, 4, 8, 16, 32]);
@@ -204,9 +219,7 @@ describe('PreviewBody with a large piece', () => {
     expect(queue.length).toBe(1);
     expect(body.querySelectorAll('li').length).toBeLessThan(1000);
     drain();
-    const whole = document.createElement('div');
-    whole.innerHTML = `<p>before</p>\n${html}<p>after</p>\n`;
-    expect(body.innerHTML).toBe(whole.innerHTML);
+    expect(flat(body)).toBe(whole(`<p>before</p>\n${html}<p>after</p>\n`));
   });
 
   it('makes a large piece again when a newer text comes before its last part is in', () => {
@@ -226,5 +239,98 @@ describe('PreviewBody with a large piece', () => {
     preview.show(`${html}<p>end!</p>\n`);
     drain();
     expect(body.querySelector('ul')).toBe(list);
+  });
+});
+
+describe('PreviewBody grouping a long change', () => {
+  const numbered = (from: number, to: number, word = 'p') => pieces(...Array.from({ length: to - from }, (_, i) => `${word}${from + i}`));
+  const list = (n: number) => `<ul>\n${Array.from({ length: n }, (_, i) => `<li>item ${i} ${'x'.repeat(60)}</li>\n`).join('')}</ul>\n`;
+
+  // Each case: a first text, then the next; the page ends as the whole of
+  // the next would, and as few blocks as the steps stand in the body.
+  it.each([
+    ['an edit in the middle of a long article', numbered(0, 600), numbered(0, 300) + pieces('changed') + numbered(301, 600)],
+    ['a long paste into the middle', numbered(0, 600), numbered(0, 250) + numbered(0, 500, 'new') + numbered(250, 600)],
+    ['a long paste right before a step', numbered(0, 600), numbered(0, 1) + numbered(0, 500, 'new') + numbered(1, 600)],
+    ['most of the article taken out', numbered(0, 600), numbered(0, 5) + numbered(590, 600)],
+    ['everything replaced', numbered(0, 600), numbered(0, 700, 'other')],
+    ['a list of thousands of items, then text after it', list(3000), `${list(3000)}<p>after</p>\n`],
+  ])('%s', (_name, first, next) => {
+    const { body, preview, drain } = setup({ sliced: true });
+    preview.show(first);
+    drain();
+    expect(flat(body)).toBe(whole(first));
+    const kept = [body.querySelector('p, li'), [...body.querySelectorAll('p, ul')].at(-1)];
+    preview.show(next);
+    drain();
+    expect(flat(body)).toBe(whole(next));
+    // The steps' pieces stand in blocks of their own, none left empty.
+    expect(body.childNodes.length).toBeLessThan(Math.max(20, body.querySelectorAll('p').length / 10));
+    for (const child of body.children) if (child.localName === 'div') expect(child.childNodes.length).toBeGreaterThan(0);
+    // What stayed the same kept its nodes.
+    if (next.startsWith(first.slice(0, 20))) expect(body.contains(kept[0]!)).toBe(true);
+    if (next.endsWith(first.slice(-20))) expect(body.contains(kept[1]!)).toBe(true);
+  });
+
+  it('puts the items of a large list in blocks inside the list, and keeps a short edit out of blocks', () => {
+    const { body, preview, drain } = setup({ sliced: true });
+    preview.show(list(3000));
+    drain();
+    const ul = body.querySelector('ul')!;
+    expect(ul.children.length).toBeLessThan(300);
+    expect(ul.querySelectorAll('li')).toHaveLength(3000);
+    preview.show(`<p>a</p>\n${list(3000)}`);
+    drain();
+    expect(body.querySelector('ul')).toBe(ul);
+    expect(body.firstElementChild?.localName).toBe('p');
+  });
+});
+
+describe('PreviewBody putting a long table on the page', () => {
+  const table = (n: number, word = 'row') =>
+    `<table style="width: 100%; margin: 1.2em 0">\n<thead>\n<tr><th>a</th><th>b</th></tr>\n</thead>\n<tbody>\n${Array.from({ length: n }, (_, i) => `<tr><td>${word} ${i}</td><td>${'x'.repeat(60)}</td></tr>\n`).join('')}</tbody>\n</table>\n`;
+  const rowsOf = (root: Element) => [...root.querySelectorAll('tr')].map((row) => row.outerHTML);
+  const whole = (html: string) => {
+    const page = document.createElement('div');
+    page.innerHTML = html;
+    return page;
+  };
+
+  it('shows the rows in consecutive tables that read as one, which go with it', () => {
+    const { body, preview, drain } = setup({ sliced: true });
+    const html = `<p>before</p>\n${table(3000)}<p>after</p>\n`;
+    preview.show(html);
+    drain();
+    const tables = [...body.querySelectorAll('table')] as HTMLTableElement[];
+    expect(tables.length).toBeGreaterThan(3);
+    // Every row once, in order; the header only at the top.
+    expect(rowsOf(body)).toEqual(rowsOf(whole(html)));
+    expect(tables.slice(1).every((t) => t.tHead === null)).toBe(true);
+    // Next to each other, no space at the seams; the outer margins stay.
+    tables.forEach((t, i) => {
+      if (i > 0) expect(t.previousElementSibling).toBe(tables[i - 1]);
+      expect(t.style.getPropertyValue('margin-top')).toBe(i === 0 ? '1.2em' : '0px');
+      expect(t.style.getPropertyValue('margin-bottom')).toBe(i === tables.length - 1 ? '1.2em' : '0px');
+    });
+    expect(body.lastElementChild?.textContent).toBe('after');
+    // An edit elsewhere keeps them; a changed table replaces all of them.
+    preview.show(html.replace('after', 'after!'));
+    drain();
+    expect(body.querySelector('table:last-of-type')).toBe(tables.at(-1));
+    const edited = html.replace('row 2999', 'row last');
+    preview.show(edited);
+    drain();
+    expect(rowsOf(body)).toEqual(rowsOf(whole(edited)));
+    expect(tables.some((t) => body.contains(t))).toBe(false);
+  });
+
+  it('takes away the tables already shown when a newer text comes before the last rows', () => {
+    const { body, preview, queue, drain } = setup({ sliced: true });
+    preview.show(table(3000));
+    for (let i = 0; i < 40; i++) queue.shift()!();
+    expect(body.querySelectorAll('table').length).toBeGreaterThan(1);
+    preview.show(`<p>only</p>\n`);
+    drain();
+    expect(body.innerHTML).toBe('<p>only</p>\n');
   });
 });

@@ -19,6 +19,12 @@
 // `content-visibility: auto` made each step cost more the longer the page:
 // seconds a step at 20,000 paragraphs.)
 //
+// A step of many pieces stands in a plain block of its own (placeStep): the
+// engine lays out the body's children one by one at each step, so thousands
+// of them made every step cost the whole page. A large list's items and a
+// text shown in parts go into such blocks inside their shell; a long table's
+// rows into consecutive tables (previewTables.ts).
+//
 // A single piece too large for a slice (largePieces.ts) is cut into parts
 // that go into its shell slice by slice, held back and put on the page the
 // same way; until its last part is in, the piece counts as not shown, so a
@@ -27,11 +33,18 @@
 import { splitTopLevel } from './htmlBlocks';
 import { joinedParts, largePieceParts, type CutPiece } from './largePieces';
 import { plannedPieces, withLastLineFeed, type PreviewPlan } from './previewPlan';
+import { PreviewTables } from './previewTables';
 
 /** Milliseconds of work per slice before the page gets the thread back. */
 export const sliceBudgetMs = 8;
 /** At most this much HTML (code units) goes on the page in one step. */
 export const attachLimit = 128 * 1024;
+/** A step of at least this many nodes goes into a group of its own (see `placeStep`). */
+export const groupFrom = 16;
+
+// Elements whose children may stand in a plain block of their own without
+// changing how they show (not a table's parts, not a numbered list's items).
+const groupsInside = new Set(['ul', 'div', 'section', 'blockquote', 'dl', 'li']);
 
 export interface PreviewBodyOptions {
   /**
@@ -80,6 +93,11 @@ export class PreviewBody {
   private nodes: Node[][] = [];
   private cancel: (() => void) | null = null;
   private held: Held | null = null;
+  // The plain blocks that hold a step's pieces (placeStep).
+  private readonly groups = new WeakSet<Node>();
+  // A large piece's nodes by its element, for the tables that continue it.
+  private readonly largeNodes = new WeakMap<Node, Node[]>();
+  private readonly tables = new PreviewTables((first, table) => this.largeNodes.get(first)?.push(table));
   private readonly prepare: (piece: string, context?: string) => DocumentFragment;
   private readonly schedule: (run: () => void) => () => void;
   private readonly now: () => number;
@@ -133,7 +151,14 @@ export class PreviewBody {
     // holds anyway), never of an older one, and no piece is copied.
     for (let k = 0; k < start; k++) old[k] = next[k]!;
     for (let k = oldEnd, j = nextEnd; k < old.length; k++, j++) old[k] = next[j]!;
-    for (const list of this.nodes.slice(start, oldEnd)) for (const node of list) node.parentNode?.removeChild(node);
+    for (const list of this.nodes.slice(start, oldEnd)) {
+      for (const node of list) {
+        const parent = node.parentNode;
+        parent?.removeChild(node);
+        // A group left empty goes too.
+        if (parent !== null && parent.firstChild === null && this.groups.has(parent)) parent.parentNode?.removeChild(parent);
+      }
+    }
     this.shown.splice(start, oldEnd - start);
     this.nodes.splice(start, oldEnd - start);
     this.insert(next, start, nextEnd, start, large);
@@ -179,6 +204,7 @@ export class PreviewBody {
         held.fragment.appendChild(made);
         this.shown.splice(pos, 0, work[i + 1]?.kind === 'part' ? partlyShown : item.html);
         this.nodes.splice(pos, 0, nodes);
+        if (work[i + 1]?.kind === 'part' && nodes[0] !== undefined) this.largeNodes.set(nodes[0], nodes);
         held.pieces++;
         held.size += this.madeSize;
         pos++;
@@ -238,7 +264,7 @@ export class PreviewBody {
   // A part goes into its shell: at once while the shell is not on the page,
   // else with the next step that puts held pieces on the page.
   private place(held: Held, shell: Node, made: DocumentFragment): void {
-    if (!shell.isConnected) {
+    if (!this.body.contains(shell)) {
       shell.appendChild(made);
       return;
     }
@@ -251,8 +277,56 @@ export class PreviewBody {
     const held = this.held;
     if (held === null) return;
     this.held = null;
-    if (held.pieces > 0) this.body.insertBefore(held.fragment, held.before);
-    for (const { shell, fragment } of held.parts) shell.appendChild(fragment);
+    // The parts go first: a table measured there is still laid out.
+    for (const { shell, fragment } of held.parts) {
+      const many = fragment.childNodes.length >= groupFrom;
+      // (Read by node type: the page's nodes belong to the frame's own window.)
+      if (many && shell.nodeType === 1 && groupsInside.has((shell as Element).localName)) {
+        shell.appendChild(this.group(fragment));
+      } else if (many && this.tables.handles(shell)) {
+        this.tables.put(shell as Element, fragment);
+      } else {
+        shell.appendChild(fragment);
+      }
+    }
+    if (held.pieces > 0) this.placeStep(held.fragment, held.before);
+  }
+
+  // A step's pieces go before `before` (a top-level piece's first node, in
+  // the body or in a group). Many of them go into a group of their own, a
+  // plain block in the body: the engine lays out the body's children one by
+  // one at each step, so a long article as thousands of body children made
+  // every later step cost the whole page; as groups, a step costs the groups
+  // and what it adds. A group the step falls inside is cut in two there.
+  private placeStep(fragment: DocumentFragment, before: Node | null): void {
+    const parent = before?.parentNode ?? this.body;
+    if (fragment.childNodes.length < groupFrom) {
+      parent.insertBefore(fragment, before);
+      return;
+    }
+    let next = before;
+    if (before !== null && parent !== this.body) {
+      if (before === parent.firstChild) {
+        next = parent;
+      } else {
+        const tail = this.group(this.body.ownerDocument.createDocumentFragment());
+        for (let node: Node | null = before; node !== null; ) {
+          const following: Node | null = node.nextSibling;
+          tail.appendChild(node);
+          node = following;
+        }
+        this.body.insertBefore(tail, parent.nextSibling);
+        next = tail;
+      }
+    }
+    this.body.insertBefore(this.group(fragment), next);
+  }
+
+  private group(content: DocumentFragment): HTMLElement {
+    const group = this.body.ownerDocument.createElement('div');
+    group.appendChild(content);
+    this.groups.add(group);
+    return group;
   }
 
   // The first node of the pieces after `pos`, or none (append).

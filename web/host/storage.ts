@@ -175,20 +175,22 @@ function describeThrown(err: unknown): string {
 export interface StorageWriteOptions {
   /** False: a refusal is answered but not reported (the caller reported it already). Default true. */
   report?: boolean;
+  /** The key a refusal is reported under, when the value is a piece of what another key holds. */
+  reportAs?: string;
 }
 
-export function storageSet(key: string, value: string, { report = true }: StorageWriteOptions = {}): boolean {
+export function storageSet(key: string, value: string, { report = true, reportAs = key }: StorageWriteOptions = {}): boolean {
   beforeStorageWrite(key);
   const s = store();
   if (!s) {
-    if (report) reportStorageFailure({ key, reason: 'unavailable' });
+    if (report) reportStorageFailure({ key: reportAs, reason: 'unavailable' });
     return false;
   }
   try {
     s.setItem(key, value);
     return true;
   } catch (err) {
-    if (report) reportStorageFailure({ key, reason: 'write-failed', detail: describeThrown(err) });
+    if (report) reportStorageFailure({ key: reportAs, reason: 'write-failed', detail: describeThrown(err) });
     return false;
   }
 }

@@ -5,16 +5,8 @@
 // the others wait in storage and are offered beside whatever is open.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { defaultFileName, fileBaseName, loadRecentFiles } from './recentFiles';
-import {
-  draftKeyForPath,
-  draftKeyPrefix,
-  draftKeyUnsaved,
-  storageGetJson,
-  storageKeys,
-  storageKeysWithPrefix,
-  storageRemove,
-  storageSetJson,
-} from '../host/storage';
+import { draftKeyForPath, draftKeyPrefix, draftKeyUnsaved, storageGetJson, storageKeys, storageKeysWithPrefix, storageRemove } from '../host/storage';
+import { forgetStoredDrafts, readStoredDraft, removeStoredDraft, sweepDraftParts, writeStoredDraft } from './draftStore';
 import { webkitQuotaBytes, webkitStorageBytes } from '../host/compactJson';
 import { dropOldestLocalVersions } from '../writing/versions';
 import { textFingerprint } from './textFingerprint';
@@ -62,7 +54,7 @@ function isRestorable(draft: Draft | null): draft is Draft {
 }
 
 export function readDraftAt(key: string): Draft | null {
-  const record = asRecord(storageGetJson<unknown>(key, null));
+  const record = readStoredDraft(key);
   if (!record || typeof record.content !== 'string') return null;
   return draftFromRecord(record);
 }
@@ -122,7 +114,7 @@ export function restorableDraft(path: string | null | undefined): Draft | null {
 }
 
 export function removeDraft(path: string | null | undefined): void {
-  storageRemove(draftKey(path));
+  removeStoredDraft(draftKey(path));
 }
 
 export type DraftWrite = 'written' | 'removed' | 'refused';
@@ -147,7 +139,7 @@ const refusedLength = new Map<string, number>();
 export function writeDraft(path: string | null | undefined, text: string, diskText: string, now: number = Date.now()): DraftWrite {
   const key = draftKey(path);
   if (text === diskText) {
-    storageRemove(key);
+    removeStoredDraft(key);
     refusedLength.delete(key);
     return 'removed';
   }
@@ -166,12 +158,12 @@ export function writeDraft(path: string | null | undefined, text: string, diskTe
   // the oldest local versions make room for the draft.
   // A draft larger than the whole store would not fit however many went.
   const bytes = webkitStorageBytes(text);
-  let stored = storageSetJson(key, draft, { report: false });
+  let stored = writeStoredDraft(key, draft, { report: false, now });
   while (!stored && bytes < webkitQuotaBytes && dropOldestLocalVersions(bytes)) {
-    stored = storageSetJson(key, draft, { report: false });
+    stored = writeStoredDraft(key, draft, { report: false, now });
   }
   // Reported once per document: a later refusal of a smaller text stays quiet.
-  if (!stored && refused === undefined) stored = storageSetJson(key, draft);
+  if (!stored && refused === undefined) stored = writeStoredDraft(key, draft, { report: true, now });
   if (!stored) {
     refusedLength.set(key, text.length);
     return 'refused';
@@ -199,7 +191,7 @@ export function waitingDrafts(exceptKey: string): StoredDraft[] {
 }
 
 export function removeDraftAt(key: string): void {
-  storageRemove(key);
+  removeStoredDraft(key);
   refusedLength.delete(key);
 }
 
@@ -240,7 +232,7 @@ export function migrateLegacyAutosave(now: number = Date.now()): Draft | null {
     savedAt: typeof record.savedAt === 'number' ? record.savedAt : now,
     dirty: true,
   };
-  storageSetJson(key, draft);
+  writeStoredDraft(key, draft, { report: true, now });
   return draft;
 }
 
@@ -264,6 +256,7 @@ function legacyAsDraft(record: Record<string, unknown>): Draft {
 
 /** The start-up choice computed from storage. Prefer `startupChoice`, which computes it once per page. */
 export function computeStartupChoice({ startFile = null }: StartupOptions = {}): StartupChoice {
+  sweepDraftParts();
   const migrated = migrateLegacyAutosave();
   if (startFile) {
     untitledKey = freeUntitledKey();
@@ -300,6 +293,7 @@ export function resetDraftSession(): void {
   computed = null;
   untitledKey = null;
   refusedLength.clear();
+  forgetStoredDrafts();
 }
 
 export interface InitialDocument {

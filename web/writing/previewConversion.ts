@@ -50,14 +50,6 @@ export interface Conversion {
   canvasHtml: string | null;
 }
 
-export interface ConversionRequest extends ConversionJob {
-  id: number;
-}
-
-export interface ConversionAnswer extends Conversion {
-  id: number;
-}
-
 function orEmpty(make: () => string): string {
   try {
     return make();

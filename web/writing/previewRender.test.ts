@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { countWords } from '../convert/renderer';
 import { convertDocument, type Conversion, type ConversionJob } from './previewConversion';
 import { createConverter, longPauseMs, retiringDocument, shortPauseMs, useConvertedDocument, type Converter } from './previewRender';
+import { workerEnd, type ConversionRequest } from './conversionWire';
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -26,12 +27,15 @@ const weixin = { platformId: 'weixin', canvas: false };
 function answeringWorkers() {
   const made: Array<{ terminated: boolean; answer: (i: number) => void }> = [];
   const start = () => {
+    // Requests arrive as the worker's end of the messages takes them.
+    const end = workerEnd();
     const w = {
       onmessage: null as ((e: MessageEvent) => void) | null,
       onerror: null as (() => void) | null,
       requests: [] as Array<{ id: number } & ConversionJob>,
-      postMessage(r: { id: number } & ConversionJob) {
-        this.requests.push(r);
+      postMessage(r: ConversionRequest) {
+        const { id, job } = end.request(r);
+        this.requests.push({ id, ...job });
       },
       terminate() {
         record.terminated = true;

@@ -4,15 +4,8 @@
 // ready. While one conversion runs, only the latest text waits behind it.
 import { useEffect, useRef, useState } from 'react';
 import type { WordCount } from '../convert/renderer';
-import {
-  convertDocument,
-  type Conversion,
-  type ConversionAnswer,
-  type ConversionJob,
-  type ConversionRequest,
-  type ConversionSettings,
-  type PreviewPictures,
-} from './previewConversion';
+import { pageEnd, type ConversionAnswer } from './conversionWire';
+import { convertDocument, type Conversion, type ConversionJob, type ConversionSettings, type PreviewPictures } from './previewConversion';
 import type { PreviewPlan } from './previewPlan';
 
 /** Below this many code units a change is converted after a short pause, and the first result at once. */
@@ -52,6 +45,8 @@ function startWorker(): Worker | null {
  */
 export function createConverter(start: () => Worker | null = startWorker, idleMs: number = idleRetireMs): Converter {
   let worker: Worker | null = null;
+  // The texts that crossed to and from this worker (a new worker starts with none).
+  let wire = pageEnd();
   // A worker failed once: everything runs on the page from then on.
   let failed = false;
   let disposed = false;
@@ -68,6 +63,7 @@ export function createConverter(start: () => Worker | null = startWorker, idleMs
     awake();
     worker?.terminate();
     worker = null;
+    wire = pageEnd();
     retire = false;
   };
   const running = (): Worker | null => {
@@ -78,7 +74,7 @@ export function createConverter(start: () => Worker | null = startWorker, idleMs
       return null;
     }
     made.onmessage = (event: MessageEvent<ConversionAnswer>) => {
-      const { id, ...result } = event.data;
+      const { id, result } = wire.answer(event.data);
       const entry = waiting.get(id);
       waiting.delete(id);
       if (waiting.size === 0) {
@@ -109,8 +105,7 @@ export function createConverter(start: () => Worker | null = startWorker, idleMs
       if (job.doc.length > retiringDocument) retire = true;
       const id = nextId++;
       waiting.set(id, { job, done });
-      const request: ConversionRequest = { id, ...job };
-      w.postMessage(request);
+      w.postMessage(wire.request(id, job));
     },
     dispose() {
       disposed = true;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { changesFrom, pageEnd, textReceiver, textSender, workerEnd } from './conversionWire';
+import { changesFrom, isPiece, pageEnd, pieceLength, textReceiver, textSender, workerEnd, type TextPiece } from './conversionWire';
 import { convertDocument, type Conversion, type ConversionJob } from './previewConversion';
 
 const lines = (n: number, word = 'words') => Array.from({ length: n }, (_, i) => `${i} 第${i}段 😀 ${word}\n`).join('');
@@ -19,10 +19,30 @@ describe('texts crossing as changes', () => {
     ['everything replaced', [long, long.toUpperCase()]],
   ];
 
-  it.each(rows)('%s: each text arrives exactly', (_, texts) => {
-    const send = textSender();
-    const receive = textReceiver();
-    for (const text of texts) expect(receive('doc', send('doc', text))).toBe(text);
+  // Rows whose new stretches are longer than a piece.
+  const grown = lines(40_000);
+  const pieceRows: Array<[string, string[]]> = [
+    ['a long first text', [grown]],
+    ['a long paste into a long text', [long, at(long, 50_000, grown)]],
+    ['a long paste, then a keystroke', [long, at(long, 50_000, grown), at(at(long, 50_000, grown), 60_000, 'k')]],
+    ['a cut exactly a piece long after a high surrogate', ['😀'.repeat(pieceLength)]],
+  ];
+
+  it.each([...rows, ...pieceRows])('%s: each text arrives exactly, with and without pieces', (_, texts) => {
+    for (const ahead of [false, true]) {
+      const { receive, piece } = textReceiver();
+      const pieces: TextPiece[] = [];
+      const send = textSender(ahead ? (p) => pieces.push(p) : undefined);
+      for (const text of texts) {
+        const sent = send('doc', text);
+        for (const p of pieces.splice(0)) {
+          expect(p.piece.length).toBeLessThanOrEqual(pieceLength + 1);
+          expect(/[\uD800-\uDBFF]$/.test(p.piece)).toBe(false);
+          piece(p);
+        }
+        expect(receive('doc', sent)).toBe(text);
+      }
+    }
   });
 
   it('a keystroke in a long text crosses as the keystroke, a short text whole, the first text whole', () => {
@@ -35,30 +55,45 @@ describe('texts crossing as changes', () => {
   });
 
   it('a change with no text before it is refused, not guessed', () => {
-    expect(() => textReceiver()('doc', { head: 1, tail: 0, middle: '' })).toThrow(/before any text/);
+    const { receive } = textReceiver();
+    expect(() => receive('doc', { head: 1, tail: 0, middle: '' })).toThrow(/before any text/);
+    expect(() => receive('doc', { head: 0, tail: 0, pieces: 2 })).toThrow(/names 2 pieces, 0 came/);
   });
 });
 
 describe('conversions through the two ends', () => {
   const settings = { platformId: 'weixin', canvas: true } as const;
+  // The worker's messages as the page takes them: the pieces sent ahead, then the answer.
   const run = (docs: string[], extra: Partial<ConversionJob> = {}) => {
     const page = pageEnd();
-    const worker = workerEnd();
+    const posted: unknown[] = [];
+    const worker = workerEnd((p) => posted.push(p));
     return docs.map((doc, id) => {
       const job: ConversionJob = { ...settings, ...extra, doc };
       const received = worker.request(page.request(id, job));
       expect(received).toEqual({ id, job });
       const conversion = convertDocument(received.job);
-      const { id: answered, result } = page.answer(structuredClone(worker.answer(id, conversion)));
+      posted.push(worker.answer(id, conversion));
+      const messages = posted.splice(0).map((m) => structuredClone(m));
+      for (const m of messages.slice(0, -1)) {
+        expect(isPiece(m)).toBe(true);
+        page.piece(m as TextPiece);
+      }
+      expect(isPiece(messages.at(-1))).toBe(false);
+      const { id: answered, result } = page.answer(messages.at(-1) as Parameters<typeof page.answer>[0]);
       expect(answered).toBe(id);
-      return { conversion, result };
+      return { conversion, result, pieces: messages.length - 1 };
     });
   };
 
   it('the page receives every conversion exactly, edit after edit', () => {
     const doc = lines(4000, '**bold** and `code`');
-    const docs = [doc, at(doc, 40_000, '\n\n## 插入的标题\n\n'), at(doc, 40_000, '\n\n## 插入的标题\n\n').slice(5000), 'short'];
-    for (const { conversion, result } of run(docs)) {
+    const pasted = at(doc, 40_000, lines(20_000, '| 表 | 格 |'));
+    const docs = [doc, at(doc, 40_000, '\n\n## 插入的标题\n\n'), at(doc, 40_000, '\n\n## 插入的标题\n\n').slice(5000), pasted, at(pasted, 10, 'k'), 'short'];
+    const results = run(docs);
+    // The paste's HTML came in pieces, the keystroke after it as a change.
+    expect(results.map((r) => r.pieces > 0)).toEqual([false, false, false, true, false, false]);
+    for (const { conversion, result } of results) {
       expect(result.html).toBe(conversion.html);
       expect(result.canvasHtml).toBe(conversion.canvasHtml);
       expect(result.previewHtml).toBe(conversion.previewHtml);

@@ -7,16 +7,29 @@
 // before under the same name: how much of that one's start and end is kept,
 // and what lies between. Each side keeps the last text of each name, and
 // messages arrive in the order they were sent, so both always hold the same.
+//
+// What is new can still be long: after a 1 MB paste the HTML is all new, and
+// the platform's inline styles make it 15-19 MB for a table or many headings,
+// whose copy held the page for one to two seconds in one go. So the worker
+// sends a long new stretch ahead of its answer in pieces, one message each:
+// the page takes each in a task of its own, and frames are drawn between.
 import type { Conversion, ConversionJob } from './previewConversion';
 
-/** The previous text's first `head` and last `tail` code units, with `middle` between them. */
-export interface TextChange {
-  head: number;
-  tail: number;
-  middle: string;
-}
+/**
+ * The previous text's first `head` and last `tail` code units, with `middle`
+ * between them; or with the next `pieces` pieces that came ahead of the answer.
+ */
+export type TextChange = { head: number; tail: number } & ({ middle: string } | { pieces: number });
 
 export type SentText = string | TextChange;
+
+/** A stretch of new text, sent ahead of the answer that places it. */
+export interface TextPiece {
+  piece: string;
+}
+
+/** New text longer than this crosses in pieces of this length. */
+export const pieceLength = 512 * 1024;
 
 /** Texts shorter than this cross whole: their copy costs less than looking for the change. */
 export const changesFrom = 64 * 1024;
@@ -41,35 +54,68 @@ export function commonTail(a: string, b: string, most: number): number {
   return n;
 }
 
-export function textChange(previous: string, next: string): TextChange {
+export function textChange(previous: string, next: string): { head: number; tail: number; middle: string } {
   const head = commonHead(previous, next);
   const tail = commonTail(previous, next, Math.min(previous.length, next.length) - head);
   return { head, tail, middle: next.slice(head, next.length - tail) };
 }
 
-export function applyTextChange(previous: string, { head, tail, middle }: TextChange): string {
+export function applyTextChange(previous: string, { head, tail, middle }: { head: number; tail: number; middle: string }): string {
   return previous.slice(0, head) + middle + previous.slice(previous.length - tail);
 }
 
-/** One direction's last texts, by name. */
-export function textSender(): (name: string, text: string) => SentText {
+/**
+ * One direction's last texts, by name. With `ahead`, new text longer than a
+ * piece goes to it in pieces and the change names how many.
+ */
+export function textSender(ahead?: (piece: TextPiece) => void): (name: string, text: string) => SentText {
   const last = new Map<string, string>();
   return (name, text) => {
-    const previous = last.get(name);
+    const previous = last.get(name) ?? '';
     last.set(name, text);
-    return previous !== undefined && text.length >= changesFrom && previous.length >= changesFrom ? textChange(previous, text) : text;
+    const change = text.length >= changesFrom && previous.length >= changesFrom ? textChange(previous, text) : { head: 0, tail: 0, middle: text };
+    if (!ahead || change.middle.length <= pieceLength) return change.head === 0 && change.tail === 0 ? text : change;
+    let pieces = 0;
+    for (let at = 0; at < change.middle.length; at = cutAfter(change.middle, at + pieceLength), pieces++) {
+      ahead({ piece: change.middle.slice(at, cutAfter(change.middle, at + pieceLength)) });
+    }
+    return { head: change.head, tail: change.tail, pieces };
   };
 }
 
-export function textReceiver(): (name: string, sent: SentText) => string {
+// Pieces are well-formed texts: never a cut between the two halves of a pair of surrogates.
+function cutAfter(text: string, at: number): number {
+  if (at >= text.length) return text.length;
+  const code = text.charCodeAt(at - 1);
+  return code >= 0xd800 && code <= 0xdbff ? at + 1 : at;
+}
+
+export function textReceiver(): { receive: (name: string, sent: SentText) => string; piece: (piece: TextPiece) => void } {
   const last = new Map<string, string>();
-  return (name, sent) => {
-    const previous = last.get(name);
-    if (typeof sent !== 'string' && previous === undefined) throw new Error(`a change of ${name} came before any text of it`);
-    const text = typeof sent === 'string' ? sent : applyTextChange(previous!, sent);
-    last.set(name, text);
-    return text;
+  const waiting: string[] = [];
+  return {
+    piece: ({ piece }) => void waiting.push(piece),
+    receive: (name, sent) => {
+      const previous = last.get(name);
+      if (typeof sent !== 'string' && previous === undefined && (sent.head > 0 || sent.tail > 0)) {
+        throw new Error(`a change of ${name} came before any text of it`);
+      }
+      let text: string;
+      if (typeof sent === 'string') text = sent;
+      else if ('middle' in sent) text = applyTextChange(previous ?? '', sent);
+      else {
+        if (waiting.length < sent.pieces) throw new Error(`${name} names ${sent.pieces} pieces, ${waiting.length} came`);
+        text = applyTextChange(previous ?? '', { head: sent.head, tail: sent.tail, middle: waiting.splice(0, sent.pieces).join('') });
+      }
+      last.set(name, text);
+      return text;
+    },
   };
+}
+
+/** Whether a message from the worker is a piece sent ahead of an answer. */
+export function isPiece(message: unknown): message is TextPiece {
+  return typeof message === 'object' && message !== null && typeof (message as TextPiece).piece === 'string';
 }
 
 export type ConversionRequest = Omit<ConversionJob, 'doc'> & { id: number; doc: SentText };
@@ -84,9 +130,11 @@ export type ConversionAnswer = Omit<Conversion, 'html' | 'previewHtml' | 'canvas
 /** The page's end of one worker's messages. */
 export function pageEnd() {
   const send = textSender();
-  const receive = textReceiver();
+  const { receive, piece } = textReceiver();
   return {
     request: (id: number, job: ConversionJob): ConversionRequest => ({ ...job, id, doc: send('doc', job.doc) }),
+    /** Takes a piece sent ahead; an answer is placed once all of its pieces came. */
+    piece,
     answer: ({ id, html, previewHtml, canvasHtml, ...rest }: ConversionAnswer): { id: number; result: Conversion } => {
       const result: Conversion = { ...rest, html: receive('html', html), canvasHtml: canvasHtml === null ? null : receive('canvas', canvasHtml) };
       if (previewHtml !== undefined) result.previewHtml = previewHtml === null ? null : receive('preview', previewHtml);
@@ -95,12 +143,13 @@ export function pageEnd() {
   };
 }
 
-/** The worker's end. */
-export function workerEnd() {
-  const send = textSender();
-  const receive = textReceiver();
+/** The worker's end; `ahead` posts a piece of an answer before the answer itself. */
+export function workerEnd(ahead?: (piece: TextPiece) => void) {
+  const send = textSender(ahead);
+  const { receive } = textReceiver();
   return {
     request: ({ id, doc, ...rest }: ConversionRequest): { id: number; job: ConversionJob } => ({ id, job: { ...rest, doc: receive('doc', doc) } }),
+    // Pieces go out in the order the page's end takes the texts back: the HTML, the canvas body, the preview's copy.
     answer: (id: number, { html, previewHtml, canvasHtml, ...rest }: Conversion): ConversionAnswer => {
       const answer: ConversionAnswer = { ...rest, id, html: send('html', html), canvasHtml: canvasHtml === null ? null : send('canvas', canvasHtml) };
       if (previewHtml !== undefined) answer.previewHtml = previewHtml === null ? null : send('preview', previewHtml);

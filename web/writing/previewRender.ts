@@ -4,7 +4,7 @@
 // ready. While one conversion runs, only the latest text waits behind it.
 import { useEffect, useRef, useState } from 'react';
 import type { WordCount } from '../convert/renderer';
-import { pageEnd, type ConversionAnswer } from './conversionWire';
+import { isPiece, pageEnd, type ConversionAnswer, type TextPiece } from './conversionWire';
 import { convertDocument, type Conversion, type ConversionJob, type ConversionSettings, type PreviewPictures } from './previewConversion';
 import type { PreviewPlan } from './previewPlan';
 
@@ -73,7 +73,8 @@ export function createConverter(start: () => Worker | null = startWorker, idleMs
       failed = true;
       return null;
     }
-    made.onmessage = (event: MessageEvent<ConversionAnswer>) => {
+    made.onmessage = (event: MessageEvent<ConversionAnswer | TextPiece>) => {
+      if (isPiece(event.data)) return wire.piece(event.data);
       const { id, result } = wire.answer(event.data);
       const entry = waiting.get(id);
       waiting.delete(id);

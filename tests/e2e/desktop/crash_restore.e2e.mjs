@@ -1,6 +1,7 @@
 // Unsaved work outlives a crash: the page's web process, or the whole
 // program, is killed 2 s after the last key (after the autosave), and the
-// next start shows the typed text again.
+// next start shows the typed text again; a long document too, edited twice,
+// whose draft is kept in parts.
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -13,9 +14,11 @@ import {
   endSession,
   freshStorage,
   pageText,
+  placeCaret,
   processGone,
   sessionWindow,
   typeAtEnd,
+  typeKeys,
   waitFor,
   webProcesses,
 } from './lifecycle_support.mjs';
@@ -39,7 +42,7 @@ const victims = {
   },
 };
 
-export const tests = Object.entries(victims).map(([victim, kill]) => ({
+const crashes = Object.entries(victims).map(([victim, kill]) => ({
   name: `${victim} killed 2 s after the last key: the typed text comes back at the next start`,
   async run({ openApp, assert }) {
     await freshStorage(openApp);
@@ -66,3 +69,50 @@ export const tests = Object.entries(victims).map(([victim, kill]) => ({
     }
   },
 }));
+
+// 400,000 code units of lines in two scripts: the draft is written in parts.
+const longDocument = Array.from({ length: 9000 }, (_, i) => `第${i}行，一些字 and some words\n`).join('').slice(0, 400_000);
+
+const longCrash = {
+  name: 'a long document typed into at two places, the program killed 2 s after the last key: all of it comes back',
+  async run({ openApp, assert, assertEqual, kill }) {
+    await freshStorage(openApp);
+    const file = join(work, 'long.md');
+    writeFileSync(file, longDocument);
+    const first = await openApp([file]);
+    const session = await sessionWindow();
+    const early = longDocument.indexOf('\n', 100_000);
+    const late = longDocument.indexOf('\n', 300_000);
+    try {
+      await waitFor('the file in the editor', async () => (await editorText(first))?.length === longDocument.length, 60_000);
+      await placeCaret(first, late);
+      await typeKeys(first, [...'late words']);
+      // The first draft is written whole; the second edit changes one of its parts.
+      await sleep(2000);
+      await placeCaret(first, early);
+      await typeKeys(first, [...'early words']);
+      await sleep(2000);
+      await kill(session);
+    } finally {
+      await endSession(first);
+    }
+    const expected = longDocument.slice(0, early) + 'early words' + longDocument.slice(early, late) + 'late words' + longDocument.slice(late);
+    const second = await openApp();
+    const again = await sessionWindow();
+    try {
+      await waitFor('the restored text', async () => (await editorText(second))?.length === expected.length, 60_000);
+      const restored = await editorText(second);
+      // Told by where it first differs: the texts are too long to print.
+      let at = 0;
+      while (at < expected.length && restored[at] === expected[at]) at++;
+      assertEqual(restored.slice(at - 40, at + 40), expected.slice(at - 40, at + 40), `both edits in their places (first difference at ${at} of ${expected.length})`);
+      assert((await pageText(second)).includes(bannerText), 'the restored-draft banner is shown');
+      const parts = await second.execute(() => Object.keys(localStorage).filter((k) => k.startsWith('velmora-draftpart-')).length);
+      assert(parts > 1, `the draft was kept in parts (${parts})`);
+    } finally {
+      await closeForGood(second, again.pid);
+    }
+  },
+};
+
+export const tests = [...crashes, { ...longCrash, run: (harness) => longCrash.run({ ...harness, kill: victims['the whole program'] }) }];

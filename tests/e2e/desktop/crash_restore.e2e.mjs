@@ -85,12 +85,17 @@ const longCrash = {
     const late = longDocument.indexOf('\n', 300_000);
     try {
       await waitFor('the file in the editor', async () => (await editorText(first))?.length === longDocument.length, 60_000);
+      // Each edit is seen in its place before the crash, so a failure later is the restore's.
+      const typedAt = (at, words) =>
+        waitFor(`"${words}" at ${at}`, () => first.execute((at, words) => window.__velmoraAutomation.editor().el.value.startsWith(words, at), at, words));
       await placeCaret(first, late);
       await typeKeys(first, [...'late words']);
+      await typedAt(late, 'late words');
       // The first draft is written whole; the second edit changes one of its parts.
       await sleep(2000);
       await placeCaret(first, early);
       await typeKeys(first, [...'early words']);
+      await typedAt(early, 'early words');
       await sleep(2000);
       await kill(session);
     } finally {

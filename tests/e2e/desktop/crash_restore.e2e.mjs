@@ -10,6 +10,7 @@ import {
   askToClose,
   bannerText,
   closeForGood,
+  editorSelection,
   editorText,
   endSession,
   freshStorage,
@@ -71,7 +72,7 @@ const crashes = Object.entries(victims).map(([victim, kill]) => ({
 }));
 
 // 400,000 code units of lines in two scripts: the draft is written in parts.
-const longDocument = Array.from({ length: 9000 }, (_, i) => `第${i}行，一些字 and some words\n`).join('').slice(0, 400_000);
+const longDocument = Array.from({ length: 18_000 }, (_, i) => `第${i}行，一些字 and some words\n`).join('').slice(0, 400_000);
 
 const longCrash = {
   name: 'a long document typed into at two places, the program killed 2 s after the last key: all of it comes back',
@@ -86,16 +87,22 @@ const longCrash = {
     try {
       await waitFor('the file in the editor', async () => (await editorText(first))?.length === longDocument.length, 60_000);
       // Each edit is seen in its place before the crash, so a failure later is the restore's.
-      const typedAt = (at, words) =>
-        waitFor(`"${words}" at ${at}`, () => first.execute((at, words) => window.__velmoraAutomation.editor().el.value.startsWith(words, at), at, words));
-      await placeCaret(first, late);
-      await typeKeys(first, [...'late words']);
-      await typedAt(late, 'late words');
+      const typeAt = async (at, words) => {
+        await waitFor(`the caret at ${at}`, async () => {
+          await placeCaret(first, at);
+          const [start, end] = await editorSelection(first);
+          return start === at && end === at;
+        });
+        await typeKeys(first, [...words]);
+        const where = () => first.execute((words) => window.__velmoraAutomation.editor().el.value.indexOf(words), words);
+        await waitFor(`"${words}" at ${at}`, async () => (await where()) === at, 30_000).catch(async (e) => {
+          throw new Error(`${e.message}; the words stand at ${await where()}`);
+        });
+      };
+      await typeAt(late, 'late words');
       // The first draft is written whole; the second edit changes one of its parts.
       await sleep(2000);
-      await placeCaret(first, early);
-      await typeKeys(first, [...'early words']);
-      await typedAt(early, 'early words');
+      await typeAt(early, 'early words');
       await sleep(2000);
       await kill(session);
     } finally {

@@ -93,11 +93,16 @@ const longCrash = {
           const [start, end] = await editorSelection(first);
           return start === at && end === at;
         });
-        await typeKeys(first, [...words]);
-        const where = () => first.execute((words) => window.__velmoraAutomation.editor().el.value.indexOf(words), words);
-        await waitFor(`"${words}" at ${at}`, async () => (await where()) === at, 30_000).catch(async (e) => {
-          throw new Error(`${e.message}; the words stand at ${await where()}`);
-        });
+        // One key at a time, each seen in its place before the next: a burst of synthesized keys into a long
+        // document can land out of order in this engine (a key seen after the ones typed behind it), which is
+        // not what this test is about.
+        const typed = () => first.execute((at, n) => window.__velmoraAutomation.editor().el.value.slice(at, at + n), at, words.length);
+        for (let i = 0; i < words.length; i++) {
+          await typeKeys(first, [words[i]]);
+          await waitFor(`"${words.slice(0, i + 1)}" at ${at}`, async () => (await typed()).startsWith(words.slice(0, i + 1)), 30_000).catch(async (e) => {
+            throw new Error(`${e.message}; the text there: ${JSON.stringify(await typed())}`);
+          });
+        }
       };
       await typeAt(late, 'late words');
       // The first draft is written whole; the second edit changes one of its parts.

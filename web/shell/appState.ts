@@ -407,8 +407,8 @@ export function useDocumentEdits(setDoc: Setter<string>, history: UndoHistory): 
         cancel: afterNextPaint(() => {
           if (typed.current !== waiting) return;
           typed.current = null;
-          setDoc(waiting.text);
-          rerender();
+          // At once: a key taken before a later render would have that render undo it.
+          flushSync(() => { setDoc(waiting.text); rerender(); });
         }, longestTypedWaitMs),
       };
       typed.current = waiting;

@@ -132,4 +132,41 @@ const longCrash = {
   },
 };
 
-export const tests = [...crashes, { ...longCrash, run: (harness) => longCrash.run({ ...harness, kill: victims['the whole program'] }) }];
+// Keys typed faster than a long document's text reaches the root component: each lands where it was typed.
+const burst = {
+  name: 'a burst of keys typed into a long document lands in order, at two places',
+  async run({ openApp, assertEqual }) {
+    await freshStorage(openApp);
+    const file = join(work, 'burst.md');
+    writeFileSync(file, longDocument);
+    const app = await openApp([file]);
+    const session = await sessionWindow();
+    try {
+      await waitFor('the file in the editor', async () => (await editorText(app))?.length === longDocument.length, 60_000);
+      let expected = longDocument;
+      for (const [at, words] of [[longDocument.indexOf('\n', 300_000), 'late words typed fast'], [longDocument.indexOf('\n', 100_000), 'early words typed fast']]) {
+        await waitFor(`the caret at ${at}`, async () => {
+          await placeCaret(app, at);
+          const [start, end] = await editorSelection(app);
+          return start === at && end === at;
+        });
+        await typeKeys(app, [...words]);
+        expected = expected.slice(0, at) + words + expected.slice(at);
+        await waitFor(`the text holding "${words}"`, async () => (await editorText(app))?.length === expected.length, 30_000);
+        // The text settles (the root component's render after the frame) and stays as typed.
+        await sleep(1500);
+        const text = await editorText(app);
+        assertEqual(text.slice(at - 10, at + words.length + 10), expected.slice(at - 10, at + words.length + 10), `"${words}" where it was typed`);
+        assertEqual(text === expected, true, 'the whole text as typed');
+      }
+    } finally {
+      await closeForGood(app, session.pid);
+    }
+  },
+};
+
+export const tests = [
+  ...crashes,
+  { ...longCrash, run: (harness) => longCrash.run({ ...harness, kill: victims['the whole program'] }) },
+  burst,
+];

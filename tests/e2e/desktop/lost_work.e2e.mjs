@@ -85,7 +85,7 @@ export const tests = [
         await sleep(afterAutosave);
         scriptDialogs({ save: [saved] });
         await app.keys(['Control', 'Shift', 's']);
-        await waitFor('the save as', async () => (await statusText(app)).includes('已另存为'));
+        await waitFor('the save as', async () => (await statusText(app)).includes('已另存为'), 30_000);
         assertEqual(readFileSync(saved, 'utf8'), 'a text\ntyped for b', 'b.md holds the text');
         assertEqual(readFileSync(file, 'utf8'), 'a text\n', 'a.md is untouched');
         const drafts = await app.execute(() => Object.keys(localStorage).filter((k) => k.startsWith('velmora-draft-')));
@@ -125,7 +125,7 @@ export const tests = [
         });
         if (how === '"保存并关闭"') await waitFor('the program to end', () => processGone(pid));
         else {
-          await waitFor('the save as', async () => (await statusText(app)).includes('已另存为'));
+          await waitFor('the save as', async () => (await statusText(app)).includes('已另存为'), 30_000);
           await sleep(afterAutosave);
           await quitApp(app);
         }

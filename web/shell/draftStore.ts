@@ -34,7 +34,7 @@ type PartRef = [key: string, length: number];
 const known = new Map<string, { head: string; parts: Part[] }>();
 let partCount = 0;
 
-function asRecord(value: unknown): Record<string, unknown> | null {
+export function asRecord(value: unknown): Record<string, unknown> | null {
   return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
 }
 

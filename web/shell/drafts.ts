@@ -6,7 +6,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { defaultFileName, fileBaseName, loadRecentFiles } from './recentFiles';
 import { draftKeyForPath, draftKeyPrefix, draftKeyUnsaved, storageGetJson, storageKeys, storageKeysWithPrefix, storageRemove } from '../host/storage';
-import { forgetStoredDrafts, readStoredDraft, removeStoredDraft, sweepDraftParts, writeStoredDraft } from './draftStore';
+import { asRecord, forgetStoredDrafts, readStoredDraft, removeStoredDraft, sweepDraftParts, writeStoredDraft } from './draftStore';
 import { webkitQuotaBytes, webkitStorageBytes } from '../host/compactJson';
 import { dropOldestLocalVersions } from '../writing/versions';
 import { textFingerprint } from './textFingerprint';
@@ -33,10 +33,6 @@ export const migratedDraftLine = '未保存草稿已接上新版存储';
 
 /** Untitled documents beyond the first keep their drafts under this prefix and a number of their own. */
 export const extraUntitledKeyPrefix = draftKeyUnsaved + '-';
-
-function asRecord(value: unknown): Record<string, unknown> | null {
-  return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
-}
 
 function draftFromRecord(record: Record<string, unknown>): Draft {
   return {

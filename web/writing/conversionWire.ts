@@ -13,6 +13,7 @@
 // whose copy held the page for one to two seconds in one go. So the worker
 // sends a long new stretch ahead of its answer in pieces, one message each:
 // the page takes each in a task of its own, and frames are drawn between.
+import { differingRange } from './documentSync';
 import type { Conversion, ConversionJob } from './previewConversion';
 
 /**
@@ -34,30 +35,10 @@ export const pieceLength = 512 * 1024;
 /** Texts shorter than this cross whole: their copy costs less than looking for the change. */
 export const changesFrom = 64 * 1024;
 
-const block = 4096;
-
-/** How many code units at the start the two texts share. */
-export function commonHead(a: string, b: string): number {
-  const most = Math.min(a.length, b.length);
-  let i = 0;
-  // Whole blocks compare natively; the last one unit by unit.
-  while (i + block <= most && a.substring(i, i + block) === b.substring(i, i + block)) i += block;
-  while (i < most && a.charCodeAt(i) === b.charCodeAt(i)) i++;
-  return i;
-}
-
-/** How many code units at the end the two texts share, at most `most`. */
-export function commonTail(a: string, b: string, most: number): number {
-  let n = 0;
-  while (n + block <= most && a.substring(a.length - n - block, a.length - n) === b.substring(b.length - n - block, b.length - n)) n += block;
-  while (n < most && a.charCodeAt(a.length - n - 1) === b.charCodeAt(b.length - n - 1)) n++;
-  return n;
-}
-
 export function textChange(previous: string, next: string): { head: number; tail: number; middle: string } {
-  const head = commonHead(previous, next);
-  const tail = commonTail(previous, next, Math.min(previous.length, next.length) - head);
-  return { head, tail, middle: next.slice(head, next.length - tail) };
+  const range = differingRange(previous, next);
+  if (range === null) return { head: previous.length, tail: 0, middle: '' };
+  return { head: range.from, tail: previous.length - range.to, middle: range.insert };
 }
 
 export function applyTextChange(previous: string, { head, tail, middle }: { head: number; tail: number; middle: string }): string {

@@ -11,7 +11,19 @@ import { solidPng } from './png.mjs';
 import { imageMagick, quitApp } from './harness.mjs';
 import { gtkHelper } from './gtk_helper_support.mjs';
 import { linkSettings } from './share_support.mjs';
-import { closeForGood, editorText, freshStorage, openOnFile, placeCaret, pressMod, scriptDialogs, stopScriptingDialogs, waitFor } from './lifecycle_support.mjs';
+import {
+  closeForGood,
+  editorText,
+  freshStorage,
+  openOnFile,
+  placeCaret,
+  pressMod,
+  recordStatuses,
+  scriptDialogs,
+  statusSaying,
+  stopScriptingDialogs,
+  waitFor,
+} from './lifecycle_support.mjs';
 import { startLinkServer } from '../../servers/linkServer.mjs';
 
 // Under HOME, where a writer keeps documents.
@@ -70,16 +82,6 @@ const previewPictures = (app) =>
     if (images.length < 2 || images.some((i) => !i.complete || i.naturalWidth === 0)) return null;
     return images.map((i) => ({ alt: i.alt, size: [i.naturalWidth, i.naturalHeight], src: i.getAttribute('src') }));
   });
-
-/** Every text the status line shows from now on, in order. */
-const recordStatuses = (app) =>
-  app.execute(() => {
-    window.__statuses = [];
-    const line = document.querySelector('[data-testid="status-message"]');
-    new MutationObserver(() => window.__statuses.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
-  });
-const statusSaying = (app, part) =>
-  waitFor(`the status "${part}"`, () => app.execute((p) => window.__statuses.find((s) => s.includes(p)) ?? null, part), 20000);
 
 async function chooseExport(app, kind) {
   await (await app.$('button[aria-label="发布产物"]')).click();

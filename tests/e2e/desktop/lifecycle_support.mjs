@@ -29,6 +29,21 @@ export async function waitFor(what, cond, timeout = 8000) {
   throw new Error(`timed out waiting for ${what} (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`);
 }
 
+/**
+ * Every text the status line shows from now on, in order. The line clears
+ * itself after a few seconds, which a poll on a busy machine can miss.
+ */
+export const recordStatuses = (app) =>
+  app.execute(() => {
+    window.__statuses = [];
+    const line = document.querySelector('[data-testid="status-message"]');
+    new MutationObserver(() => window.__statuses.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
+  });
+
+/** The first recorded status text holding `part`. */
+export const statusSaying = (app, part, timeout = 20000) =>
+  waitFor(`the status "${part}"`, () => app.execute((p) => window.__statuses.find((s) => s.includes(p)) ?? null, part), timeout);
+
 export function processGone(pid) {
   try {
     return readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].startsWith('Z');

@@ -22,8 +22,10 @@ import {
   placeCaret,
   pressMod,
   processGone,
+  recordStatuses,
   scriptDialogs,
   sessionWindow,
+  statusSaying,
   stopScriptingDialogs,
   typeAtEnd,
   waitFor,
@@ -42,9 +44,6 @@ function fingerprint(text) {
   for (let i = 0; i < text.length; i++) h = Math.imul(h ^ text.charCodeAt(i), 0x01000193);
   return `${text.length}:${h >>> 0}`;
 }
-
-// Every status region's text: the status line is not the only one on the page.
-const statusText = (app) => app.execute(() => [...document.querySelectorAll('[role="status"]')].map((e) => e.textContent).join('\n'));
 
 /** What the next start shows: no restored draft, no waiting draft. */
 async function assertNothingStale(openApp, assert, what) {
@@ -84,8 +83,9 @@ export const tests = [
         // The draft of a.md is written with the typed text before the save as.
         await sleep(afterAutosave);
         scriptDialogs({ save: [saved] });
+        await recordStatuses(app);
         await app.keys(['Control', 'Shift', 's']);
-        await waitFor('the save as', async () => (await statusText(app)).includes('已另存为'), 30_000);
+        await statusSaying(app, '已另存为', 30_000);
         assertEqual(readFileSync(saved, 'utf8'), 'a text\ntyped for b', 'b.md holds the text');
         assertEqual(readFileSync(file, 'utf8'), 'a text\n', 'a.md is untouched');
         const drafts = await app.execute(() => Object.keys(localStorage).filter((k) => k.startsWith('velmora-draft-')));
@@ -115,6 +115,7 @@ export const tests = [
         const untitled = await app.execute(() => localStorage.getItem('velmora-draft-unsaved'));
         assert(untitled !== null && untitled.includes('new words'), 'the untitled draft was written before the save');
         scriptDialogs({ save: [saved] });
+        await recordStatuses(app);
         await save(app, win);
         await waitFor('the file written', () => {
           try {
@@ -125,7 +126,7 @@ export const tests = [
         });
         if (how === '"保存并关闭"') await waitFor('the program to end', () => processGone(pid));
         else {
-          await waitFor('the save as', async () => (await statusText(app)).includes('已另存为'), 30_000);
+          await statusSaying(app, '已另存为', 30_000);
           await sleep(afterAutosave);
           await quitApp(app);
         }

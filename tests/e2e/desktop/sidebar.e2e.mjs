@@ -17,8 +17,10 @@ import {
   placeCaret,
   pressMod,
   processGone,
+  recordStatuses,
   scriptDialogs,
   sessionWindow,
+  statusSaying,
   stopScriptingDialogs,
   typeAtEnd,
   waitFor,
@@ -68,17 +70,6 @@ const openSection = (app, title) =>
     const section = document.querySelector(`[data-section="${t}"]`);
     if (section.dataset.open !== 'true') section.querySelector('button[aria-expanded]').click();
   }, title);
-
-/** From now on, every text the status line shows is kept (it clears itself 2.6 s after it was set). */
-const watchStatus = (app) =>
-  app.execute(() => {
-    const seen = (window.__statusSeen = []);
-    const line = document.querySelector('[data-testid="status-bar"] [role="status"]');
-    new MutationObserver(() => seen.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
-  });
-
-const statusShown = (app, text) =>
-  waitFor(`the status "${text}"`, () => app.execute((t) => window.__statusSeen.some((s) => s.includes(t)), text));
 
 /** Ends the program the way the window's close does once the page agrees, keeping local storage. */
 async function closeKeepingStorage(app, pid) {
@@ -139,11 +130,11 @@ export const tests = [
         await openSection(app, '版本');
         await waitFor('two version rows', () => app.execute(() => document.querySelectorAll('[data-testid="version-row"]').length === 2));
         scriptDialogs({ message: ['Ok'] });
-        await watchStatus(app);
+        await recordStatuses(app);
         await app.execute(() => document.querySelectorAll('[data-testid="version-row"] button')[2].click());
         await waitFor('the older text', async () => (await editorText(app)) === 'start one');
         assert(dialogCalls('message')[0].args.message.startsWith('当前文稿没保存，回滚到 '), 'the question before the restore');
-        await statusShown(app, '已回滚到 ');
+        await statusSaying(app, '已回滚到 ');
         await waitFor('the dirty mark', async () => (await pageTitle(app)).startsWith('\u25CF '));
         assertEqual(readFileSync(file, 'utf8'), 'start one two', 'the file keeps the last save');
         askToClose(win);
@@ -164,12 +155,12 @@ export const tests = [
       try {
         await openSection(app, '代码片段');
         await placeCaret(app, text.indexOf('let'));
-        await watchStatus(app);
+        await recordStatuses(app);
         await clickIn(app, '[data-section="代码片段"] button', '存选区');
         await waitFor('the snippet row', () =>
           app.execute(() => document.querySelector('[data-testid="snippet-row"]')?.textContent.includes('js · 9 字')),
         );
-        await statusShown(app, '已存为代码片段');
+        await statusSaying(app, '已存为代码片段');
         await placeCaret(app);
         await clickIn(app, '[data-testid="snippet-row"] button', null);
         const inserted = text + '\n\n```js\nlet x = 1\n```\n';
@@ -186,7 +177,7 @@ export const tests = [
         await clickIn(app, '[data-testid="template-row"] span', '上手教程');
         await waitFor('the template', async () => (await editorText(app))?.startsWith('# 标题：从零到跑通只要 10 分钟\n'));
         assertEqual(dialogCalls('message'), [], 'a saved text is replaced without a question');
-        await statusShown(app, '已套用模板 上手教程');
+        await statusSaying(app, '已套用模板 上手教程');
       } finally {
         stopScriptingDialogs();
         await closeForGood(app, pid);

@@ -36,7 +36,8 @@ export async function waitFor(what, cond, timeout = 8000) {
 export const recordStatuses = (app) =>
   app.execute(() => {
     window.__statuses = [];
-    const line = document.querySelector('[data-testid="status-message"]');
+    // The writing mode's status bar and the publish mode's status line alike.
+    const line = document.querySelector('[data-testid="status-bar"] [role="status"]');
     new MutationObserver(() => window.__statuses.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
   });
 

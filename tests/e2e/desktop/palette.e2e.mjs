@@ -5,7 +5,7 @@
 import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { closeForGood, dialogCalls, scriptDialogs, stopScriptingDialogs, waitFor } from './lifecycle_support.mjs';
+import { closeForGood, dialogCalls, recordStatuses, scriptDialogs, statusSaying, stopScriptingDialogs, waitFor } from './lifecycle_support.mjs';
 import { layout, moduleOf, openBoard, stored } from './canvas_support.mjs';
 import { solidPng } from './png.mjs';
 
@@ -76,6 +76,7 @@ export const tests = [
         await waitFor('the cancelled dialog', () => dialogCalls().length === 1);
         if (dialogCalls()[0].command !== 'open') throw new Error(`no dialog double: build with VELMORA_TEST_DOUBLES=ON (${JSON.stringify(dialogCalls())})`);
         assertEqual((await moduleOf(app, 'image-1')).src ?? '', '', 'a cancelled dialog changes nothing');
+        await recordStatuses(app);
         await button.click();
         const module = await waitFor('the stored picture', async () => {
           const m = await moduleOf(app, 'image-1');
@@ -90,8 +91,7 @@ export const tests = [
           }),
         );
         assertEqual(size, [8, 6], 'the picture the module shows');
-        const status = await app.execute(() => document.body.textContent.includes('已更换图片「a b.png」'));
-        assertEqual(status, true, 'the status line names the file');
+        await statusSaying(app, '已更换图片「a b.png」');
       } finally {
         stopScriptingDialogs();
         await closeForGood(app, pid);

@@ -15,9 +15,10 @@ import { useEditorPrefs } from '../writing/editorPrefs';
 import { loadToolbarConfig } from '../writing/toolbar/toolbarConfig';
 import { aiViews, useAiWiring } from './aiWiring';
 import { AppFrame } from './AppFrame';
-import { activeViewModeOf, useAppState, useDerivedValues, useDocumentEdits } from './appState';
+import { activeViewModeOf, useAppState, useDerivedValues } from './appState';
 import { useCanvasPanels, useCanvasRequests } from './canvasRequests';
 import { dialogsViews, useDialogsWiring } from './dialogsWiring';
+import { useDocumentEdits } from './documentEdits';
 import type { DocumentFlow } from './documentFlow';
 import { documentStrips, useDocumentWiring } from './documentWiring';
 import { useOverlayFlags } from './modal';
@@ -52,6 +53,8 @@ export function App() {
   const [toolbarConfig, setToolbarConfig] = useState(loadToolbarConfig);
   const { doc, diskText, filePath } = state;
   const derived = useDerivedValues(doc, diskText, filePath, platform.platformId, platform.adapter, shellMode, edits.lastEdit.current, state.highlightThemeId);
+  // Whether a first typed edit must reach the root at once (the unsaved mark).
+  edits.shownDirty.current = derived.dirty;
   const core: ShellCore = {
     platform,
     shellMode,

@@ -1,22 +1,18 @@
 // The state the root component owns, with its initial values. Kept in one
 // record so that the parts which arrive later (the document flow, dialogs,
 // find, the canvas) take their members from it instead of adding their own.
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type Dispatch, type MutableRefObject, type SetStateAction } from 'react';
-import { flushSync } from 'react-dom';
+import { useCallback, useEffect, useMemo, useRef, useState, type Dispatch, type MutableRefObject, type SetStateAction } from 'react';
 import { parseBlocks, type Block } from '../blocks';
 import { countImages, loadHighlightThemeId, type ImageCount, type PlatformAdapter, type WordCount } from '../convert';
-import { shortDocument, useConvertedDocument, type ConvertedDocument } from '../writing/previewRender';
-import { assetAddressBase, knownStartFile, noteUnsavedEdit } from '../host/hostAdapter';
+import { useConvertedDocument, type ConvertedDocument } from '../writing/previewRender';
+import { assetAddressBase, knownStartFile } from '../host/hostAdapter';
 import { documentFolder } from '../writing/localImages';
 import { loadLocalVersions, type LocalVersion } from '../writing/versions';
 import type { CanvasTarget } from './canvasRequests';
 import { useDirty, type RecordedEdit } from './dirtyState';
-import { afterNextPaint } from './firstPaint';
 import { initialDocumentState, startupChoice } from './drafts';
 import { defaultFileName, loadFavorites, loadRecentFiles, type FavoriteFile, type RecentFile } from './recentFiles';
 import { loadModeLayout, type ShellMode, type ViewMode } from './shellMode';
-import { checkedChange, type TextChange } from './textChange';
-import type { UndoHistory } from './undoHistory';
 import { welcomeDocument } from './welcome';
 
 type Setter<T> = Dispatch<SetStateAction<T>>;
@@ -297,143 +293,6 @@ export function useDerivedValues(
     documentFolder: folder,
     imageCount,
   };
-}
-
-export interface DocumentEdits {
-  /**
-   * Every edit of the document comes back through here: the new text, and
-   * the change that made it when the caller knows it (without one the texts
-   * are compared to find it).
-   */
-  commitDoc: (text: string, change?: TextChange) => void;
-  /**
-   * The editor's own edits (typing): recorded at once like `commitDoc`; in a
-   * long document the root component gets the text only after the editor's
-   * next frame is painted, so a keystroke paints before anything that
-   * follows the text re-renders.
-   */
-  commitTyped: (text: string, change?: TextChange) => void;
-  /**
-   * A replacement of the whole text (a template, a version, a product
-   * detail): one undo step of its own, never merged with the typing around it.
-   */
-  replaceDoc: (text: string) => void;
-  /** Replaces the text without recording it (undo, redo). */
-  setDocState: (text: string) => void;
-  /** The last edit recorded, for what is kept up edit by edit (the dirty state). */
-  lastEdit: MutableRefObject<RecordedEdit | null>;
-  /**
-   * The text as the writer sees it now: the editor's latest edit even when
-   * the root component has not rendered it yet (a save reads this).
-   */
-  latestText: () => string;
-}
-
-// A typed text waits at most this long for the editor's frame (a hidden window paints none).
-const longestTypedWaitMs = 100;
-
-// Every edit is recorded in the undo history; undo and redo themselves are
-// not, or they would become steps of their own.
-export function useDocumentEdits(setDoc: Setter<string>, history: UndoHistory): DocumentEdits {
-  const lastEdit = useRef<RecordedEdit | null>(null);
-  // The latest text given by any of the calls below; null until the first.
-  const latest = useRef<string | null>(null);
-  // A typed text the root component has not been given yet, and the call that gives it.
-  const typed = useRef<{ text: string; cancel: () => void } | null>(null);
-  // The typed text's render, also when the text it brings is the one shown (a key and its undo in one frame).
-  const [, rerender] = useReducer((n: number) => n + 1, 0);
-  const dropTyped = useCallback(() => {
-    typed.current?.cancel();
-    typed.current = null;
-  }, []);
-  useEffect(() => {
-    // A key or a press (a shortcut that saves, a button that edits) first gives
-    // the root component the typed text, so its handlers work on the latest text.
-    const giveTyped = () => {
-      const waiting = typed.current;
-      if (!waiting) return;
-      dropTyped();
-      flushSync(() => {
-        setDoc(waiting.text);
-        rerender();
-      });
-    };
-    window.addEventListener('keydown', giveTyped, true);
-    window.addEventListener('pointerdown', giveTyped, true);
-    return () => {
-      window.removeEventListener('keydown', giveTyped, true);
-      window.removeEventListener('pointerdown', giveTyped, true);
-      dropTyped();
-    };
-  }, [dropTyped, setDoc]);
-  const record = useCallback(
-    (text: string, change: TextChange | undefined, quiet: boolean): boolean => {
-      const before = history.text();
-      const found = checkedChange(before, text, change);
-      if (found === null) return false;
-      lastEdit.current = { before, after: text, change: found };
-      latest.current = text;
-      history.commit(text, found, quiet);
-      // The host holds a close from this task on, not from the next render's report.
-      noteUnsavedEdit();
-      return true;
-    },
-    [history],
-  );
-  const commitDoc = useCallback(
-    (text: string, change?: TextChange) => {
-      if (!record(text, change, false)) return;
-      // Any other text supersedes a typed one still waiting (the history already holds both).
-      dropTyped();
-      setDoc(text);
-    },
-    [record, dropTyped, setDoc],
-  );
-  const commitTyped = useCallback(
-    (text: string, change?: TextChange) => {
-      const long = text.length > shortDocument;
-      if (!record(text, change, long)) return;
-      if (!long) {
-        dropTyped();
-        setDoc(text);
-        return;
-      }
-      if (typed.current) {
-        typed.current.text = text;
-        return;
-      }
-      const waiting = {
-        text,
-        cancel: afterNextPaint(() => {
-          if (typed.current !== waiting) return;
-          typed.current = null;
-          // At once: a key taken before a later render would have that render undo it.
-          flushSync(() => { setDoc(waiting.text); rerender(); });
-        }, longestTypedWaitMs),
-      };
-      typed.current = waiting;
-    },
-    [record, dropTyped, setDoc],
-  );
-  const replaceDoc = useCallback(
-    (text: string) => {
-      history.seal();
-      commitDoc(text);
-      history.seal();
-    },
-    [history, commitDoc],
-  );
-  const setDocState = useCallback(
-    (text: string) => {
-      lastEdit.current = null;
-      latest.current = text;
-      dropTyped();
-      setDoc(text);
-    },
-    [dropTyped, setDoc],
-  );
-  const latestText = useCallback(() => latest.current ?? history.text(), [history]);
-  return { commitDoc, commitTyped, replaceDoc, setDocState, lastEdit, latestText };
 }
 
 /** Reloads the local versions whenever the open file's path changes. */

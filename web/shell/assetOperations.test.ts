@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { parseBlocks } from '../blocks';
 import { useAssetList } from '../writing/assets/assetList';
 import { builtinAssets, type Asset } from '../writing/assets/assets';
-import { useDocumentEdits } from './appState';
+import { useDocumentEdits } from './documentEdits';
 import { createAssetOperations, deleteAssetQuestion, replaceWithTemplateQuestion } from './assetOperations';
 import { useUndoHistory } from './undoHistory';
 

@@ -27,7 +27,7 @@ export function useDocumentWiring(core: ShellCore) {
   // The document as it stands now, ahead of the render that shows it: what a
   // close and the page going away write into the draft and judge.
   const liveDocument = () => ({ doc: history.text(), filePath: state.liveFilePath.current, diskText: state.liveDiskText.current });
-  const autosave = useAutosave({ doc, filePath, diskText, setSavedAt: state.setSavedAt, live: liveDocument });
+  const autosave = useAutosave({ doc, filePath, diskText, setSavedAt: state.setSavedAt, live: liveDocument, typedAt: edits.typedAt });
   const panesHeld = useHeldUntilFirstPaint(doc.length > shortDocument);
   const { alertText, setAlert } = useAlertBar();
 

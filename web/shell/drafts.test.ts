@@ -211,6 +211,29 @@ describe('autosave', () => {
     expect(setSavedAt).toHaveBeenCalledTimes(1);
   });
 
+  it('counts the delay from the key when the typed text reached the render later, and from the render for any other text', () => {
+    vi.useFakeTimers();
+    const setSavedAt = vi.fn();
+    const typed = { text: 'typed', at: Date.now() };
+    const typedAt = (text: string) => (text === typed.text ? typed.at : null);
+    const { rerender } = renderHook((props: { doc: string }) => useAutosave({ ...props, filePath: '/d/a.md', diskText: '', setSavedAt, typedAt }), {
+      initialProps: { doc: '' },
+    });
+    // The root gets the typed text after a pause in the typing.
+    act(() => vi.advanceTimersByTime(300));
+    rerender({ doc: 'typed' });
+    act(() => vi.advanceTimersByTime(autosaveDelayMs - 300 - 1));
+    expect(readDraft('/d/a.md')).toBeNull();
+    act(() => vi.advanceTimersByTime(1));
+    expect(readDraft('/d/a.md')?.content).toBe('typed');
+    // An undone text was not typed: its delay starts with its render.
+    rerender({ doc: 'undone' });
+    act(() => vi.advanceTimersByTime(autosaveDelayMs - 1));
+    expect(readDraft('/d/a.md')?.content).toBe('typed');
+    act(() => vi.advanceTimersByTime(1));
+    expect(readDraft('/d/a.md')?.content).toBe('undone');
+  });
+
   it('keeps new untitled work under a key of its own while untitled work of an earlier run waits; both stay offered', () => {
     vi.useFakeTimers();
     recent('/d/a.md');

@@ -322,6 +322,12 @@ export interface AutosaveOptions extends DraftSource {
   setSavedAt: (at: number) => void;
   /** The document now, ahead of the render (an edit of this very task): what `flush` writes. */
   live?: () => DraftSource;
+  /**
+   * When the text was typed, if before the render that brings it (a long
+   * document's typing reaches the root once it pauses): the draft's delay
+   * counts from the key, not from the render.
+   */
+  typedAt?: (text: string) => number | null;
 }
 
 export interface Autosave {
@@ -343,10 +349,10 @@ export interface Autosave {
  * away (a reload, the window closing) writes it at once. The time of the
  * last write is reported only when the draft then holds the text.
  */
-export function useAutosave({ doc, filePath, diskText, setSavedAt, live }: AutosaveOptions): Autosave {
+export function useAutosave({ doc, filePath, diskText, setSavedAt, live, typedAt }: AutosaveOptions): Autosave {
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const latest = useRef({ doc, filePath, diskText, setSavedAt, live });
-  latest.current = { doc, filePath, diskText, setSavedAt, live };
+  const latest = useRef({ doc, filePath, diskText, setSavedAt, live, typedAt });
+  latest.current = { doc, filePath, diskText, setSavedAt, live, typedAt };
 
   const handle = useRef<Autosave | null>(null);
   if (handle.current === null) {
@@ -373,10 +379,12 @@ export function useAutosave({ doc, filePath, diskText, setSavedAt, live }: Autos
   const { flush } = handle.current;
 
   useEffect(() => {
+    const typed = latest.current.typedAt?.(doc) ?? null;
+    const waited = typed === null ? 0 : Math.min(autosaveDelayMs, Math.max(0, Date.now() - typed));
     timer.current = setTimeout(() => {
       timer.current = null;
       flush();
-    }, autosaveDelayMs);
+    }, autosaveDelayMs - waited);
     return () => {
       if (timer.current !== null) clearTimeout(timer.current);
       timer.current = null;

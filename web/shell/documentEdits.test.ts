@@ -2,9 +2,9 @@
 import { act, renderHook } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { useDocumentEdits } from './appState';
+import { useDocumentEdits } from './documentEdits';
 import { useUndoHistory } from './undoHistory';
-import { shortDocument } from '../writing/previewRender';
+import { longPauseMs, shortDocument } from '../writing/previewRender';
 
 describe('document edits', () => {
   function mountEdits(initial: string) {
@@ -64,31 +64,51 @@ describe('typed edits of a long document', () => {
     return { ...hook, paint, renders: () => renders };
   }
 
-  it('reach the root component only after the frame, recorded at once, several keys in one render', () => {
+  const type = (result: { current: { commitTyped: (t: string, c?: { from: number; to: number; insert: string }) => void } }, text: string) =>
+    act(() => result.current.commitTyped(text, { from: text.length - 1, to: text.length - 1, insert: text.slice(-1) }));
+
+  it('reach the root component once the typing pauses, recorded at once, a burst of keys in one render', () => {
     const { result, paint, renders } = mountTyped(long);
     const before = renders();
-    act(() => result.current.commitTyped(long + 'a', { from: long.length, to: long.length, insert: 'a' }));
-    act(() => result.current.commitTyped(long + 'ab', { from: long.length + 1, to: long.length + 1, insert: 'b' }));
+    let text = long;
+    for (const key of 'abcdef') {
+      text += key;
+      type(result, text);
+      paint();
+      act(() => vi.advanceTimersByTime(longPauseMs - 1));
+    }
     expect(result.current.doc).toBe(long);
     expect(renders()).toBe(before);
-    expect(result.current.history.text()).toBe(long + 'ab');
-    // Inside the frame's callbacks still nothing; the task they post gives the latest text.
-    paint();
-    expect(result.current.doc).toBe(long);
+    expect(result.current.history.text()).toBe(long + 'abcdef');
     act(() => vi.advanceTimersByTime(1));
-    expect(result.current.doc).toBe(long + 'ab');
+    expect(result.current.doc).toBe(long + 'abcdef');
     expect(renders()).toBe(before + 1);
-    // Both keys are one step of the history, as when each was rendered.
+    // The draft's delay counts from the last key, not from this render.
+    expect(result.current.typedAt(long + 'abcdef')).toBe(Date.now() - longPauseMs);
+    expect(result.current.typedAt(long + 'abcde')).toBeNull();
+    // The burst is one step of the history, as when each key was rendered.
     expect(result.current.history.undo()).toBe(long);
   });
 
-  it('come at the latest after a short wait when no frame is painted (a hidden window)', () => {
-    const { result } = mountTyped(long);
-    act(() => result.current.commitTyped(long + 'a'));
-    act(() => vi.advanceTimersByTime(99));
-    expect(result.current.doc).toBe(long);
-    act(() => vi.advanceTimersByTime(1));
-    expect(result.current.doc).toBe(long + 'a');
+  it('the first edit of a clean text comes after the editor\'s frame, or after a short wait when none is painted (a hidden window)', () => {
+    for (const painted of [true, false]) {
+      const { result, paint, unmount } = mountTyped(long);
+      result.current.shownDirty.current = false;
+      type(result, long + 'a');
+      type(result, long + 'ab');
+      expect(result.current.doc).toBe(long);
+      if (painted) {
+        paint();
+        act(() => vi.advanceTimersByTime(1));
+      } else {
+        act(() => vi.advanceTimersByTime(99));
+        expect(result.current.doc).toBe(long);
+        act(() => vi.advanceTimersByTime(1));
+      }
+      expect(result.current.doc).toBe(long + 'ab');
+      unmount();
+      vi.unstubAllGlobals();
+    }
   });
 
   it('never overwrite a text set while they waited (undo, an opened file, a command)', () => {
@@ -101,36 +121,49 @@ describe('typed edits of a long document', () => {
       act(() => apply(result as never));
       const set = result.current.doc;
       paint();
-      act(() => vi.advanceTimersByTime(200));
+      act(() => vi.advanceTimersByTime(longPauseMs * 2));
       expect(result.current.doc).toBe(set);
       unmount();
       vi.unstubAllGlobals();
     }
   });
 
-  it('are given before a key or a press is handled, so a shortcut works on the latest text', () => {
-    const { result } = mountTyped(long);
-    act(() => result.current.commitTyped(long + 'a'));
-    let seen = '';
-    const onKey = () => (seen = result.current.doc);
-    window.addEventListener('keydown', onKey);
-    act(() => void window.dispatchEvent(new KeyboardEvent('keydown', { key: 's', ctrlKey: true })));
-    window.removeEventListener('keydown', onKey);
-    expect(seen).toBe(long + 'a');
-    act(() => result.current.commitTyped(long + 'ab'));
-    act(() => void window.dispatchEvent(new Event('pointerdown')));
-    expect(result.current.doc).toBe(long + 'ab');
+  it('are given before a shortcut key or a press is handled, so its handler works on the latest text; typing keys leave them waiting', () => {
+    const cases: Array<[string, Event, boolean]> = [
+      ['Ctrl+S', new KeyboardEvent('keydown', { key: 's', ctrlKey: true }), true],
+      ['Cmd+Z', new KeyboardEvent('keydown', { key: 'z', metaKey: true }), true],
+      ['Alt+1', new KeyboardEvent('keydown', { key: '1', altKey: true }), true],
+      ['Escape', new KeyboardEvent('keydown', { key: 'Escape' }), true],
+      ['F5', new KeyboardEvent('keydown', { key: 'F5' }), true],
+      ['a press', new Event('pointerdown'), true],
+      ['a letter', new KeyboardEvent('keydown', { key: 'a' }), false],
+      ['Shift+A', new KeyboardEvent('keydown', { key: 'A', shiftKey: true }), false],
+      ['Enter', new KeyboardEvent('keydown', { key: 'Enter' }), false],
+      ['Backspace', new KeyboardEvent('keydown', { key: 'Backspace' }), false],
+      ['an input method key', new KeyboardEvent('keydown', { key: 'Process', keyCode: 229 }), false],
+    ];
+    for (const [name, event, gives] of cases) {
+      const { result, unmount } = mountTyped(long);
+      type(result, long + 'a');
+      let seen = '';
+      const onEvent = () => (seen = result.current.doc);
+      window.addEventListener(event.type, onEvent);
+      act(() => void window.dispatchEvent(event));
+      window.removeEventListener(event.type, onEvent);
+      expect({ name, seen: seen === long + 'a' }).toEqual({ name, seen: gives });
+      unmount();
+      vi.unstubAllGlobals();
+    }
   });
 
   it('are the text a save reads at every moment: waiting, given, undone, replaced', () => {
-    const { result, paint } = mountTyped(long);
+    const { result } = mountTyped(long);
     expect(result.current.latestText()).toBe(long);
     act(() => result.current.commitTyped(long + 'a'));
     // The root component still renders the older text; a save must not.
     expect(result.current.doc).toBe(long);
     expect(result.current.latestText()).toBe(long + 'a');
-    paint();
-    act(() => vi.advanceTimersByTime(1));
+    act(() => vi.advanceTimersByTime(longPauseMs));
     expect(result.current.latestText()).toBe(long + 'a');
     act(() => result.current.setDocState('opened'));
     expect(result.current.latestText()).toBe('opened');

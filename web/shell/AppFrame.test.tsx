@@ -4,6 +4,9 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AppFrame, type AppFrameProps } from './AppFrame';
 import { useCanvasPanels, useCanvasRequests } from './canvasRequests';
 import type { ShellMode, ViewMode } from './shellMode';
+import { StatusBar } from '../writing/status/StatusBar';
+import type { DocumentCommands } from '../writing/toolbar/documentCommands';
+import { Toolbar } from '../writing/toolbar/Toolbar';
 
 afterEach(cleanup);
 
@@ -118,6 +121,31 @@ describe('AppFrame by mode', () => {
     render(<AppFrame {...frameProps({ focusMode: true })} />);
     expect(screen.getByRole('button', { name: '退出专注' }).className).toMatch(/(^|\s)absolute(\s|$)/);
     expect(screen.queryByTestId('focus-exit-row')).toBeNull();
+  });
+
+  it('a long document\'s first frame: the text in its place, each bar an empty box of the bar\'s own size until the bars come', () => {
+    const bars = {
+      toolbar: <Toolbar config={{}} actions={{} as DocumentCommands} onToggleItem={vi.fn()} />,
+      statusBar: <StatusBar path={null} dirty={false} chars={0} savedAt={null} status={null} mode="split" onModeChange={vi.fn()} />,
+      draftRestored: true,
+      waitingDrafts: { drafts: [{ key: 'velmora-draft-x', draft: { path: null, name: 'x.md', content: 'x', savedAt: 1, dirty: true } }], onOpen: vi.fn(), onRemove: vi.fn() },
+    };
+    const ids = ['mode-switcher', 'toolbar', 'draft-banner', 'waiting-drafts', 'writing-area', 'status-bar'];
+    // The boxes in the root's column, top down, by their classes.
+    const column = (container: HTMLElement) => [...container.querySelector('[data-testid="app-root"]')!.children].map((el) => el.className);
+    const held = render(<AppFrame {...frameProps({ ...bars, barsHeld: true })} />);
+    expect(screen.getByTestId('editor-section').textContent).toBe('editor pane');
+    for (const id of ids.filter((i) => i !== 'writing-area')) expect([id, present(id)]).toEqual([id, false]);
+    expect(screen.queryAllByRole('button')).toEqual([]);
+    const heldColumn = column(held.container);
+    const strut = held.container.querySelector('[data-testid="toolbar-stand-in"] > *')?.className;
+    held.unmount();
+    const shown = render(<AppFrame {...frameProps({ ...bars })} />);
+    for (const id of ids) expect([id, present(id)]).toEqual([id, true]);
+    // Each stand-in has the box of the bar that takes its place (the toolbar's: one row of its buttons' height).
+    expect(heldColumn).toEqual(column(shown.container));
+    expect(strut).toBe('h-8');
+    expect(screen.getByTestId('toolbar').querySelector('button')?.className).toMatch(/(^|\s)h-8(\s|$)/);
   });
 
   it('the alert bar shows its text in every mode, focus included', () => {

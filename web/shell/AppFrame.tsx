@@ -2,12 +2,17 @@
 // of the shell mode, and the overlays by stacking level (palette 100, close
 // prompt 70, alert bar 60, update banner 59, dialogs 50). Components of the
 // editor, preview, canvas and AI services mount into their places here as
-// they arrive; until then those places stay empty.
+// they arrive; until then those places stay empty. A long document's first
+// frame draws the text in its place and only the boxes of the bars around
+// it: their buttons and texts come a frame later, so the style, layout and
+// paint of the frame the writer waits for are the editor's.
 import type { ReactNode } from 'react';
+import { statusBarClass } from '../writing/status/StatusBar';
+import { ToolbarStandIn } from '../writing/toolbar/Toolbar';
 import type { CanvasPanels, CanvasRequests } from './canvasRequests';
-import { DraftBanner, WaitingDraftsBanner, type WaitingDraftsBannerProps } from './DraftBanner';
+import { DraftBanner, stripClass, WaitingDraftsBanner, type WaitingDraftsBannerProps } from './DraftBanner';
 import { AlertBar, StatusLine } from './status';
-import { ModeSwitcher, type ShellMode, type ViewMode } from './shellMode';
+import { ModeSwitcher, modeSwitcherClass, type ShellMode, type ViewMode } from './shellMode';
 import { Splitter } from './Splitter';
 import { UpdateBanner } from '../services/update/updateBanner';
 
@@ -56,12 +61,19 @@ export interface AppFrameProps {
   publishBar?: ReactNode;
   /** Mounted after everything else: the dialogs and prompts of later layers. */
   extras?: ReactNode;
+  /** The bars stand as empty boxes of their size (a long document's first frame). */
+  barsHeld?: boolean;
 }
+
+// A bar's box, holding its place until the bar is drawn.
+const StandIn = ({ className }: { className: string }) => <div className={className} aria-hidden="true" />;
 
 export function AppFrame(props: AppFrameProps) {
   const { shellMode, focusMode } = props;
   // A draft strip at the top of the window: in focus mode nothing may float over its buttons.
-  const stripShown = props.draftRestored || Boolean(props.waitingDrafts && props.waitingDrafts.drafts.length > 0);
+  const waitingShown = Boolean(props.waitingDrafts && props.waitingDrafts.drafts.length > 0);
+  const stripShown = props.draftRestored || waitingShown;
+  const held = props.barsHeld === true;
   return (
     <div
       className="relative flex h-full flex-col bg-surface text-ink"
@@ -71,7 +83,8 @@ export function AppFrame(props: AppFrameProps) {
       data-overlay-open={props.overlayOpen ? 'true' : 'false'}
       data-palette-open={props.paletteOpen ? 'true' : 'false'}
     >
-      {!focusMode && (
+      {!focusMode && held && <StandIn className={modeSwitcherClass} />}
+      {!focusMode && !held && (
         <ModeSwitcher
           shellMode={shellMode}
           onSelect={props.onSelectMode}
@@ -82,15 +95,17 @@ export function AppFrame(props: AppFrameProps) {
         />
       )}
       {props.taskBar}
-      {shellMode === 'writing' && !focusMode && props.toolbar}
+      {shellMode === 'writing' && !focusMode && (held && props.toolbar ? <ToolbarStandIn /> : props.toolbar)}
       {focusMode && stripShown && <FocusExit onLeave={props.onLeaveFocus} inRow />}
-      {props.draftRestored && <DraftBanner onDismiss={props.onDismissDraft} onDiscard={props.onDiscardDraft} />}
-      {props.waitingDrafts && <WaitingDraftsBanner {...props.waitingDrafts} />}
+      {held && props.draftRestored && <StandIn className={stripClass} />}
+      {held && waitingShown && <StandIn className={stripClass} />}
+      {!held && props.draftRestored && <DraftBanner onDismiss={props.onDismissDraft} onDiscard={props.onDiscardDraft} />}
+      {!held && props.waitingDrafts && <WaitingDraftsBanner {...props.waitingDrafts} />}
       {shellMode === 'assistant' && <AssistantArea>{props.assistant}</AssistantArea>}
       {shellMode === 'publish' && props.publishBar}
       {shellMode === 'publish' && <PublishArea {...props.publish} />}
       {shellMode === 'writing' && <WritingArea {...props.writing} focusMode={focusMode} />}
-      {shellMode !== 'assistant' && !focusMode && (props.statusBar ?? <StatusLine status={props.status} />)}
+      {shellMode !== 'assistant' && !focusMode && (held && props.statusBar ? <StandIn className={statusBarClass} /> : (props.statusBar ?? <StatusLine status={props.status} />))}
       <AlertBar text={props.alertText} onClose={props.onCloseAlert} />
       {props.pendingUpdate !== null && (
         <UpdateBanner version={props.pendingUpdate} updating={props.updating} onInstall={props.onInstallUpdate} onDismiss={props.onDismissUpdate} />

@@ -4,8 +4,8 @@
 import type { StoredDraft } from './drafts';
 import { defaultFileName, fileBaseName } from './recentFiles';
 
-const stripClass =
-  'flex h-9 shrink-0 items-center gap-3 border-b border-amber-500/40 bg-amber-400/15 px-3 text-xs text-ink';
+/** A strip, also the stand-in that keeps its place (AppFrame). */
+export const stripClass = 'flex h-9 shrink-0 items-center gap-3 border-b border-amber-500/40 bg-amber-400/15 px-3 text-xs text-ink';
 const buttonClass = 'rounded-md border border-amber-500/50 bg-surface px-2 py-0.5 hover:bg-amber-400/20';
 
 export const restoredDraftText = '上次关掉时还有没保存的改动，已经给你恢复了。';

@@ -101,5 +101,6 @@ export function documentStrips(core: ShellCore, documents: DocumentWiring) {
     },
     alertText,
     onCloseAlert: () => setAlert(null),
+    barsHeld: documents.panesHeld,
   } satisfies Partial<AppFrameProps>;
 }

@@ -1,9 +1,10 @@
 // A long document's start: the first frame shows the editor with its text in
 // the writing layout; the panes that only follow the text (the preview, whose
 // first conversion of a long text comes seconds later anyway, and the
-// sidebar, whose outline of a long text waits for a pause) mount right after
-// that frame is painted, so the page's first style, layout and paint need not
-// take them too.
+// sidebar, whose outline of a long text waits for a pause) and the contents
+// of the bars around the text (AppFrame) mount right after that frame is
+// painted, so the page's first style, layout and paint need not take them
+// too.
 import { useEffect, useState } from 'react';
 
 // The held panes come after this long at the latest (a hidden window paints no frame).

@@ -94,10 +94,13 @@ const tabBase = 'rounded-md px-3 py-1 text-xs transition-colors';
 const tabOn = 'bg-accent font-medium text-accent-ink';
 const tabOff = 'text-ink-muted hover:bg-surface-muted hover:text-ink';
 
+/** The switcher's bar, also the stand-in that keeps its place (AppFrame). */
+export const modeSwitcherClass = 'flex h-9 shrink-0 items-center gap-1 border-b border-border bg-surface px-2 text-ink';
+
 export function ModeSwitcher({ shellMode, onSelect, detailOpen, onOpenDetail, llmPanelOpen, onOpenLlm }: ModeSwitcherProps) {
   const current = shellModes.find((row) => row.id === shellMode);
   return (
-    <div className="flex h-9 shrink-0 items-center gap-1 border-b border-border bg-surface px-2 text-ink" data-testid="mode-switcher">
+    <div className={modeSwitcherClass} data-testid="mode-switcher">
       <div className="flex items-center gap-1" role="tablist">
         {shellModes.map((row) => {
           const active = row.id === shellMode;

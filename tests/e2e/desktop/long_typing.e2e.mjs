@@ -1,4 +1,6 @@
-// Typing into a long document in the real window, where the page follows a
+// A long document in the real window. Its first frame draws the text and only
+// the boxes of the bars around it: the bars come right after, and the text
+// stands where it stands under the bars of a short note. The page follows a
 // burst of keys only once the typing pauses: the first key still shows the
 // unsaved mark, a toolbar press or a shortcut right after the keys works on
 // every key typed, and after the pause the preview shows the typed words.
@@ -20,7 +22,40 @@ const middle = longDocument.indexOf('\n\n', 200_000);
 const previewText = (app) => app.execute(() => document.querySelector('iframe[title="预览"]')?.contentDocument?.body?.innerText ?? '');
 const around = (text, at, words) => text.slice(at - 10, at + words.length + 10);
 
+// Where the text and each bar stand in the window.
+const placesOf = (app) =>
+  app.execute(() =>
+    Object.fromEntries(
+      ['mode-switcher', 'toolbar', 'status-bar', 'editor-section'].map((id) => {
+        const box = document.querySelector(`[data-testid="${id}"]`)?.getBoundingClientRect();
+        return [id, box ? [box.top, box.height] : null];
+      }),
+    ),
+  );
+
 export const tests = [
+  {
+    name: 'a long document opens with its bars where a short note has them, the text in the same place',
+    async run({ openApp, assertEqual }) {
+      await freshStorage(openApp);
+      let { app, pid } = await openOnFile(openApp, work, 'short.md', 'a short note\n');
+      let short;
+      try {
+        await waitFor('the bars', async () => Object.values(await placesOf(app)).every((place) => place !== null));
+        short = await placesOf(app);
+      } finally {
+        await closeForGood(app, pid);
+      }
+      ({ app, pid } = await openOnFile(openApp, work, 'opened.md', longDocument));
+      try {
+        await waitFor('the bars', async () => Object.values(await placesOf(app)).every((place) => place !== null));
+        assertEqual(await placesOf(app), short, 'each bar and the text where they stand for a short note');
+        assertEqual(await app.execute(() => document.querySelectorAll('[data-testid="toolbar-stand-in"], [data-testid="app-root"] > [aria-hidden="true"]').length), 0, 'no box left standing in for a bar');
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
   {
     name: 'a long document: the first key shows the unsaved mark, a press right after a burst of keys works on all of them, the preview follows after the pause',
     async run({ openApp, assertEqual }) {

@@ -19,9 +19,12 @@ export interface StatusBarProps {
   now?: () => number;
 }
 
+/** The bar, also the stand-in that keeps its place (AppFrame). */
+export const statusBarClass = 'flex h-7 shrink-0 items-center gap-3 border-t border-border bg-surface-muted px-3 text-xs text-ink-muted';
+
 export function StatusBar({ path, dirty, chars, savedAt, status, mode, onModeChange, now = Date.now }: StatusBarProps) {
   return (
-    <footer className="flex h-7 shrink-0 items-center gap-3 border-t border-border bg-surface-muted px-3 text-xs text-ink-muted" data-testid="status-bar">
+    <footer className={statusBarClass} data-testid="status-bar">
       <span className="min-w-0 shrink truncate" title={path ?? '未保存到磁盘'} data-testid="status-path">
         {path ?? '未命名（未保存到磁盘）'}
       </span>

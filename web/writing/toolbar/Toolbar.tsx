@@ -28,6 +28,20 @@ export interface ToolbarProps {
 // ordinary button.
 const separatorLabel = (item: ToolbarItem) => (item.id === 'fontSettings' ? null : toolbarGroupLabels[item.group]);
 
+const toolbarClass = 'flex min-h-11 shrink-0 items-center gap-0.5 border-b border-border px-2 py-1.5';
+
+/**
+ * The toolbar's place before its items are drawn: one row of a button's
+ * height (a narrow window's toolbar wraps onto more rows once it comes).
+ */
+export function ToolbarStandIn() {
+  return (
+    <div className={toolbarClass} aria-hidden="true" data-testid="toolbar-stand-in">
+      <span className="h-8" />
+    </div>
+  );
+}
+
 export function Toolbar({ config, actions, onToggleItem, fontSettings, emojiPanel, extras }: ToolbarProps) {
   const emoji = usePopover();
   const customizer = usePopover();
@@ -48,7 +62,7 @@ export function Toolbar({ config, actions, onToggleItem, fontSettings, emojiPane
   };
 
   return (
-    <div role="toolbar" aria-label="工具栏" className="flex min-h-11 shrink-0 items-center gap-0.5 border-b border-border px-2 py-1.5" data-testid="toolbar">
+    <div role="toolbar" aria-label="工具栏" className={toolbarClass} data-testid="toolbar">
       <div className="flex min-w-0 flex-1 flex-wrap items-center gap-0.5">
         {entries.map((entry) =>
           entry.kind === 'separator' ? (

@@ -2,7 +2,10 @@
 // keys are typed into one subject (PROFILE_SUBJECT, default product), with
 // self and inclusive time per function ("(program)" is the engine's own
 // work: style, layout, paint). The page is built unminified so the
-// names are the source's. Not a benchmark: a tool for finding the work.
+// names are the source's. PROFILE_WHAT=mount takes mounts of the subject and
+// of bareFont apart from a trace, phase by phase, engine and script (the
+// page's own performance marks can bound other stretches: traceWindow.mjs).
+// Not a benchmark: a tool for finding the work.
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -10,6 +13,7 @@ import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { chromium } from 'playwright-core';
 import { serve } from '../lib/serve.mjs';
+import { meanWindow, printWindow, traceCategories, windowsOf } from './traceWindow.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..', '..');
@@ -91,6 +95,39 @@ try {
         writeFileSync(join(out, `${subject}-open.cpuprofile`), JSON.stringify(profile));
         summarise(profile, 1);
       }
+    }
+    process.exit(0);
+  }
+  if (process.env.PROFILE_WHAT === 'mount') {
+    // A trace of MOUNTS mounts of the subject and of bareFont, taking turns
+    // (after one of each that compiles the code), each taken apart from the
+    // mount's start to its first paint.
+    const mounts = Number(process.env.MOUNTS ?? 5);
+    const cdp = await page.context().newCDPSession(page);
+    const events = [];
+    cdp.on('Tracing.dataCollected', ({ value }) => events.push(...value));
+    const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+    const once = async (s) => {
+      await page.evaluate(() => window.__bench.unmount());
+      await sleep(700);
+      return page.evaluate((x) => window.__bench.mount(x), s);
+    };
+    await once(subject);
+    await once('bareFont');
+    await cdp.send('Tracing.start', { traceConfig: { includedCategories: traceCategories }, transferMode: 'ReportEvents' });
+    const opens = { [subject]: [], bareFont: [] };
+    for (let i = 0; i < mounts; i++) for (const s of i % 2 ? ['bareFont', subject] : [subject, 'bareFont']) opens[s].push(await once(s));
+    await page.evaluate(() => window.__bench.unmount());
+    await cdp.send('Tracing.end');
+    await done;
+    writeFileSync(join(out, `${subject}-mount-trace.json`), JSON.stringify(events));
+    const windows = windowsOf(events, 'bench-mount', 'bench-painted');
+    // The windows come in the order of the mounts.
+    const order = [];
+    for (let i = 0; i < mounts; i++) order.push(...(i % 2 ? ['bareFont', subject] : [subject, 'bareFont']));
+    for (const s of [subject, 'bareFont']) {
+      console.log(`${s}: open ${opens[s].map((x) => x.toFixed(1)).join(', ')} ms`);
+      printWindow(`${s}, mean of ${mounts}`, meanWindow(windows.filter((_, i) => order[i] === s)), top);
     }
     process.exit(0);
   }

@@ -7,6 +7,7 @@
 #include "acl.hpp"
 #include "app_impl.hpp"
 #include "helper_processes.hpp"
+#include "painting.hpp"
 #include "runtime.hpp"
 #include "scheme_handlers.hpp"
 #include "updater/updater.hpp"
@@ -41,6 +42,8 @@ Builder& Builder::options(RunOptions opts) {
 std::expected<std::unique_ptr<App>, std::string> Builder::build(Context ctx) {
   if (!parts_) return std::unexpected("builder already used");
   if (sodium_init() < 0) return std::unexpected("failed to initialise the random number generator");
+  // Before the toolkit starts any thread: the choice goes to the engine's processes through the environment.
+  choose_painting();
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* d = g_getenv("DISPLAY");
     const char* w = g_getenv("WAYLAND_DISPLAY");

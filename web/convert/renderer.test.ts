@@ -6,7 +6,7 @@ const codeOpenTag = (html: string) => /<pre><code[^>]*>/.exec(html)?.[0];
 
 describe('highlighter', () => {
   it('has exactly the 36 languages', () => {
-    expect(highlighter.listLanguages().sort()).toEqual(
+    expect(highlighter().listLanguages().sort()).toEqual(
       [
         'xml', 'bash', 'c', 'cpp', 'csharp', 'css', 'markdown', 'diff', 'ruby', 'go', 'graphql', 'ini', 'java',
         'javascript', 'json', 'kotlin', 'less', 'lua', 'makefile', 'perl', 'objectivec', 'php', 'php-template',
@@ -50,10 +50,10 @@ describe('fenced code', () => {
   });
 
   it('falls back to the escaped content when highlighting throws', () => {
-    vi.spyOn(highlighter, 'highlight').mockImplementation(() => {
+    vi.spyOn(highlighter(), 'highlight').mockImplementation(() => {
       throw new Error('grammar failed');
     });
-    vi.spyOn(highlighter, 'highlightAuto').mockImplementation(() => {
+    vi.spyOn(highlighter(), 'highlightAuto').mockImplementation(() => {
       throw new Error('grammar failed');
     });
     for (const word of ['js', '']) {

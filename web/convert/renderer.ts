@@ -40,16 +40,12 @@ import wasm from 'highlight.js/lib/languages/wasm';
 import xml from 'highlight.js/lib/languages/xml';
 import yaml from 'highlight.js/lib/languages/yaml';
 
-/**
- * The front end's own highlight.js instance. It is a fresh instance rather than
- * the shared core object so that nothing else in the page can widen the set of
- * languages that fences and automatic detection see.
- */
-export const highlighter = hljs.newInstance();
+const instance = hljs.newInstance();
+type Highlighter = typeof instance;
 
 // Registration order matches the library's common bundle, which keeps
 // automatic detection's tie-breaking the same as that bundle's.
-const languages: ReadonlyArray<readonly [string, Parameters<typeof highlighter.registerLanguage>[1]]> = [
+const languages: ReadonlyArray<readonly [string, Parameters<Highlighter['registerLanguage']>[1]]> = [
   ['xml', xml],
   ['bash', bash],
   ['c', c],
@@ -87,7 +83,23 @@ const languages: ReadonlyArray<readonly [string, Parameters<typeof highlighter.r
   ['vbnet', vbnet],
   ['wasm', wasm],
 ];
-for (const [name, language] of languages) highlighter.registerLanguage(name, language);
+let registered = false;
+
+/**
+ * The front end's own highlight.js instance. It is a fresh instance rather than
+ * the shared core object so that nothing else in the page can widen the set of
+ * languages that fences and automatic detection see. Its grammars are
+ * registered at the first call: registering runs each grammar's definition
+ * (about 40 ms of the page's start, and of the conversion worker's), and a
+ * text without fenced code, the start's among them, never needs one.
+ */
+export function highlighter(): Highlighter {
+  if (!registered) {
+    registered = true;
+    for (const [name, language] of languages) instance.registerLanguage(name, language);
+  }
+  return instance;
+}
 
 export interface WordCount {
   total: number;
@@ -109,13 +121,14 @@ function codeBlock(classValue: string, innerHtml: string): string {
  * quote there would otherwise close the attribute.
  */
 export function highlightFence(content: string, word: string): string {
-  const known = word !== '' && highlighter.getLanguage(word) !== undefined;
+  const grammars = highlighter();
+  const known = word !== '' && grammars.getLanguage(word) !== undefined;
   try {
     if (known) {
-      const html = highlighter.highlight(content, { language: word, ignoreIllegals: true }).value;
+      const html = grammars.highlight(content, { language: word, ignoreIllegals: true }).value;
       return codeBlock(`hljs language-${escapeHtml(word)}`, html);
     }
-    return codeBlock('hljs', highlighter.highlightAuto(content).value);
+    return codeBlock('hljs', grammars.highlightAuto(content).value);
   } catch {
     return codeBlock('hljs', escapeHtml(content));
   }

@@ -3,6 +3,7 @@
 import { invoke } from '../../framework/js/core';
 import { isDesktopShell } from './bridge';
 import { flushDeferredWrites, hasDeferredWrites, onDeferredWrites } from './deferredWrites';
+import { forgetReadAhead, readAhead } from './files';
 import { loadEventModule, loadWindowModule } from './hostModules';
 
 // The host holds a close back while the unsaved flag is set and asks the page.
@@ -200,12 +201,20 @@ let startFileKnown: string | null = null;
 let startFileHandedOver = false;
 // A later launch's path taken from the slot for a subscriber that let go meanwhile: the next one gets it.
 let heldOverPath: string | null = null;
+// Settles once the handler that took the start file has finished with it (shown or refused).
+let startFileDone: () => void = () => {};
+const startFileSettled = new Promise<void>((settle) => (startFileDone = settle));
 
 export function takeStartFile(): Promise<string | null> {
   if (!isDesktopShell) return Promise.resolve(null);
   if (startFile === null) {
     startFile = invoke<unknown>('take_pending_open').then(
-      (path) => (startFileKnown = typeof path === 'string' && path !== '' ? path : null),
+      (path) => {
+        startFileKnown = typeof path === 'string' && path !== '' ? path : null;
+        // Read while the first screen is drawn; its open takes the text.
+        if (startFileKnown !== null) readAhead(startFileKnown);
+        return startFileKnown;
+      },
       () => null,
     );
   }
@@ -217,14 +226,30 @@ export function knownStartFile(): string | null {
   return startFileKnown;
 }
 
-export function onOpenFileRequest(handler: (path: string) => void): Unsubscribe {
+/**
+ * Resolves once the start file has been opened (or its open refused) by the
+ * handler it was handed to, as far as that handler's promise tells; at once
+ * when the program was started without one.
+ */
+export function startFileOpened(): Promise<void> {
+  return takeStartFile().then((path) => (path === null ? undefined : startFileSettled));
+}
+
+/** A handler may answer a promise that settles when it has finished with the path. */
+export type OpenFileHandler = (path: string) => void | Promise<void>;
+
+export function onOpenFileRequest(handler: OpenFileHandler): Unsubscribe {
   if (!isDesktopShell) return () => {};
   const sub = liveSubscription();
   void takeStartFile().then((path) => {
     if (!sub.live) return;
     if (path !== null && !startFileHandedOver) {
       startFileHandedOver = true;
-      handler(path);
+      const done = () => {
+        forgetReadAhead();
+        startFileDone();
+      };
+      void Promise.resolve(handler(path)).then(done, done);
     }
     const held = heldOverPath;
     heldOverPath = null;

@@ -14,8 +14,37 @@ export type Bytes = Uint8Array | ArrayLike<number> | Blob;
 
 export const notReadableTextPrefix = '不是可读的 UTF-8 文本文件：';
 
+// A read begun before anything asks for it: the start file's, while the
+// first screen is drawn, so that its text is there when the document's
+// open asks (on this machine the read of 200 KB took 100-250 ms, all of it
+// before the file's first frame). The next read of that path takes it.
+let ahead: { path: string; answer: Promise<unknown> } | null = null;
+
+/** Begins reading the file's text now, for the next read of `path`. */
+export function readAhead(path: string): void {
+  if (!isDesktopShell) return;
+  const answer = invoke<unknown>('read_text_file_cmd', { path });
+  // Whoever takes it hears its failure.
+  answer.catch(() => {});
+  ahead = { path, answer };
+}
+
+/** Drops a read begun ahead that nothing took: a later read must see the file as it is then. */
+export function forgetReadAhead(): void {
+  ahead = null;
+}
+
+function readAnswer(path: string): Promise<unknown> {
+  if (ahead !== null && ahead.path === path) {
+    const { answer } = ahead;
+    ahead = null;
+    return answer;
+  }
+  return invoke<unknown>('read_text_file_cmd', { path });
+}
+
 export async function readTextFile(path: string): Promise<string> {
-  const text = await invoke<unknown>('read_text_file_cmd', { path });
+  const text = await readAnswer(path);
   if (typeof text !== 'string') throw new Error(notReadableTextPrefix + path);
   return text;
 }
@@ -36,7 +65,7 @@ export const missingOrNotTextReason = '文件不存在，或者不是 UTF-8 文�
 
 /** The file's text; rejects with the reason it cannot be had. */
 export async function readTextFileWithReason(path: string): Promise<string> {
-  const text = await invoke<unknown>('read_text_file_cmd', { path });
+  const text = await readAnswer(path);
   if (typeof text !== 'string') throw new Error(missingOrNotTextReason);
   return text;
 }
@@ -44,7 +73,7 @@ export async function readTextFileWithReason(path: string): Promise<string> {
 export async function readTextFileOrNull(path: string): Promise<string | null> {
   if (!isDesktopShell) return null;
   try {
-    const text = await invoke<unknown>('read_text_file_cmd', { path });
+    const text = await readAnswer(path);
     return typeof text === 'string' ? text : null;
   } catch {
     return null;

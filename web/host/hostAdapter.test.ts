@@ -420,7 +420,7 @@ describe('desktop subscriptions', () => {
     const bridge = installFakeBridge({ take_pending_open: takenOnce('/start.md') });
     const a = await loadAdapter();
     const seen: string[] = [];
-    const off = a.onOpenFileRequest((p) => seen.push(p));
+    const off = a.onOpenFileRequest((p) => void seen.push(p));
     await eventually(() => expect(bridge.listenerCount('velmora://open-file')).toBe(1));
     for (const payload of ['', null, 42, { path: '/x.md' }, '/second.md']) bridge.fire('velmora://open-file', payload);
     expect(seen).toEqual(['/start.md', '/second.md']);
@@ -435,10 +435,60 @@ describe('desktop subscriptions', () => {
     const bridge = installFakeBridge({ take_pending_open: () => slot.shift() ?? null });
     const a = await loadAdapter();
     const seen: string[] = [];
-    a.onOpenFileRequest((p) => seen.push(p));
+    a.onOpenFileRequest((p) => void seen.push(p));
     await eventually(() => expect(seen).toEqual(['/late.md']));
     expect(bridge.argsOf('take_pending_open')).toHaveLength(2);
     expect(bridge.commands().indexOf('plugin:event|listen')).toBeLessThan(bridge.commands().lastIndexOf('take_pending_open'));
+  });
+
+  it.each([
+    { what: 'after its handler has shown it', outcome: 'shown' as const },
+    { what: 'after its handler failed', outcome: 'failed' as const },
+  ])('startFileOpened: a start file is opened $what, not before', async ({ outcome }) => {
+    const bridge = installFakeBridge({ take_pending_open: takenOnce('/start.md'), read_text_file_cmd: 'text' });
+    const a = await loadAdapter();
+    let finish!: () => void;
+    let fail!: (e: Error) => void;
+    const open = new Promise<void>((resolve, reject) => {
+      finish = resolve;
+      fail = reject;
+    });
+    const off = a.onOpenFileRequest(() => open);
+    let opened = false;
+    void a.startFileOpened().then(() => (opened = true));
+    await settle();
+    await settle();
+    expect(opened).toBe(false);
+    if (outcome === 'shown') finish();
+    else fail(new Error('unreadable'));
+    await eventually(() => expect(opened).toBe(true));
+    await eventually(() => expect(bridge.listenerCount('velmora://open-file')).toBe(1));
+    off();
+  });
+
+  it("the start file's text is read once it is taken, and its open takes that read; once handed over, the path reads anew", async () => {
+    let disk = 'on disk at start';
+    const bridge = installFakeBridge({ take_pending_open: takenOnce('/start.md'), read_text_file_cmd: () => disk });
+    const a = await loadAdapter();
+    await a.takeStartFile();
+    // Begun before anything asked for it.
+    expect(bridge.argsOf('read_text_file_cmd')).toEqual([{ path: '/start.md' }]);
+    disk = 'changed later';
+    let opened: string | null = null;
+    const off = a.onOpenFileRequest(async (path) => void (opened = await a.hostAdapter.readFile(path)));
+    await a.startFileOpened();
+    expect(opened).toBe('on disk at start');
+    expect(bridge.argsOf('read_text_file_cmd')).toHaveLength(1);
+    await expect(a.hostAdapter.readFile('/start.md')).resolves.toBe('changed later');
+    expect(bridge.argsOf('read_text_file_cmd')).toHaveLength(2);
+    await eventually(() => expect(bridge.listenerCount('velmora://open-file')).toBe(1));
+    off();
+  });
+
+  it('startFileOpened: at once without a start file', async () => {
+    installFakeBridge({ take_pending_open: null });
+    const a = await loadAdapter();
+    await expect(a.startFileOpened()).resolves.toBeUndefined();
   });
 
   it.each([[''], [null]])('onOpenFileRequest with a pending answer of %j calls nothing', async (pending) => {

@@ -68,9 +68,11 @@ export {
   onCloseRequested,
   onOpenFileRequest,
   setPrintName,
+  startFileOpened,
   setUnsaved,
   setWindowTitle,
   takeStartFile,
+  type OpenFileHandler,
 } from './events';
 export {
   assetAddressBase,

@@ -28,11 +28,11 @@ export interface InitialDocument {
   restoredDiskHash?: string;
 }
 
-// The start-up choice is made once per page, before the first render: a
-// restored draft counts as unsaved, else the welcome document as saved.
+// The start-up choice is made once per page, before the first render: a restored draft counts
+// as unsaved, else the welcome document as saved; none while a start file is read (not beside it).
 export function initialDocument(): InitialDocument {
   const choice = startupChoice({ startFile: knownStartFile() });
-  return { ...initialDocumentState(choice, welcomeDocument), migrated: choice.migrated !== null };
+  return { ...initialDocumentState(choice, knownStartFile() === null ? welcomeDocument : ''), migrated: choice.migrated !== null };
 }
 
 export interface AssetPicker {

@@ -2,7 +2,19 @@
 import { act } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-vi.mock('./App', () => ({ App: () => <p data-testid="app">app</p> }));
+// The stored shell mode as the first render found it.
+const seen = vi.hoisted(() => ({ mode: [] as Array<string | null> }));
+vi.mock('./App', () => ({
+  App: () => {
+    seen.mode.push(localStorage.getItem('velmora-app-mode'));
+    return <p data-testid="app">app</p>;
+  },
+}));
+const start = vi.hoisted(() => ({ file: null as string | null }));
+vi.mock('../host/hostAdapter', async (original) => ({
+  ...(await original<typeof import('../host/hostAdapter')>()),
+  takeStartFile: () => Promise.resolve(start.file),
+}));
 const handlers = vi.hoisted(() => ({ install: vi.fn(() => () => {}) }));
 vi.mock('../services/diagnostics/globalErrors', () => ({ installGlobalErrorHandlers: handlers.install }));
 
@@ -11,6 +23,9 @@ import { bootstrap, missingRootMessage } from './bootstrap';
 beforeEach(() => {
   document.body.innerHTML = '';
   handlers.install.mockClear();
+  localStorage.clear();
+  seen.mode = [];
+  start.file = null;
 });
 afterEach(() => {
   document.body.innerHTML = '';
@@ -62,5 +77,19 @@ describe('bootstrap', () => {
       await expect(started).rejects.toThrow('secret store locked');
     });
     expect(document.querySelector('[data-testid="app"]')).not.toBeNull();
+  });
+
+  it.each([
+    { what: 'a start file draws its first screen in the writing mode', file: '/d/started.md', stored: 'publish', first: 'writing' },
+    { what: 'a start file with no mode stored yet', file: '/d/started.md', stored: null, first: 'writing' },
+    { what: 'without a start file the stored mode stays', file: null, stored: 'publish', first: 'publish' },
+  ])('$what', async ({ file, stored, first }) => {
+    document.body.innerHTML = '<div id="root"></div>';
+    if (stored !== null) localStorage.setItem('velmora-app-mode', stored);
+    start.file = file;
+    await act(async () => {
+      await bootstrap(document, () => Promise.resolve());
+    });
+    expect(seen.mode[0]).toBe(first);
   });
 });

@@ -370,7 +370,7 @@ describe('open and new', () => {
   it('a file handed over by the host asks over a restored draft, even for the open path', async () => {
     const { host } = fakeHost({ '/docs/a.md': 'disk' });
     const app = mount({ doc: 'draft', diskText: '', filePath: '/docs/a.md', draftRestored: true }, host, [true]);
-    act(() => app.now().flow.handleOpenFileRequest('/docs/a.md'));
+    await act(() => app.now().flow.handleOpenFileRequest('/docs/a.md'));
     await vi.waitFor(() => expect(app.now().doc).toBe('disk'));
     expect(app.asked).toEqual([replaceUnsavedQuestion('双击打开新文件')]);
   });
@@ -425,7 +425,7 @@ describe('drafts met on the way', () => {
     const { host } = fakeHost({ '/docs/b.md': 'on disk' });
     putDraft(draftKey('/docs/b.md'), { path: '/docs/b.md', content, dirty });
     const app = mount({ doc: 'w', diskText: 'w', filePath: null }, host);
-    act(() => app.now().flow.handleOpenFileRequest('/docs/b.md'));
+    await act(() => app.now().flow.handleOpenFileRequest('/docs/b.md'));
     await vi.waitFor(() => expect(app.now().filePath).toBe('/docs/b.md'));
     expect([app.now().doc, app.now().draftRestored]).toEqual(['on disk', false]);
   });
@@ -433,7 +433,7 @@ describe('drafts met on the way', () => {
   it('a file handed over by the host that cannot be read says why on the alert bar', async () => {
     const { host } = fakeHost();
     const app = mount({ doc: 'w', diskText: 'w', filePath: null }, host);
-    act(() => app.now().flow.handleOpenFileRequest('/gone/missing.md'));
+    await act(() => app.now().flow.handleOpenFileRequest('/gone/missing.md'));
     await vi.waitFor(() => expect(app.alerts).toEqual(['打不开这个文件：/gone/missing.md（文件不存在，或者不是 UTF-8 文本）']));
     expect(app.status).toEqual(['打不开这个文件：/gone/missing.md']);
     expect(app.now().doc).toBe('w');

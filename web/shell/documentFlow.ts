@@ -10,6 +10,7 @@ import {
   setUnsaved as hostSetUnsaved,
   setWindowTitle as hostSetWindowTitle,
   type HostAdapter,
+  type OpenFileHandler,
 } from '../host/hostAdapter';
 import {
   adoptUntitledDraftKey,
@@ -103,7 +104,8 @@ export interface DocumentFlow {
   loadDocument: (path: string, text: string) => void;
   handleOpen: () => Promise<void>;
   openRecentFile: (path: string) => Promise<void>;
-  handleOpenFileRequest: (path: string) => void;
+  /** Settles once the file is shown, or its open refused or failed. */
+  handleOpenFileRequest: (path: string) => Promise<void>;
   /** Resolves true when the empty document replaced the current one. */
   handleNew: () => Promise<boolean>;
   handleSave: () => Promise<boolean>;
@@ -220,14 +222,12 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
     o.setStatus(`已打开 ${path}`);
   };
 
-  const handleOpenFileRequest = (path: string): void => {
-    void (async () => {
-      if (!(await confirmReplaceUnsaved('双击打开新文件'))) return;
-      const text = await readForOpen(path, '打不开这个文件：');
-      if (text === null) return;
-      loadDocument(path, text);
-      o.setStatus(`已打开 ${path}`);
-    })();
+  const handleOpenFileRequest = async (path: string): Promise<void> => {
+    if (!(await confirmReplaceUnsaved('双击打开新文件'))) return;
+    const text = await readForOpen(path, '打不开这个文件：');
+    if (text === null) return;
+    loadDocument(path, text);
+    o.setStatus(`已打开 ${path}`);
   };
 
   const handleNew = async (): Promise<boolean> => {
@@ -437,8 +437,8 @@ export function useDirtyReporting(fileName: string, dirty: boolean, host: DirtyR
  * launches) go to the latest `handleOpenFileRequest`; subscribed once.
  */
 export function useOpenFileRequests(
-  handleOpenFileRequest: (path: string) => void,
-  subscribe: (handler: (path: string) => void) => () => void = hostOnOpenFileRequest,
+  handleOpenFileRequest: OpenFileHandler,
+  subscribe: (handler: OpenFileHandler) => () => void = hostOnOpenFileRequest,
 ): void {
   const handlerRef = useRef(handleOpenFileRequest);
   handlerRef.current = handleOpenFileRequest;

@@ -2,6 +2,7 @@
 // the layout of the writing view), how it is opened, saved and closed, and
 // the strips that speak of it (the restored draft, waiting drafts, alerts).
 import { useEffect } from 'react';
+import { knownStartFile } from '../host/hostAdapter';
 import { migrateLegacyStorageKeys } from '../host/storage';
 import { shortDocument } from '../writing/previewRender';
 import { loadToolbarConfig } from '../writing/toolbar/toolbarConfig';
@@ -10,10 +11,14 @@ import { useVersionsReload } from './appState';
 import { useCloseCheck, useClosePrompt } from './ClosePrompt';
 import { useDirtyReporting, useDocumentFlow, useOpenFileRequests } from './documentFlow';
 import { acknowledgeRestoredDraft, draftIsSafe, draftKey, migratedDraftLine, useAutosave, useWaitingDrafts } from './drafts';
-import { useHeldUntilFirstPaint } from './firstPaint';
+import { afterNextPaint, useHeldUntilFirstPaint } from './firstPaint';
+import { preloadLazyViews } from './lazyView';
 import type { ShellCore } from './shellCore';
 import { saveModeLayout } from './shellMode';
 import { useAlertBar, useStorageFailureAlert } from './status';
+
+// A hidden window paints no frame: the views are fetched after this long at the latest.
+const preloadWaitMs = 2000;
 
 export function useDocumentWiring(core: ShellCore) {
   const { state, derived, statusLine, setShellMode, history, edits, editor } = core;
@@ -29,6 +34,12 @@ export function useDocumentWiring(core: ShellCore) {
   const liveDocument = () => ({ doc: history.text(), filePath: state.liveFilePath.current, diskText: state.liveDiskText.current });
   const autosave = useAutosave({ doc, filePath, diskText, setSavedAt: state.setSavedAt, live: liveDocument, typedAt: edits.typedAt });
   const panesHeld = useHeldUntilFirstPaint(doc.length > shortDocument);
+  // The views loaded at first use are fetched once the start's document is
+  // drawn (a file named at start once it is shown): their scripts' parse
+  // would otherwise come between the file's read and its first frame.
+  const startFile = knownStartFile();
+  const startShown = startFile === null || filePath === startFile;
+  useEffect(() => (startShown ? afterNextPaint(() => void preloadLazyViews(), preloadWaitMs) : undefined), [startShown]);
   const { alertText, setAlert } = useAlertBar();
 
   const { setToolbarConfig } = core;

@@ -5,8 +5,9 @@
 // screen needs. Until its script has run, a view shows "加载中" in its place.
 // A script that cannot be loaded fails the render like any other fault (the
 // error boundary's recovery screen), and the next draw tries it again. Once
-// the first screen is drawn, every such script is fetched in the background
-// (`preloadLazyViews`), so a writer's first click rarely meets 加载中.
+// the start's document is drawn (the document wiring), every such script is
+// fetched in the background (`preloadLazyViews`), so a writer's first click
+// rarely meets 加载中.
 import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from 'react';
 import { useModalLayer } from './modal';
 
@@ -60,7 +61,7 @@ const made: Array<() => Promise<void>> = [];
 
 /**
  * Loads the scripts of every view made so far (a failed one is left for its
- * first draw). Called once the first screen is drawn.
+ * first draw); a script loading or loaded already is not fetched again.
  */
 export async function preloadLazyViews(): Promise<void> {
   await Promise.allSettled(made.map((load) => load()));

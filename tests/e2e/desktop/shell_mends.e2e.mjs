@@ -1,7 +1,8 @@
 // Words are not lost and failures are seen, in the real window: a close
 // inside the autosave delay, several drafts at one start, a start file beside
-// another file's draft, a failed open, undo after the switcher's AI button,
-// and the dark theme without a light pane.
+// another file's draft, a long start file shown with nothing of the welcome
+// text beside it, a failed open, undo after the switcher's AI button, and the
+// dark theme without a light pane.
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -185,6 +186,49 @@ export const tests = [
         assertEqual(await editorText(app), 'started on disk\n', 'still the start file');
       } finally {
         stopScriptingDialogs();
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'a long file named at start is all the first screens show: the writing mode, no welcome text in the preview, outline or count before its own conversion',
+    async run({ openApp, assert, assertEqual }) {
+      await freshStorage(openApp);
+      const file = join(work, 'long-start.md');
+      const firstLine = '# 开头的标题 start heading';
+      const text = `${firstLine}\n\n` + 'Some **bold** text, 一些中文内容，还有 `code`。\n\n'.repeat(3000);
+      writeFileSync(file, text);
+      const app = await openApp([file]);
+      const { pid } = await sessionWindow();
+      try {
+        // Read in the page in the frame the file's text first shows, well before its conversion (about 120,000
+        // characters) comes back from the worker: what stood beside it then.
+        const seen = await app.executeAsync((line, done) => {
+          const look = () => {
+            const el = window.__velmoraAutomation?.editor()?.el;
+            if (!el || !el.value.startsWith(line)) return requestAnimationFrame(look);
+            const frame = document.querySelector('iframe[title="预览"]');
+            done({
+              mode: document.querySelector('[data-testid="app-root"]')?.getAttribute('data-shell-mode') ?? null,
+              preview: frame?.contentDocument?.body?.textContent ?? '',
+              outline: [...document.querySelectorAll('[data-testid="outline-entry"]')].map((e) => e.textContent),
+              count: document.querySelector('[data-testid="status-chars"]')?.textContent ?? '',
+            });
+          };
+          look();
+        }, firstLine);
+        assertEqual(seen.mode, 'writing', 'the writing mode');
+        assert(!seen.preview.includes('Velmora 写稿'), `no welcome text in the preview: ${seen.preview.slice(0, 80)}`);
+        assert(!seen.outline.some((e) => e.includes('Velmora 写稿') || e.includes('它做了什么')), `no welcome outline: ${seen.outline}`);
+        // Nothing counted yet, or the file's own count (some 39,000) when its conversion was quicker.
+        const counted = Number.parseInt(seen.count, 10);
+        assert(counted === 0 || counted > 30000, `no welcome count: ${seen.count}`);
+        await waitFor(
+          'the file in the preview',
+          () => app.execute(() => document.querySelector('iframe[title="预览"]').contentDocument.body.textContent.includes('start heading')),
+          30000,
+        );
+      } finally {
         await closeForGood(app, pid);
       }
     },

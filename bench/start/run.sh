@@ -12,21 +12,29 @@
 # second after the paint. Prints pairwise ratios with their spread and the
 # load average. BENCH_DROP_CACHES=1 drops the page cache before each run (root
 # only; off by default, the machine is shared). CHROMIUM=0 leaves Chromium out.
+# Two more programs take their turns: the engine's floor (the same bare window
+# holding only the document's first screen, painted by the painter korvelle
+# picks on this machine: the least a WebKitGTK program does to show the text;
+# FLOOR=0 leaves it out), and, with BASE naming another
+# build's folder, that build's korvelle (a change against the build before it,
+# in the same run). The bare window and the floor are also set against
+# Chromium: the part of a goal against Chromium that the engine itself bounds.
 set -euo pipefail
 build=${BUILD:-build}
 runs=${RUNS:-10}
 korvelle=$(readlink -f "$build/korvelle")
 reference=$(readlink -f "$build/bench/start_reference")
+base=${BASE:+$(readlink -f "$BASE/korvelle")}
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-bench-start.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # No NO_AT_BRIDGE: the accessibility bus a first start brings up is part of what is counted.
 unset NO_AT_BRIDGE
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export KORVELLE="$korvelle" REFERENCE="$reference" RUNS="$runs" WORK="$work" VELMORA_BENCH_FIRST_PAINT=1 \
-  PAGE_DIR="$root/dist" CHROMIUM="${CHROMIUM:-1}"
+  PAGE_DIR="$root/dist" CHROMIUM="${CHROMIUM:-1}" FLOOR="${FLOOR:-1}" KORVELLE_BASE="$base"
 status=0
 xvfb-run -a -s "-screen 0 1600x1000x24" python3 - <<'PY' || status=$?
-import functools, http.server, os, re, select, signal, statistics, subprocess, tempfile, threading, time
+import functools, glob, http.server, os, queue, re, signal, statistics, subprocess, tempfile, threading, time
 
 work = os.environ["WORK"]
 # The document: 200 KB of Markdown; its first line is what the probe waits for.
@@ -34,6 +42,13 @@ marker = "基准文档 velmora start marker"
 doc = os.path.join(work, "doc.md")
 with open(doc, "w", encoding="utf-8") as f:
     f.write(f"# {marker}\n\n" + ("Some **bold** text, 一些中文内容，还有 `code`。\n\n" * 3000))
+# korvelle paints on the CPU where the machine shows no GPU device (framework/host/painting.cpp): so does the floor.
+cpu_painter = os.environ.get("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "0" if glob.glob("/dev/dri/card*") or
+                             glob.glob("/dev/dri/renderD*") or os.path.exists("/dev/nvidiactl") else "1") != "0"
+# The floor's document: what the window shows of it at first (the first 60 lines).
+first_screen = os.path.join(work, "first-screen.md")
+with open(doc, encoding="utf-8") as f, open(first_screen, "w", encoding="utf-8") as out:
+    out.write("".join(f.readlines()[:60]))
 
 def children(pid):
     try:
@@ -140,6 +155,8 @@ def one(name):
                XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
                XDG_CONFIG_HOME=os.path.join(home, "config"), BENCH_STAY="1", VELMORA_BENCH_PAINT_TEXT=marker)
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    if name == "floor" and cpu_painter:
+        env["WEBKIT_SKIA_ENABLE_CPU_RENDERING"] = "1"
     profile = os.path.join(home, "chromium-profile")
     if name == "chromium":
         exe = chromium_exe
@@ -147,28 +164,30 @@ def one(name):
                 "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
                 "--password-store=basic", "--window-size=1400,900", "--enable-logging=stderr", "--v=0"]
     else:
-        exe = os.environ["KORVELLE" if name == "korvelle" else "REFERENCE"]
-        argv = [exe, doc]
+        exe = os.environ[{"korvelle": "KORVELLE", "base": "KORVELLE_BASE"}.get(name, "REFERENCE")]
+        argv = [exe, first_screen if name == "floor" else doc]
     t0 = time.time() * 1000
     p = subprocess.Popen(["dbus-run-session", "--", *argv], stdout=subprocess.PIPE,
                          stderr=subprocess.STDOUT if name == "chromium" else subprocess.DEVNULL,
                          env=env, text=True, errors="replace", start_new_session=True)
+    # Lines are read on a thread of their own: a read never waits on a pipe whose line is already buffered.
+    lines = queue.Queue()
+    threading.Thread(target=lambda: [lines.put(l) for l in p.stdout] + [lines.put(None)], daemon=True).start()
     paint = None
     deadline = time.time() + 60
     while paint is None and time.time() < deadline:
-        ready, _, _ = select.select([p.stdout], [], [], 1)
-        if ready:
-            line = p.stdout.readline()
-            if not line:
-                break
-            found = re.search(r"first-paint ([0-9.]+)", line)
-            if found:
-                paint = float(found.group(1)) - t0
+        try:
+            line = lines.get(timeout=1)
+        except queue.Empty:
+            continue
+        if line is None:
+            break
+        found = re.search(r"first-paint ([0-9.]+)", line)
+        if found:
+            paint = float(found.group(1)) - t0
     if paint is None:
         os.killpg(p.pid, signal.SIGKILL)
         raise SystemExit(f"{name}: the document text was never painted")
-    # Chromium's log goes on after the paint: read it away so it never blocks on a full pipe.
-    threading.Thread(target=lambda: [None for _ in p.stdout], daemon=True).start()
     time.sleep(1.0)
     everything = descendants(p.pid)
     program = next((q for q in everything if os.path.realpath(f"/proc/{q}/exe") == exe), None)
@@ -201,7 +220,8 @@ def spread(values):
 def load():
     return " ".join(f"{x:.1f}" for x in os.getloadavg())
 
-names = ["korvelle", "reference"] + (["chromium"] if os.environ["CHROMIUM"] == "1" else [])
+names = (["korvelle"] + (["base"] if os.environ["KORVELLE_BASE"] else []) + ["reference"]
+         + (["floor"] if os.environ["FLOOR"] == "1" else []) + (["chromium"] if os.environ["CHROMIUM"] == "1" else []))
 runs = {n: [] for n in names}
 print(f"load average at the start: {load()} ({os.cpu_count()} cores)")
 for i in range(int(os.environ["RUNS"])):
@@ -210,19 +230,20 @@ for i in range(int(os.environ["RUNS"])):
         runs[n].append(one(n))
 server.shutdown()
 k = runs["korvelle"]
-print(f"{len(k)} rounds, the programs in turn, each run a first start (fresh HOME, own D-Bus session), document of 200 KB")
-labels = {"reference": "the bare WebKitGTK window", "chromium": "the Chromium app window"}
+print(f"{len(k)} rounds, the programs in turn, each run a first start (fresh HOME, own D-Bus session), document of 200 KB"
+      + (f"; the floor painted on the {'CPU' if cpu_painter else 'GPU'}, as korvelle here" if "floor" in names else ""))
+labels = {"korvelle": "korvelle", "base": "the base build's korvelle", "reference": "the bare WebKitGTK window",
+          "floor": "the bare window with the first screen only", "chromium": "the Chromium app window"}
 goals = {("reference", 0): 1.05, ("chromium", 0): 0.9, ("reference", 1): 1.05, ("chromium", 1): 0.7}
-for other in names[1:]:
-    r = runs[other]
-    print(f"to the text painted: korvelle median {statistics.median(x[0] for x in k):.0f} ms, {labels[other]} median "
-          f"{statistics.median(x[0] for x in r):.0f} ms; ratio {spread([a[0] / b[0] for a, b in zip(k, r)])} (goal ≤ {goals[(other, 0)]}×)")
-for other in names[1:]:
-    r = runs[other]
-    print(f"memory a second after the paint (PSS of every process of the program): korvelle median "
-          f"{statistics.median(x[1] for x in k):.0f} MB ({k[0][4]} processes), {labels[other]} median "
-          f"{statistics.median(x[1] for x in r):.0f} MB ({r[0][4]} processes); ratio {spread([a[1] / b[1] for a, b in zip(k, r)])} "
-          f"(goal ≤ {goals[(other, 1)]}×)")
+pairs = [("korvelle", o) for o in names[1:]] + [(a, "chromium") for a in ("reference", "floor") if a in names and "chromium" in names]
+measures = [(0, "to the text painted", "ms"), (1, "memory a second after the paint (PSS of every process of the program)", "MB")]
+for m, what, unit in measures:
+    for a, b in pairs:
+        x, y = runs[a], runs[b]
+        goal = f" (goal ≤ {goals[(b, m)]}×)" if a == "korvelle" and (b, m) in goals else ""
+        count = f" ({x[0][4]} vs {y[0][4]} processes)" if m == 1 else ""
+        print(f"{what}: {labels[a]} median {statistics.median(r[m] for r in x):.0f} {unit}, {labels[b]} median "
+              f"{statistics.median(r[m] for r in y):.0f} {unit}{count}; ratio {spread([p[m] / q[m] for p, q in zip(x, y)])}{goal}")
 for name in names:
     counts = [len(x[3]) for x in runs[name]]
     print(f"helpers a first start brought up outside the process tree, {name}: {min(counts)}–{max(counts)} "

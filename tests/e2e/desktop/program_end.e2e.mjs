@@ -128,6 +128,17 @@ export const tests = [
               throw new Error(`${ending.name}: the program did not end within 60 s`);
             }),
           ]);
+        } catch (error) {
+          // A failed ending leaves no program or driver session behind for the
+          // tests that follow (the driver serves one session at a time).
+          await app.deleteSession().catch(() => {});
+          try {
+            process.kill(pid, 'SIGKILL');
+          } catch {
+            /* gone */
+          }
+          await waitFor('the program to end', () => processGone(pid), 30000).catch(() => {});
+          throw error;
         } finally {
           watcher.stop();
         }

@@ -82,6 +82,17 @@ function sessionProcesses() {
 }
 
 const sessions = new WeakMap();
+// Sessions not yet ended: the driver serves one at a time, so one a failed
+// test leaves open would fail every test after it.
+const open = new Set();
+
+/** Ends every session a test left open; answers how many there were. */
+export async function endLeftSessions() {
+  const left = [...open];
+  for (const browser of left) await browser.deleteSession().catch(() => {});
+  open.clear();
+  return left.length;
+}
 
 async function untilEnded(processes, what) {
   for (let end = Date.now() + 30000; Date.now() < end && !processes.every(ended); ) await sleep(50);
@@ -109,6 +120,7 @@ export async function openApp(args = [], { cwd, requestTimeoutMs } = {}) {
   await browser.waitUntil(async () => (await browser.execute(() => document.readyState)) === 'complete', {
     timeout: 10000,
   });
+  open.add(browser);
   const processes = sessionProcesses();
   sessions.set(browser, processes);
   // Once a session ends, the driver kills the program soon after its view has closed, before the program has
@@ -116,6 +128,7 @@ export async function openApp(args = [], { cwd, requestTimeoutMs } = {}) {
   // started meanwhile would read the old state. What the page wrote in its last moments may not reach it at
   // all: tests that read it again end the program with `quitApp`.
   browser.overwriteCommand('deleteSession', async (deleteSession, ...rest) => {
+    open.delete(browser);
     try {
       return await deleteSession(...rest);
     } finally {

@@ -28,6 +28,8 @@ try {
         failed++;
         console.log(`FAIL ${file} › ${t.name}\n     ${e?.stack ?? e}`);
       }
+      const left = await harness.endLeftSessions();
+      if (left > 0) console.log(`     ${left} driver session(s) left open by it, ended`);
     }
   }
 } finally {

@@ -5,7 +5,8 @@
 // program after each of five open/clear cycles, each kind in a session of its
 // own: the app, the editor library's bare view, the plain text area.
 // MEMORY_ONLY=1 skips the times; MEMORY_KINDS=app,editor,textarea picks the
-// kinds.
+// kinds; CLEAR_AFTER=converted|previewed has the app's cycle wait for the
+// conversion or the whole preview before the clear (see below).
 import { readFileSync, rmSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import * as harness from '../../tests/e2e/desktop/harness.mjs';
@@ -150,6 +151,15 @@ const sorted = (xs) => [...xs].sort((a, b) => a - b);
 const fmt = (xs) =>
   `median ${quantile(sorted(xs), 0.5).toFixed(2)} (p75 ${quantile(sorted(xs), 0.75).toFixed(2)}, min ${Math.min(...xs).toFixed(2)}, max ${Math.max(...xs).toFixed(2)})`;
 
+// The page subscribes to the host's open-file events a moment after it
+// starts (a module loaded, then a call to the host); an event sent before
+// that is lost, and the open under way would wait for ever. The title is set
+// in the same round of the page's start; the pause covers the subscription.
+async function pageListening(app) {
+  await app.waitUntil(async () => (await app.execute(() => document.title)).includes('.md'), { timeout: 60_000 });
+  await sleep(1500);
+}
+
 async function closeSession(app) {
   await app.execute(() => void window.__velmoraBridge.invoke('confirm_close_cmd', {})).catch(() => {});
   await app.deleteSession().catch(() => {});
@@ -158,6 +168,7 @@ async function closeSession(app) {
 async function measureTimes() {
   const app = await harness.openApp();
   await sessionWindow();
+  await pageListening(app);
   const opens = { app: [], reference: [], ratio: [] };
   const clears = { app: [], reference: [], ratio: [] };
   try {
@@ -209,8 +220,31 @@ const bareEditorCycle = (app) =>
     file,
   );
 
+// CLEAR_AFTER picks when the app's cycle clears the document: once its text
+// is painted (painted, the default), once the conversion's answer is in (the
+// word count shows it: converted) or once the preview shows its last heading
+// (previewed; minutes for 10 MB).
+const lastHeading = readFileSync(file, 'utf8').split('\n').filter((line) => line.startsWith('## ')).pop().slice(3);
+const clearAfter = process.env.CLEAR_AFTER ?? 'painted';
+const shownInPage = {
+  painted: () => true,
+  converted: () => Number(document.querySelector('[data-testid="status-chars"]')?.textContent?.replace(/\D/g, '') || 0) > 1000,
+  previewed: (last) => {
+    const heads = document.querySelector('[data-testid="preview-frame"]')?.contentDocument?.querySelectorAll('h2');
+    return heads !== undefined && heads.length > 0 && heads[heads.length - 1].textContent === last;
+  },
+};
+async function untilShown(app) {
+  if (!shownInPage[clearAfter]) throw new Error(`CLEAR_AFTER is one of ${Object.keys(shownInPage).join(', ')}`);
+  const end = Date.now() + 30 * 60_000;
+  while (!(await app.execute(shownInPage[clearAfter], lastHeading).catch(() => false))) {
+    if (Date.now() > end) throw new Error(`the document was never ${clearAfter}`);
+    await sleep(250);
+  }
+}
+
 const cycleKinds = {
-  app: { name: 'the app', run: async (app) => (await appOpen(app), await appClear(app)) },
+  app: { name: 'the app', run: async (app) => (await appOpen(app), await untilShown(app), await appClear(app)) },
   editor: { name: "the library's bare view", run: bareEditorCycle },
   textarea: { name: 'a plain text area', run: async (app) => (await referenceOpen(app), await referenceClear(app)) },
 };
@@ -224,12 +258,14 @@ async function measureMemory(kind) {
   const app = await harness.openApp();
   const { pid } = await sessionWindow();
   try {
+    await pageListening(app);
     await app.execute(() => localStorage.clear());
     if (process.env.LAYOUT) {
       await app.execute((tri) => localStorage.setItem('velmora-mode-layout', JSON.stringify({ tri, sidebar: true })), process.env.LAYOUT);
       await app.execute(() => location.reload());
       await sleep(3000);
       await app.waitUntil(async () => (await app.execute(() => document.readyState)) === 'complete', { timeout: 60_000 });
+      await pageListening(app);
     }
     await cycleKinds.app.run(app);
     const after = [];
@@ -256,7 +292,7 @@ async function measureMemory(kind) {
     const first = after[0].pss;
     const last = after[4].pss;
     console.log(
-      `memory, ${cycleKinds[kind].name} (PSS of the program and its WebKit processes, least of six readings) after cycle 1..5: ` +
+      `memory, ${cycleKinds[kind].name}${kind === 'app' && clearAfter !== 'painted' ? ` cleared once ${clearAfter}` : ''} (PSS of the program and its WebKit processes, least of six readings) after cycle 1..5: ` +
         `${after.map((m) => `${m.pss.toFixed(0)} (up to ${m.high.toFixed(0)})`).join(', ')} MB; ` +
         `fifth against first ${((last / first - 1) * 100).toFixed(1)} %; peak RSS of one process ${Math.max(...after.map((m) => m.peak)).toFixed(0)} MB`,
     );

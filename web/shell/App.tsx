@@ -52,7 +52,10 @@ export function App() {
   const statusLine = useStatusLine();
   const [toolbarConfig, setToolbarConfig] = useState(loadToolbarConfig);
   const { doc, diskText, filePath } = state;
-  const derived = useDerivedValues(doc, diskText, filePath, platform.platformId, platform.adapter, shellMode, edits.lastEdit.current, state.highlightThemeId);
+  // Counted by the document flow, read first by the conversions: one of another document is dropped, not finished.
+  const documentSerial = useState(0);
+  const conversion = { highlightThemeId: state.highlightThemeId, documentSerial: documentSerial[0] };
+  const derived = useDerivedValues(doc, diskText, filePath, platform.platformId, platform.adapter, shellMode, edits.lastEdit.current, conversion);
   // Whether a first typed edit must reach the root at once (the unsaved mark).
   edits.shownDirty.current = derived.dirty;
   const core: ShellCore = {
@@ -101,7 +104,7 @@ export function App() {
   // screen can still tell whether anything unsaved would be lost.
   publishDocumentSnapshot({ doc, diskText, filePath, dirty: derived.dirty });
 
-  const documents = useDocumentWiring(core);
+  const documents = useDocumentWiring(core, documentSerial);
   flowRef.current = documents.flow;
   useEffect(() => installCrashReporter(), []);
   const writing = useWritingWiring(core, documents, overlayOpen, layoutUndo);

@@ -266,7 +266,7 @@ export function useDerivedValues(
   adapter: PlatformAdapter,
   shellMode: ShellMode,
   lastEdit: RecordedEdit | null = null,
-  highlightThemeId?: string,
+  { highlightThemeId, documentSerial }: { highlightThemeId?: string; documentSerial?: number } = {},
 ): DerivedValues {
   const dirty = useDirty(doc, diskText, lastEdit);
   const fileName = useMemo(() => fileNameOf(filePath), [filePath]);
@@ -274,7 +274,7 @@ export function useDerivedValues(
   const blocks = useMemo(() => (publishing ? parseBlocks(doc) : noBlocks), [doc, publishing]);
   const folder = documentFolder(filePath);
   const pictures = useMemo(() => ({ folder, assetBase: assetAddressBase() }), [folder]);
-  const converted = useConvertedDocument(doc, { platformId, canvas: publishing, highlightThemeId, pictures });
+  const converted = useConvertedDocument(doc, { platformId, canvas: publishing, highlightThemeId, pictures }, undefined, documentSerial);
   const isMarkdownDelivery = adapter.def.delivery === 'markdown';
   const imageCount = useMemo(() => countImages(converted.canvasHtml), [converted.canvasHtml]);
   return {

@@ -92,6 +92,8 @@ export interface DocumentFlowOptions {
   restoredDraft?: RestoredDraftInfo | null;
   /** Drafts are secured before a version is recorded, and follow a save to its path at once. */
   autosave?: Pick<Autosave, 'flush' | 'noteSaved'>;
+  /** Where `documentSerial` is kept, when others read it before the flow is made; the flow keeps its own otherwise. */
+  documentSerial?: [number, (next: (n: number) => number) => void];
 }
 
 export interface DocumentFlow {
@@ -142,7 +144,8 @@ export function useDocumentFlow(o: DocumentFlowOptions): DocumentFlow {
 
   const dirtyRef = useRef(dirty);
   dirtyRef.current = dirty;
-  const [documentSerial, setDocumentSerial] = useState(0);
+  const ownSerial = useState(0);
+  const [documentSerial, setDocumentSerial] = o.documentSerial ?? ownSerial;
   // A document shown in place of another starts at its top, not at the
   // scroll offset the previous one was left at.
   const startAtTop = () => {

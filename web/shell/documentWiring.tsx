@@ -9,7 +9,7 @@ import { loadToolbarConfig } from '../writing/toolbar/toolbarConfig';
 import type { AppFrameProps } from './AppFrame';
 import { useVersionsReload } from './appState';
 import { useCloseCheck, useClosePrompt } from './ClosePrompt';
-import { useDirtyReporting, useDocumentFlow, useOpenFileRequests } from './documentFlow';
+import { useDirtyReporting, useDocumentFlow, useOpenFileRequests, type DocumentFlowOptions } from './documentFlow';
 import { acknowledgeRestoredDraft, draftIsSafe, draftKey, migratedDraftLine, useAutosave, useWaitingDrafts } from './drafts';
 import { afterNextPaint, useHeldUntilFirstPaint } from './firstPaint';
 import { preloadLazyViews } from './lazyView';
@@ -20,7 +20,7 @@ import { useAlertBar, useStorageFailureAlert } from './status';
 // A hidden window paints no frame: the views are fetched after this long at the latest.
 const preloadWaitMs = 2000;
 
-export function useDocumentWiring(core: ShellCore) {
+export function useDocumentWiring(core: ShellCore, documentSerial?: DocumentFlowOptions['documentSerial']) {
   const { state, derived, statusLine, setShellMode, history, edits, editor } = core;
   const { doc, diskText, filePath, viewMode, sidebarOpen } = state;
   const { setStatus } = statusLine;
@@ -73,6 +73,7 @@ export function useDocumentWiring(core: ShellCore) {
     latestText: edits.latestText,
     restoredDraft: state.initial.draftRestored ? { path: state.initial.filePath, diskHash: state.initial.restoredDiskHash } : null,
     autosave,
+    documentSerial,
   });
   const waiting = useWaitingDrafts(draftKey(filePath));
   // The title, the page's leave guard (in a plain browser the only guard

@@ -12,13 +12,15 @@ afterEach(() => vi.useRealTimers());
 // A converter whose conversions finish when the test says so.
 function manualConverter() {
   const started: Array<{ job: ConversionJob; done: (result: Conversion) => void }> = [];
+  let abandoned = 0;
   const converter: Converter = {
     convert: (job, done) => void started.push({ job, done }),
+    abandon: () => void abandoned++,
     dispose: () => {},
   };
   const finish = (i: number, html: string, canvasHtml: string | null = null) =>
     act(() => started[i]!.done({ html, words: countWords(started[i]!.job.doc), canvasHtml }));
-  return { started, make: () => converter, finish };
+  return { started, make: () => converter, finish, abandoned: () => abandoned };
 }
 
 const weixin = { platformId: 'weixin', canvas: false };
@@ -98,6 +100,30 @@ describe('useConvertedDocument', () => {
     expect(c.started.map((s) => s.job.doc)).toEqual([long, long + '123']);
     c.finish(1, 'latest');
     expect(result.current).toMatchObject({ html: 'latest', source: long + '123' });
+  });
+
+  it('abandons the conversion of a document that another replaced, and converts the new one after its pause', () => {
+    const c = manualConverter();
+    const long = 'x'.repeat(60_000);
+    const { result, rerender } = renderHook(({ doc, serial }) => useConvertedDocument(doc, weixin, c.make, serial), {
+      initialProps: { doc: long, serial: 0 },
+    });
+    act(() => vi.advanceTimersByTime(longPauseMs));
+    expect(c.started).toHaveLength(1);
+    // Typing in the same document waits behind the conversion under way.
+    rerender({ doc: long + 'a', serial: 0 });
+    act(() => vi.advanceTimersByTime(longPauseMs));
+    expect(c.abandoned()).toBe(0);
+    // A new document: the one under way is dropped, the queued text of the old one too.
+    rerender({ doc: '', serial: 1 });
+    expect(c.abandoned()).toBe(1);
+    act(() => vi.advanceTimersByTime(shortPauseMs));
+    expect(c.started.map((s) => s.job.doc)).toEqual([long, '']);
+    c.finish(1, '');
+    expect(result.current).toMatchObject({ html: '', source: '' });
+    // A new document with nothing under way abandons nothing.
+    rerender({ doc: '# b', serial: 2 });
+    expect(c.abandoned()).toBe(1);
   });
 
   it('converts again for another platform, and asks for the canvas body in publish mode and keeps it after', () => {
@@ -181,6 +207,41 @@ describe('useConvertedDocument', () => {
     expect(made[1]!.terminated).toBe(false);
     converter.dispose();
     expect(made[1]!.terminated).toBe(true);
+  });
+
+  it('lets a worker busy with abandoned conversions go, never calls their done, and converts the next on a fresh worker', () => {
+    const { made, start } = answeringWorkers();
+    const converter = createConverter(start);
+    const done = vi.fn();
+    const job = (doc: string) => ({ doc, platformId: 'weixin', canvas: false });
+    // Nothing under way: the idle worker stays.
+    converter.convert(job('a'), done);
+    made[0]!.answer(0);
+    converter.abandon();
+    expect(made[0]!.terminated).toBe(false);
+    converter.convert(job('x'.repeat(retiringDocument + 1)), done);
+    converter.convert(job('y'), done);
+    converter.abandon();
+    expect(made[0]!.terminated).toBe(true);
+    made[0]!.answer(1);
+    expect(done.mock.calls.map(([r]) => r.html)).toEqual(['1']);
+    converter.convert(job('bc'), done);
+    expect(made).toHaveLength(2);
+    made[1]!.answer(0);
+    expect(done).toHaveBeenLastCalledWith({ html: '2', words: { total: 0, cjk: 0 }, canvasHtml: null });
+    converter.dispose();
+  });
+
+  it('drops abandoned conversions on the page where no worker can start', () => {
+    const converter = createConverter(() => null);
+    const done = vi.fn();
+    converter.convert({ doc: '# a', platformId: 'weixin', canvas: false }, done);
+    converter.abandon();
+    converter.convert({ doc: '# b', platformId: 'weixin', canvas: false }, done);
+    act(() => vi.runAllTimers());
+    expect(done).toHaveBeenCalledTimes(1);
+    expect(done.mock.calls[0]![0].html).toContain('b');
+    converter.dispose();
   });
 
   it('lets an idle worker go after a while, keeps it while conversions follow, and never while one runs', () => {

@@ -20,6 +20,11 @@ export const idleRetireMs = 1500;
 export interface Converter {
   /** Starts one conversion; `done` is called once with its result. */
   convert(job: ConversionJob, done: (result: Conversion) => void): void;
+  /**
+   * Drops the conversions under way, whose `done` is then never called: a
+   * worker busy with them is let go, and the next conversion starts a fresh one.
+   */
+  abandon(): void;
   dispose(): void;
 }
 
@@ -58,7 +63,18 @@ export function createConverter(start: () => Worker | null = startWorker, idleMs
     idle = null;
   };
   const waiting = new Map<number, { job: ConversionJob; done: (result: Conversion) => void }>();
-  const onPage = (job: ConversionJob, done: (result: Conversion) => void) => setTimeout(() => done(convertDocument(job)), 0);
+  const onPageTimers = new Set<ReturnType<typeof setTimeout>>();
+  const onPage = (job: ConversionJob, done: (result: Conversion) => void) => {
+    const timer = setTimeout(() => {
+      onPageTimers.delete(timer);
+      done(convertDocument(job));
+    }, 0);
+    onPageTimers.add(timer);
+  };
+  const dropOnPage = () => {
+    for (const timer of onPageTimers) clearTimeout(timer);
+    onPageTimers.clear();
+  };
   const stop = () => {
     awake();
     worker?.terminate();
@@ -108,10 +124,17 @@ export function createConverter(start: () => Worker | null = startWorker, idleMs
       waiting.set(id, { job, done });
       w.postMessage(wire.request(id, job));
     },
+    abandon() {
+      dropOnPage();
+      if (waiting.size === 0) return;
+      waiting.clear();
+      stop();
+    },
     dispose() {
       disposed = true;
       stop();
       waiting.clear();
+      dropOnPage();
     },
   };
 }
@@ -150,12 +173,16 @@ const sameJob = (a: ConversionJob | null, b: ConversionJob) =>
  * The conversions of the document for the platform (with the canvas body
  * when `canvas` is set). A short document's first result is worked out at
  * once, so nothing is empty at start; later ones arrive from the converter.
- * `makeConverter` must keep its identity.
+ * `makeConverter` must keep its identity. `documentSerial` changes when
+ * another document is shown in place of this one: a conversion of the one
+ * before is then abandoned rather than finished (a 10 MB document's takes
+ * its worker some 20 s and 1-2 GB, and its result would only be replaced).
  */
 export function useConvertedDocument(
   doc: string,
   settings: ConversionSettings,
   makeConverter: () => Converter = createConverter,
+  documentSerial = 0,
 ): ConvertedDocument {
   const { platformId, canvas, highlightThemeId } = settings;
   const folder = settings.pictures?.folder ?? null;
@@ -172,6 +199,7 @@ export function useConvertedDocument(
   const converter = useRef<Converter | null>(null);
   const running = useRef(false);
   const queued = useRef<ConversionJob | null>(null);
+  const serial = useRef(documentSerial);
 
   useEffect(() => {
     converter.current = makeConverter();
@@ -184,6 +212,14 @@ export function useConvertedDocument(
   }, [makeConverter]);
 
   useEffect(() => {
+    if (serial.current !== documentSerial) {
+      serial.current = documentSerial;
+      if (running.current) {
+        converter.current?.abandon();
+        running.current = false;
+        queued.current = null;
+      }
+    }
     const job = jobOf(doc);
     if (sameJob(shown.current, job)) {
       queued.current = null;
@@ -212,7 +248,7 @@ export function useConvertedDocument(
     );
     return () => clearTimeout(timer);
     // jobOf reads only these.
-  }, [doc, platformId, canvas, highlightThemeId, folder, assetBase]);
+  }, [doc, platformId, canvas, highlightThemeId, folder, assetBase, documentSerial]);
 
   return result;
 }

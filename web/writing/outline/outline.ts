@@ -8,6 +8,7 @@
 // heading) are found with indexOf and the native trims, which scan memory
 // rather than step through characters in script.
 import { isWhiteSpaceCode } from '../../blocks';
+import { ownSlice } from '../ownCopy';
 
 export interface OutlineEntry {
   /** 1..6, the number of "#" marks. */
@@ -136,7 +137,10 @@ function headingOn(text: string, start: number, end: number, breaks: readonly nu
   if (hashes < contentEnd && hashes > contentStart && isWhiteSpaceCode(text.charCodeAt(hashes - 1))) {
     contentEnd = contentStart + text.slice(contentStart, hashes).trimEnd().length;
   }
-  return { level, text: text.slice(contentStart, contentEnd) };
+  // A slice would keep the whole document alive for as long as an outline
+  // row lives (a render's props, a list of the sidebar's), after the
+  // document itself is closed.
+  return { level, text: ownSlice(text, contentStart, contentEnd) };
 }
 
 /** Could the line at `at` be a heading at all: at most three spaces, then "#". */

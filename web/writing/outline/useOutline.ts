@@ -11,9 +11,10 @@ export function useOutline(text: string): OutlineEntry[] {
   const deferred = useDeferredValue(text);
   const long = text.length > shortDocument;
   // A long text's outline also waits at start, so the first paint does not.
-  const [paused, setPaused] = useState(long ? '' : text);
+  const [paused, setPaused] = useState('');
   useEffect(() => {
-    if (!long) return;
+    // Once the text is short the outline follows it, and the last long text is let go.
+    if (!long) return void setPaused('');
     const timer = setTimeout(() => setPaused(text), longPauseMs);
     return () => clearTimeout(timer);
   }, [text, long]);

@@ -1,0 +1,113 @@
+// @vitest-environment jsdom
+// A long text the writer has replaced or closed must not stay in memory
+// because a part of the page that outlives it (a view's clean-up, a kept
+// action, an outline row, the outline's last long text) still reaches it. A
+// text cannot be watched for its collection, so the heap in use is read after
+// a full collection: a text of tens of MB either is there or is not.
+import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
+import { type ReactElement, useState } from 'react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { WritingSidebar, type WritingSidebarProps } from '../shell/WritingSidebar';
+import { extractOutline } from './outline/outline';
+import { useOutline } from './outline/useOutline';
+
+setFlagsFromString('--expose-gc');
+const collect = runInNewContext('gc') as () => void;
+
+afterEach(cleanup);
+
+async function heapMB() {
+  for (let i = 0; i < 3; i++) {
+    collect();
+    await new Promise((done) => setTimeout(done, 0));
+  }
+  return process.memoryUsage().heapUsed / 1048576;
+}
+
+// About 32 MB in memory (two bytes a character): headings long enough that a
+// slice of one is a view into the whole text, not a copy.
+function longText(): string {
+  const body = '正文'.repeat(2000);
+  return Array.from({ length: 4000 }, (_, i) => `## 第 ${i + 1} 章的标题，长得足以切片\n\n${body}\n\n`).join('');
+}
+const textMB = 32;
+
+const noop = () => {};
+function sidebarProps(doc: string): WritingSidebarProps {
+  return {
+    doc,
+    filePath: null,
+    recent: [],
+    setRecent: noop,
+    favorites: [],
+    setFavorites: noop,
+    versions: [],
+    setVersions: noop,
+    snippets: [],
+    setSnippets: noop,
+    assets: [],
+    setAssetPicker: noop,
+    flow: { openRecentFile: async () => {}, restoreLocalVersion: noop },
+    content: { applyAsset: async () => true, jumpToOffset: noop, insertSnippet: noop, saveSelectionAsSnippet: noop },
+  };
+}
+
+function OutlineCount({ text }: { text: string }) {
+  return <output data-testid="count">{useOutline(text).length}</output>;
+}
+
+const outlineShown = () => waitFor(() => expect(Number(screen.getByTestId('count').textContent)).toBeGreaterThan(0), { timeout: 10_000 });
+
+/**
+ * Each case mounts a part with the long text as its first props (the text a
+ * document is opened with), waits until the part has taken it in, then gives
+ * it an empty text twice (so neither of the two renders the page keeps holds
+ * the long one) and waits until the part shows that.
+ */
+const cases: [string, (text: string) => ReactElement, () => Promise<void>, () => Promise<void>][] = [
+  [
+    'the outline, once the text is short',
+    (text) => <OutlineCount text={text} />,
+    outlineShown,
+    () => waitFor(() => expect(screen.getByTestId('count').textContent).toBe('0')),
+  ],
+  [
+    'the sidebar, once the document is short',
+    (text) => <WritingSidebar {...sidebarProps(text)} />,
+    () => waitFor(() => expect(screen.getAllByTestId('outline-entry').length).toBeGreaterThan(0), { timeout: 10_000 }),
+    () => waitFor(() => expect(screen.queryAllByTestId('outline-entry')).toHaveLength(0)),
+  ],
+];
+
+describe('a long text let go', () => {
+  it("is not kept by the outline's rows", async () => {
+    const before = await heapMB();
+    const rows = extractOutline(longText());
+    const held = (await heapMB()) - before;
+    expect(rows).toHaveLength(4000);
+    expect(held).toBeLessThan(textMB / 2);
+  });
+
+  it.each(cases)('is not kept by %s', async (_name, part, taken, cleared) => {
+    const before = await heapMB();
+    // Held by the test only until the part has it: the harness keeps what it is given to render.
+    const opened = { text: longText() };
+    let show: (text: string) => void = noop;
+    function Host() {
+      const [text, setText] = useState(() => opened.text);
+      show = setText;
+      return part(text);
+    }
+    render(<Host />);
+    opened.text = '';
+    await taken();
+    expect(await heapMB()).toBeGreaterThan(before + textMB / 2);
+    act(() => show(''));
+    act(() => show(' '));
+    act(() => show(''));
+    await cleared();
+    expect((await heapMB()) - before).toBeLessThan(textMB / 2);
+  }, 60_000);
+});

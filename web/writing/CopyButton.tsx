@@ -42,6 +42,12 @@ function TickIcon() {
 export function CopyButton({ title, tone = 'editor', topOffset = 8, onCopy }: CopyButtonProps) {
   const [ticked, setTicked] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // The action is read through a ref, not by the press: the clean-up below is
+  // made at the first render and kept until the button goes, and it keeps what
+  // any function of that render reads, so a press that read `onCopy` would keep
+  // the first action and the document it was made for.
+  const action = useRef(onCopy);
+  action.current = onCopy;
   useEffect(
     () => () => {
       if (timer.current !== null) clearTimeout(timer.current);
@@ -49,7 +55,7 @@ export function CopyButton({ title, tone = 'editor', topOffset = 8, onCopy }: Co
     [],
   );
   const press = () => {
-    onCopy();
+    action.current();
     setTicked(true);
     if (timer.current !== null) clearTimeout(timer.current);
     timer.current = setTimeout(() => {

@@ -4,7 +4,7 @@
 // change, so a keystroke costs the same in a short note and in a 1 MB book.
 import { Compartment, EditorSelection, EditorState, Transaction } from '@codemirror/state';
 import { EditorView, type ViewUpdate } from '@codemirror/view';
-import { useLayoutEffect, useRef } from 'react';
+import { type MutableRefObject, type RefObject, useLayoutEffect, useRef } from 'react';
 import { applyChanges, differingRange, EditedText, exactChange, type TextChange } from './documentSync';
 import { createEditorElement, type EditorHandle, type EditorSlot } from './editorHandle';
 import { editorExtensions, fontLook } from './editorSetup';
@@ -43,81 +43,12 @@ export function MarkdownTextArea({ value, onChange, fontFamily, fontSize, maxWid
   const pending = useRef<TextSelection | null>(null);
   const font = useRef(new Compartment());
 
-  useLayoutEffect(() => {
-    const edited = text.current!;
-    edited.reset(live.current.value);
-    pending.current = null;
-    const onUpdate = (update: ViewUpdate) => {
-      if (!update.docChanged || update.transactions.some((tr) => tr.isUserEvent('velmora.shell'))) return;
-      // A selection requested for the shell's next text does not apply to
-      // one the writer has typed since.
-      pending.current = null;
-      const before = edited.value;
-      const ranges: { from: number; to: number; insert: string }[] = [];
-      update.changes.iterChanges((from, to, _fromB, _toB, insert) => void ranges.push({ from, to, insert: insert.toString() }));
-      if (ranges.length === 1 && update.changes.length === before.length) {
-        // A keystroke: the new text is derived without reading the old one.
-        const { from, to, insert } = ranges[0]!;
-        const removed = edited.replace(from, to, insert);
-        live.current.onChange(edited.value, exactChange(before, from, to, insert, removed));
-        return;
-      }
-      const next = applyChanges(before, update.changes);
-      edited.reset(next.text);
-      if (next.change) live.current.onChange(next.text, next.change);
-    };
-    const created = new EditorView({
-      parent: host.current!,
-      state: EditorState.create({
-        doc: edited.value,
-        extensions: [editorExtensions({ onUpdate }), font.current.of(fontLook(fontFamily, fontSize))],
-      }),
-    });
-    view.current = created;
-    // A document on screen takes the keys at once; a long one right after
-    // its first frame. Taken here, the focus makes the page work out its
-    // style and layout early and again for the selection it draws, inside
-    // the frame the writer waits for; a frame later it costs that frame
-    // nothing. It is not taken from a field focused in between.
-    const focusedAtMount = document.activeElement;
-    const takeFocus = () => {
-      const now = document.activeElement;
-      if (now === focusedAtMount || now === null || now === document.body) created.focus();
-    };
-    let cancelFocus = () => {};
-    if (edited.value.length > shortDocument) {
-      // In the next frame's callbacks, so it also waits for the tasks queued
-      // behind the first frame (the held panes' mount among them).
-      let frame: number | undefined;
-      const cancelWait = afterNextPaint(() => {
-        if (typeof requestAnimationFrame === 'function') frame = requestAnimationFrame(takeFocus);
-        else takeFocus();
-      }, longestFocusWaitMs);
-      cancelFocus = () => {
-        cancelWait();
-        if (frame !== undefined) cancelAnimationFrame(frame);
-      };
-    } else created.focus();
-    const handle: EditorHandle = {
-      focus: () => created.focus(),
-      el: createEditorElement(created, () => edited.value, () => live.current.fontSize),
-      setSelection(start, end) {
-        pending.current = { start: Math.min(start, end), end: Math.max(start, end) };
-      },
-    };
-    const slot = live.current.handleRef;
-    slot.current = handle;
-    setMountedEditor(handle);
-    return () => {
-      cancelFocus();
-      if (slot.current === handle) slot.current = null;
-      setMountedEditor(null);
-      view.current = null;
-      created.destroy();
-    };
+  useLayoutEffect(
+    () => mountView({ host, view, live, text, pending, font, fontFamily, fontSize }),
     // The view lives as long as the component; later props reach it below.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+    [],
+  );
 
   // A text from the shell (undo, an opened file, a command) replaces only the
   // range that differs, so the caret and the scroll position stay; then a
@@ -160,4 +91,92 @@ export function MarkdownTextArea({ value, onChange, fontFamily, fontSize, maxWid
       <div ref={host} className="h-full w-full min-w-0" style={maxWidth > 0 ? { maxWidth } : undefined} />
     </div>
   );
+}
+
+interface MountRefs {
+  host: RefObject<HTMLDivElement | null>;
+  view: MutableRefObject<EditorView | null>;
+  live: MutableRefObject<{ value: string; onChange: MarkdownTextAreaProps['onChange']; fontSize: number; handleRef: EditorSlot }>;
+  text: MutableRefObject<EditedText | null>;
+  pending: MutableRefObject<TextSelection | null>;
+  font: MutableRefObject<Compartment>;
+  fontFamily: string;
+  fontSize: number;
+}
+
+// Made outside the component, so the view's handle and cleanup close over
+// these refs only: made inside, they would keep the first render's call
+// alive, and with it the text the editor was opened with.
+function mountView({ host, view, live, text, pending, font, fontFamily, fontSize }: MountRefs) {
+  const edited = text.current!;
+  edited.reset(live.current.value);
+  pending.current = null;
+  const onUpdate = (update: ViewUpdate) => {
+    if (!update.docChanged || update.transactions.some((tr) => tr.isUserEvent('velmora.shell'))) return;
+    // A selection requested for the shell's next text does not apply to
+    // one the writer has typed since.
+    pending.current = null;
+    const before = edited.value;
+    const ranges: { from: number; to: number; insert: string }[] = [];
+    update.changes.iterChanges((from, to, _fromB, _toB, insert) => void ranges.push({ from, to, insert: insert.toString() }));
+    if (ranges.length === 1 && update.changes.length === before.length) {
+      // A keystroke: the new text is derived without reading the old one.
+      const { from, to, insert } = ranges[0]!;
+      const removed = edited.replace(from, to, insert);
+      live.current.onChange(edited.value, exactChange(before, from, to, insert, removed));
+      return;
+    }
+    const next = applyChanges(before, update.changes);
+    edited.reset(next.text);
+    if (next.change) live.current.onChange(next.text, next.change);
+  };
+  const created = new EditorView({
+    parent: host.current!,
+    state: EditorState.create({
+      doc: edited.value,
+      extensions: [editorExtensions({ onUpdate }), font.current.of(fontLook(fontFamily, fontSize))],
+    }),
+  });
+  view.current = created;
+  // A document on screen takes the keys at once; a long one right after
+  // its first frame. Taken here, the focus makes the page work out its
+  // style and layout early and again for the selection it draws, inside
+  // the frame the writer waits for; a frame later it costs that frame
+  // nothing. It is not taken from a field focused in between.
+  const focusedAtMount = document.activeElement;
+  const takeFocus = () => {
+    const now = document.activeElement;
+    if (now === focusedAtMount || now === null || now === document.body) created.focus();
+  };
+  let cancelFocus = () => {};
+  if (edited.value.length > shortDocument) {
+    // In the next frame's callbacks, so it also waits for the tasks queued
+    // behind the first frame (the held panes' mount among them).
+    let frame: number | undefined;
+    const cancelWait = afterNextPaint(() => {
+      if (typeof requestAnimationFrame === 'function') frame = requestAnimationFrame(takeFocus);
+      else takeFocus();
+    }, longestFocusWaitMs);
+    cancelFocus = () => {
+      cancelWait();
+      if (frame !== undefined) cancelAnimationFrame(frame);
+    };
+  } else created.focus();
+  const handle: EditorHandle = {
+    focus: () => created.focus(),
+    el: createEditorElement(created, () => edited.value, () => live.current.fontSize),
+    setSelection(start, end) {
+      pending.current = { start: Math.min(start, end), end: Math.max(start, end) };
+    },
+  };
+  const slot = live.current.handleRef;
+  slot.current = handle;
+  setMountedEditor(handle);
+  return () => {
+    cancelFocus();
+    if (slot.current === handle) slot.current = null;
+    setMountedEditor(null);
+    view.current = null;
+    created.destroy();
+  };
 }

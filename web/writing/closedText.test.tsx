@@ -8,14 +8,19 @@ import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
 import { type ReactElement, useState } from 'react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { WritingSidebar, type WritingSidebarProps } from '../shell/WritingSidebar';
+import { CopyButton } from './CopyButton';
+import { allowLayoutlessEditor } from './editor.test-util';
+import type { EditorSlot } from './editorHandle';
+import { MarkdownTextArea } from './MarkdownTextArea';
 import { extractOutline } from './outline/outline';
 import { useOutline } from './outline/useOutline';
 
 setFlagsFromString('--expose-gc');
 const collect = runInNewContext('gc') as () => void;
 
+beforeAll(allowLayoutlessEditor);
 afterEach(cleanup);
 
 async function heapMB() {
@@ -58,7 +63,17 @@ function OutlineCount({ text }: { text: string }) {
   return <output data-testid="count">{useOutline(text).length}</output>;
 }
 
+function CopyOf({ text }: { text: string }) {
+  const [copied, setCopied] = useState('');
+  return (
+    <div className="group relative" data-copied-length={copied.length}>
+      <CopyButton title="复制" onCopy={() => setCopied(text.slice(0, 10))} />
+    </div>
+  );
+}
+
 const outlineShown = () => waitFor(() => expect(Number(screen.getByTestId('count').textContent)).toBeGreaterThan(0), { timeout: 10_000 });
+const editorSlot: EditorSlot = { current: null };
 
 /**
  * Each case mounts a part with the long text as its first props (the text a
@@ -67,6 +82,13 @@ const outlineShown = () => waitFor(() => expect(Number(screen.getByTestId('count
  * the long one) and waits until the part shows that.
  */
 const cases: [string, (text: string) => ReactElement, () => Promise<void>, () => Promise<void>][] = [
+  [
+    'the editor, its text replaced by the shell',
+    (text) => <MarkdownTextArea value={text} onChange={noop} fontFamily="serif" fontSize={16} maxWidth={0} handleRef={editorSlot} />,
+    async () => expect(editorSlot.current!.el!.view.state.doc.length).toBeGreaterThan(0),
+    async () => expect(editorSlot.current!.el!.view.state.doc.length).toBe(0),
+  ],
+  ['a copy button whose action reads the text', (text) => <CopyOf text={text} />, async () => {}, async () => {}],
   [
     'the outline, once the text is short',
     (text) => <OutlineCount text={text} />,

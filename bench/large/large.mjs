@@ -136,12 +136,19 @@ function command(pid) {
   }
 }
 
-/** PSS of the program and its WebKit processes, in MB, also per process; and the largest peak RSS among them. */
+/**
+ * PSS of the program and its WebKit processes, in MB, also per process; the
+ * pages private to them (a process's share of the libraries it maps moves
+ * with the other programs on the machine that map them too: tens of MB while
+ * other WebKit programs start and end); and the largest peak RSS among them.
+ */
 function memory(pid) {
   const pids = descendants(pid);
   const each = pids.map((p) => ({ name: command(p), pss: field(p, 'smaps_rollup', 'Pss:') }));
+  const own = (p) => field(p, 'smaps_rollup', 'Private_Clean:') + field(p, 'smaps_rollup', 'Private_Dirty:');
   return {
     pss: each.reduce((sum, p) => sum + p.pss, 0),
+    private: pids.reduce((sum, p) => sum + own(p), 0),
     each,
     peak: Math.max(...pids.map((p) => field(p, 'status', 'VmHWM:'))),
   };
@@ -286,15 +293,16 @@ async function measureMemory(kind) {
         await sleep(1000);
       }
       const least = readings.reduce((a, b) => (b.pss < a.pss ? b : a));
-      after.push({ pss: least.pss, each: least.each, high: Math.max(...readings.map((m) => m.pss)), peak: Math.max(...readings.map((m) => m.peak)) });
+      after.push({ pss: least.pss, private: least.private, each: least.each, high: Math.max(...readings.map((m) => m.pss)), peak: Math.max(...readings.map((m) => m.peak)) });
       if (process.env.VERBOSE === '1') console.log(`  ${kind} cycle ${cycle}: ${least.each.map((p) => `${p.name} ${p.pss.toFixed(0)}`).join(', ')} MB`);
     }
     const first = after[0].pss;
-    const last = after[4].pss;
     console.log(
       `memory, ${cycleKinds[kind].name}${kind === 'app' && clearAfter !== 'painted' ? ` cleared once ${clearAfter}` : ''} (PSS of the program and its WebKit processes, least of six readings) after cycle 1..5: ` +
         `${after.map((m) => `${m.pss.toFixed(0)} (up to ${m.high.toFixed(0)})`).join(', ')} MB; ` +
-        `fifth against first ${((last / first - 1) * 100).toFixed(1)} %; peak RSS of one process ${Math.max(...after.map((m) => m.peak)).toFixed(0)} MB`,
+        `each against the first ${after.map((m) => `${((m.pss / first - 1) * 100).toFixed(1)} %`).join(', ')}; ` +
+        `private pages at those readings ${after.map((m) => m.private.toFixed(0)).join(', ')} MB; ` +
+        `peak RSS of one process ${Math.max(...after.map((m) => m.peak)).toFixed(0)} MB`,
     );
   } finally {
     await closeSession(app);

@@ -6,7 +6,9 @@
 // own: the app, the editor library's bare view, the plain text area.
 // MEMORY_ONLY=1 skips the times; MEMORY_KINDS=app,editor,textarea picks the
 // kinds; CLEAR_AFTER=converted|previewed has the app's cycle wait for the
-// conversion or the whole preview before the clear (see below).
+// conversion or the whole preview before the clear (see below). BASE=dir
+// names a base build (its korvelle) whose memory sessions alternate with
+// this build's: this, base, this, base.
 import { readFileSync, rmSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import * as harness from '../../tests/e2e/desktop/harness.mjs';
@@ -261,8 +263,8 @@ const cycleKinds = {
 // as every kind needs). LAYOUT=write|split starts the writing area in that
 // view. NUDGE=1 makes the page allocate large buffers (untouched, they take
 // no pages) before reading, so the collector is soon due for a full run.
-async function measureMemory(kind) {
-  const app = await harness.openApp();
+async function measureMemory(kind, build = { name: 'this build', program: harness.binary }) {
+  const app = await harness.openApp([], { program: build.program });
   const { pid } = await sessionWindow();
   try {
     await pageListening(app);
@@ -298,7 +300,7 @@ async function measureMemory(kind) {
     }
     const first = after[0].pss;
     console.log(
-      `memory, ${cycleKinds[kind].name}${kind === 'app' && clearAfter !== 'painted' ? ` cleared once ${clearAfter}` : ''} (PSS of the program and its WebKit processes, least of six readings) after cycle 1..5: ` +
+      `memory, ${process.env.BASE ? `${build.name}, ` : ''}${cycleKinds[kind].name}${kind === 'app' && clearAfter !== 'painted' ? ` cleared once ${clearAfter}` : ''} (PSS of the program and its WebKit processes, least of six readings) after cycle 1..5: ` +
         `${after.map((m) => `${m.pss.toFixed(0)} (up to ${m.high.toFixed(0)})`).join(', ')} MB; ` +
         `each against the first ${after.map((m) => `${((m.pss / first - 1) * 100).toFixed(1)} %`).join(', ')}; ` +
         `private pages at those readings ${after.map((m) => m.private.toFixed(0)).join(', ')} MB; ` +
@@ -312,7 +314,10 @@ async function measureMemory(kind) {
 await harness.startDriver();
 try {
   if (process.env.MEMORY_ONLY !== '1') await measureTimes();
-  for (const kind of (process.env.MEMORY_KINDS ?? 'app,editor,textarea').split(',')) await measureMemory(kind);
+  const builds = [{ name: 'this build', program: harness.binary }];
+  if (process.env.BASE) builds.push({ name: 'base', program: `${process.env.BASE}/korvelle` });
+  for (const kind of (process.env.MEMORY_KINDS ?? 'app,editor,textarea').split(','))
+    for (let round = 0; round < (process.env.BASE ? 2 : 1); round++) for (const build of builds) await measureMemory(kind, build);
 } finally {
   harness.stopDriver();
   rmSync(dir, { recursive: true, force: true });

@@ -8,6 +8,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$(dirname "$here")")
 build=$(readlink -f "${BUILD:-$root/build}")
+# BASE: a base build whose memory sessions alternate with this one's (large.mjs).
+if [ -n "${BASE:-}" ]; then export BASE=$(readlink -f "$BASE"); fi
 home=$(mktemp -d /tmp/velmora-bench-large.XXXXXX)
 trap 'rm -rf "$home"' EXIT
 mkdir -m 700 "$home/run"

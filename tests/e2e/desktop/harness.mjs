@@ -102,9 +102,10 @@ async function untilEnded(processes, what) {
 
 /**
  * Opens the app (extra command-line arguments after --automation) and waits for the page. `requestTimeoutMs`
- * bounds every WebDriver request of the session (the client's default is two minutes).
+ * bounds every WebDriver request of the session (the client's default is two minutes); `program` runs another
+ * build of the binary (a benchmark's base).
  */
-export async function openApp(args = [], { cwd, requestTimeoutMs } = {}) {
+export async function openApp(args = [], { cwd, requestTimeoutMs, program = binary } = {}) {
   const browser = await remote({
     hostname: '127.0.0.1',
     port: driverPort,
@@ -114,7 +115,7 @@ export async function openApp(args = [], { cwd, requestTimeoutMs } = {}) {
     ...(requestTimeoutMs ? { connectionRetryTimeout: requestTimeoutMs } : {}),
     capabilities: {
       'wdio:enforceWebDriverClassic': true,
-      'webkitgtk:browserOptions': { binary, args: ['--automation', ...args], ...(cwd ? { cwd } : {}) },
+      'webkitgtk:browserOptions': { binary: program, args: ['--automation', ...args], ...(cwd ? { cwd } : {}) },
     },
   });
   await browser.waitUntil(async () => (await browser.execute(() => document.readyState)) === 'complete', {

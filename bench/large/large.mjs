@@ -142,7 +142,10 @@ function command(pid) {
  * PSS of the program and its WebKit processes, in MB, also per process; the
  * pages private to them (a process's share of the libraries it maps moves
  * with the other programs on the machine that map them too: tens of MB while
- * other WebKit programs start and end); and the largest peak RSS among them.
+ * other WebKit programs start and end, and a library page no other program
+ * maps any more counts as private too); of those the dirty ones, the
+ * processes' own heaps, which other programs do not move; and the largest
+ * peak RSS among them.
  */
 function memory(pid) {
   const pids = descendants(pid);
@@ -151,6 +154,7 @@ function memory(pid) {
   return {
     pss: each.reduce((sum, p) => sum + p.pss, 0),
     private: pids.reduce((sum, p) => sum + own(p), 0),
+    dirty: pids.reduce((sum, p) => sum + field(p, 'smaps_rollup', 'Private_Dirty:'), 0),
     each,
     peak: Math.max(...pids.map((p) => field(p, 'status', 'VmHWM:'))),
   };
@@ -295,7 +299,7 @@ async function measureMemory(kind, build = { name: 'this build', program: harnes
         await sleep(1000);
       }
       const least = readings.reduce((a, b) => (b.pss < a.pss ? b : a));
-      after.push({ pss: least.pss, private: least.private, each: least.each, high: Math.max(...readings.map((m) => m.pss)), peak: Math.max(...readings.map((m) => m.peak)) });
+      after.push({ pss: least.pss, private: least.private, dirty: least.dirty, each: least.each, high: Math.max(...readings.map((m) => m.pss)), peak: Math.max(...readings.map((m) => m.peak)) });
       if (process.env.VERBOSE === '1') console.log(`  ${kind} cycle ${cycle}: ${least.each.map((p) => `${p.name} ${p.pss.toFixed(0)}`).join(', ')} MB`);
     }
     const first = after[0].pss;
@@ -303,7 +307,8 @@ async function measureMemory(kind, build = { name: 'this build', program: harnes
       `memory, ${process.env.BASE ? `${build.name}, ` : ''}${cycleKinds[kind].name}${kind === 'app' && clearAfter !== 'painted' ? ` cleared once ${clearAfter}` : ''} (PSS of the program and its WebKit processes, least of six readings) after cycle 1..5: ` +
         `${after.map((m) => `${m.pss.toFixed(0)} (up to ${m.high.toFixed(0)})`).join(', ')} MB; ` +
         `each against the first ${after.map((m) => `${((m.pss / first - 1) * 100).toFixed(1)} %`).join(', ')}; ` +
-        `private pages at those readings ${after.map((m) => m.private.toFixed(0)).join(', ')} MB; ` +
+        `private pages at those readings ${after.map((m) => m.private.toFixed(0)).join(', ')} MB, of them dirty ${after.map((m) => m.dirty.toFixed(0)).join(', ')} MB ` +
+        `(each against the first ${after.map((m) => `${((m.dirty / after[0].dirty - 1) * 100).toFixed(1)} %`).join(', ')}); ` +
         `peak RSS of one process ${Math.max(...after.map((m) => m.peak)).toFixed(0)} MB`,
     );
   } finally {

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { highlightThemeCss, highlightThemes } from '../convert/highlightThemes';
 import { PreviewFrame, previewDocument } from './PreviewFrame';
 import { PreviewBody } from './previewBody';
-import { sanitizedPreviewPiece } from './previewSanitize';
+import { sanitizedPreviewPiece, sanitizedPreviewPieces } from './previewSanitize';
 
 afterEach(cleanup);
 
@@ -63,6 +63,18 @@ describe('sanitizedPreviewPiece', () => {
     expect(sanitizedPreviewPiece('').childNodes).toHaveLength(0);
   });
 
+  // Pieces are sanitised together, side by side: each must come out exactly
+  // as it would alone, in every kind of element pieces are parsed in.
+  it.each([
+    ['pieces of a body', 'div', [...removals.map(([, html]) => html), ...kept.map(([, html]) => html), '', '<h2>同名</h2>', '<a href="#x">x</a>', 'plain < text']],
+    ['rows of a table section', 'tbody', ['<tr><td onclick="x()">a</td></tr>\n', '<tr><td><a href="javascript:x()">b</a></td></tr>\n', 'stray text', '<td>cell</td>']],
+    ['items of a list', 'ul', ['<li>a<script>x()</script></li>\n', '<li><img src="x" onerror="x()"></li>\n', '<p>not an item</p>']],
+    ['sections of a table', 'table', ['<thead><tr><th>h</th></tr></thead>\n', 'text<tbody><tr><td>r</td></tr></tbody>\n']],
+  ])('gives %s sanitised together as each alone', (_name, context, pieces) => {
+    const together = sanitizedPreviewPieces(pieces, context).map(serialised);
+    expect(together).toEqual(pieces.map((html) => serialised(sanitizedPreviewPiece(html, context))));
+  });
+
   // The page is cut at line feeds outside every element as the cutter counts
   // them; a stray end tag or a table row of a raw HTML block can put a cut
   // inside an element the parser still holds open. Each piece is parsed and
@@ -81,7 +93,7 @@ describe('sanitizedPreviewPiece', () => {
   ])('keeps the page inert across a cut: %s', (_name, html, shown) => {
     const body = document.createElement('div');
     // All at once (no slicing by the clock): the check is of the whole page.
-    new PreviewBody(body, { prepare: sanitizedPreviewPiece, now: () => 0 }).show(html);
+    new PreviewBody(body, { prepare: sanitizedPreviewPieces, now: () => 0 }).show(html);
     // What is safe in the pieces still shows.
     expect(body.querySelector(shown)).not.toBeNull();
     expect(body.querySelectorAll('script')).toHaveLength(0);

@@ -5,7 +5,7 @@ import { escapeHtml } from '../convert/renderer';
 import { highlightThemeCss } from '../convert/highlightThemes';
 import { PreviewBody } from './previewBody';
 import type { PreviewPlan } from './previewPlan';
-import { sanitizedPreviewPiece } from './previewSanitize';
+import { sanitizedPreviewPieces } from './previewSanitize';
 
 export interface PreviewFrameProps {
   /** The body HTML. */
@@ -76,7 +76,7 @@ export function PreviewFrame({ html, planned = null, title, highlightTheme }: Pr
     if (!doc?.body) return;
     body.current?.dispose();
     body.current = new PreviewBody(doc.body, {
-      prepare: sanitizedPreviewPiece,
+      prepare: sanitizedPreviewPieces,
       // For tests and benchmarks: the page does not show the latest HTML in full yet.
       onPending: (pending) => frame.current?.toggleAttribute('data-filling', pending),
     });

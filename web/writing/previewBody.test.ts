@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { attachLimit, PreviewBody, sliceBudgetMs } from './previewBody';
+import { PreviewBody } from './previewBody';
+import { attachLimit, frameWorkMs, layoutBudgetMs, sliceBudgetMs } from './previewPacing';
 import { largePiece } from './largePieces';
 import { previewPlan } from './previewPlan';
 
@@ -21,31 +22,40 @@ function whole(html: string): string {
   return page.innerHTML;
 }
 
-function setup(options: { sliced?: boolean } = {}) {
+function setup(options: { sliced?: boolean; pieceMs?: number; layoutMs?: (body: HTMLElement) => number } = {}) {
   const body = document.createElement('div');
   const queue: Array<() => void> = [];
+  // Each slice as it ran: when, and whether it waited for the page to be drawn.
+  const slices: Array<{ at: number; afterFrame: boolean }> = [];
   let clock = 0;
   const told: boolean[] = [];
   const prepared: string[] = [];
   const preview = new PreviewBody(body, {
     onPending: (pending) => told.push(pending),
-    prepare: (piece) => {
-      prepared.push(piece);
-      const template = document.createElement('template');
-      template.innerHTML = piece.replace(/<script>.*?<\/script>/g, '');
-      return template.content;
-    },
-    schedule: (run) => {
-      queue.push(run);
-      return () => queue.splice(queue.indexOf(run), 1);
+    prepare: (batch) =>
+      batch.map((piece) => {
+        prepared.push(piece);
+        clock += options.pieceMs ?? 0;
+        const template = document.createElement('template');
+        template.innerHTML = piece.replace(/<script>.*?<\/script>/g, '');
+        return template.content;
+      }),
+    schedule: (run, afterFrame) => {
+      const slice = () => {
+        slices.push({ at: clock, afterFrame });
+        run();
+      };
+      queue.push(slice);
+      return () => queue.splice(queue.indexOf(slice), 1);
     },
     // Sliced: every piece takes longer than a slice may.
-    now: () => (options.sliced ? (clock += sliceBudgetMs) : 0),
+    now: () => (options.sliced ? (clock += sliceBudgetMs) : clock),
+    layout: options.layoutMs && (() => void (clock += options.layoutMs!(body))),
   });
   const drain = () => {
     while (queue.length > 0) queue.shift()!();
   };
-  return { body, preview, queue, drain, told, prepared };
+  return { body, preview, queue, drain, told, prepared, slices, clock: () => clock };
 }
 
 // The HTML each step put on the page: pieces into the body, parts into a shell.
@@ -173,7 +183,7 @@ describe('PreviewBody with the cuts worked out beforehand', () => {
     planned.preview.show(edited, previewPlan(edited.slice(styleLength)), styleLength);
     planned.drain();
     expect(planned.body.querySelector('table')).toBe(table);
-    expect(planned.body.lastElementChild?.textContent).toBe('after!');
+    expect(planned.body.lastElementChild?.textContent?.trim()).toBe('after!');
   });
 
   it('takes the planned cuts, and cuts itself where the plan was made for another HTML', () => {
@@ -208,6 +218,66 @@ describe('PreviewBody putting a long change on the page', () => {
   });
 });
 
+describe('PreviewBody letting the engine draw the page', () => {
+  it('waits for the page to be drawn after each step, and after a frame of slices', () => {
+    const { body, preview, queue, slices, clock } = setup({ pieceMs: 3 });
+    const steps: number[] = [];
+    preview.show(pieces(...Array.from({ length: 400 }, (_, i) => `p${i}`)));
+    // After each slice: whether it put a step on the page.
+    let shown = body.querySelectorAll('p').length;
+    const stepped: boolean[] = [];
+    while (queue.length > 0) {
+      queue.shift()!();
+      const now = body.querySelectorAll('p').length;
+      stepped.push(now > shown);
+      if (now > shown) steps.push(clock());
+      shown = now;
+    }
+    expect(shown).toBe(400);
+    expect(steps.length).toBeGreaterThan(2);
+    // The slice after a step waits for the frame; so does the first after a
+    // frame's worth of slices, and no more than that runs before it.
+    slices.forEach((slice, k) => {
+      if (k > 0 && stepped[k - 1]) expect(slice.afterFrame).toBe(true);
+    });
+    let drawn = 0;
+    for (const slice of slices) {
+      if (slice.afterFrame) drawn = slice.at;
+      else expect(slice.at - drawn).toBeLessThan(frameWorkMs + sliceBudgetMs);
+    }
+    expect(slices.some((slice) => !slice.afterFrame)).toBe(true);
+  });
+});
+
+describe('PreviewBody sizing its steps by their layout', () => {
+  const paragraphs = (n: number, length: number) => pieces(...Array.from({ length: n }, (_, i) => `${i} ${'字'.repeat(length)}`));
+  // The engine's style and layout of a step costs what the step adds: here
+  // so many milliseconds a code unit of HTML.
+  it.each([
+    ['paragraphs dear to lay out', paragraphs(3000, 200), 0.01],
+    ['a paragraph too long for a slice, shown as text in parts', `<p>${'字'.repeat(300_000)}</p>\n<p>end</p>\n`, 0.003],
+    ['paragraphs cheap to lay out', paragraphs(3000, 200), 0.00002],
+  ])('%s: no step after the first takes longer than the budget, and cheap ones grow', (_name, html, msPerUnit) => {
+    let laidOut = 0;
+    const costs: number[] = [];
+    const { body, preview, drain } = setup({
+      layoutMs: (body) => {
+        const size = body.innerHTML.length;
+        costs.push((size - laidOut) * msPerUnit);
+        laidOut = size;
+        return costs.at(-1)!;
+      },
+    });
+    preview.show(html);
+    drain();
+    expect(body.textContent?.trim().endsWith(html.includes('end') ? 'end' : '字')).toBe(true);
+    expect(Math.max(...costs.slice(1))).toBeLessThanOrEqual(layoutBudgetMs);
+    // And not needlessly many: the steps fill the budget, or the limit.
+    const total = costs.reduce((a, b) => a + b, 0);
+    expect(costs.length).toBeLessThan(Math.max(total / (layoutBudgetMs / 3), (2 * html.length) / attachLimit) + 8);
+  });
+});
+
 describe('PreviewBody with a large piece', () => {
   const bigList = (n: number, word = 'item') =>
     `<ul>\n${Array.from({ length: n }, (_, i) => `<li>${word} ${i} ${'x'.repeat(40)}</li>\n`).join('')}</ul>\n`;
@@ -233,7 +303,7 @@ describe('PreviewBody with a large piece', () => {
     drain();
     expect(body.querySelectorAll('li')).toHaveLength(1000);
     expect(body.querySelectorAll('ul')).toHaveLength(1);
-    expect(body.lastElementChild?.textContent).toBe('end');
+    expect(body.lastElementChild?.textContent?.trim()).toBe('end');
     // Once all of it is in, an edit elsewhere keeps the list's nodes.
     const list = body.querySelector('ul');
     preview.show(`${html}<p>end!</p>\n`);
@@ -312,7 +382,7 @@ describe('PreviewBody putting a long table on the page', () => {
       expect(t.style.getPropertyValue('margin-top')).toBe(i === 0 ? '1.2em' : '0px');
       expect(t.style.getPropertyValue('margin-bottom')).toBe(i === tables.length - 1 ? '1.2em' : '0px');
     });
-    expect(body.lastElementChild?.textContent).toBe('after');
+    expect(body.lastElementChild?.textContent?.trim()).toBe('after');
     // An edit elsewhere keeps them; a changed table replaces all of them.
     preview.show(html.replace('after', 'after!'));
     drain();

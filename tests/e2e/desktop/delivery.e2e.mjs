@@ -117,10 +117,13 @@ export const tests = [
           'both pictures, each the right file',
         );
         assert(shown.every((p) => p.src.startsWith('asset://localhost/')), `served by the host: ${JSON.stringify(shown)}`);
-        const code = await app.execute(() => {
-          const pre = document.querySelector('iframe[title="预览"]').contentDocument.querySelector('pre');
-          return pre ? getComputedStyle(pre).backgroundColor : null;
-        });
+        // The preview fills in steps the engine draws between: the code block may come after the pictures.
+        const code = await waitFor('the code block in the preview', () =>
+          app.execute(() => {
+            const pre = document.querySelector('iframe[title="预览"]').contentDocument.querySelector('pre');
+            return pre ? getComputedStyle(pre).backgroundColor : null;
+          }),
+        );
         assertEqual(code, 'rgb(40, 44, 52)', 'the code block in One Dark');
 
         // Publish mode's block editor shows the same two pictures.

@@ -1,7 +1,10 @@
 // A 1 MB paste into the writing editor, in the real window, in seven shapes:
 // the longest gap between two drawn frames from the paste until the page has
 // settled, with the preview beside the editor ("分屏") against the same paste
-// with the preview closed ("编辑"); runs alternate. Goal: at most 2× the
+// with the preview closed ("编辑"); runs alternate. Settled means, on both
+// sides, that the editor shows the paste and the conversion's answer has
+// reached the page (the page takes it with the preview closed as well), and
+// with the preview open that the preview has it all. Goal: at most 2× the
 // reference, and no gap over 250 ms. RUNS sets the pairs per shape; SHAPES
 // (names separated by commas) runs only those shapes.
 import { mkdirSync, writeFileSync } from 'node:fs';

@@ -36,8 +36,9 @@ export async function clear(app) {
 /**
  * The page's side of one paste (self-contained: it runs in the page): pastes
  * `text` and a marker after it, then sets `window.__benchGap` to the longest
- * frame gap once the editor shows the marker, the preview (when open) has it
- * all, and one more second passed; with `keep`, with every frame's time too
+ * frame gap once the editor shows the marker, the conversion's answer has
+ * come, the preview (when open) has it all, and one more second passed; with
+ * `keep`, with every frame's time too
  * (the page's clock). Where no WebDriver session gives the editor's text, the
  * editor counts as showing it eight seconds after the paste.
  */
@@ -66,6 +67,12 @@ export function pageSide(text, withPreview, selector, keep) {
     while (node?.localName === 'div' && node.attributes.length === 0 && node.lastElementChild) node = node.lastElementChild;
     return node?.textContent ?? '';
   };
+  // The conversion's answer reached the page (the status bar's count is
+  // worked out with it) on either side: the page takes it whether the
+  // preview is open or not, and a paste is not settled before it.
+  const count = () => document.querySelector('[data-testid="status-chars"]')?.textContent;
+  let countBefore = null;
+  const converted = () => count() !== countBefore;
   const frame = (t) => {
     longest = Math.max(longest, t - last);
     last = t;
@@ -74,7 +81,7 @@ export function pageSide(text, withPreview, selector, keep) {
     if (!shown && frames++ % 10 === 0) shown = editorShows();
     const preview = document.querySelector('[data-testid="preview-frame"]');
     const filled = !withPreview || (preview && !preview.hasAttribute('data-filling') && lastPiece(preview).includes(marker));
-    if (shown && filled) settledAt ??= t;
+    if (shown && converted() && filled) settledAt ??= t;
     else settledAt = null;
     if (settledAt !== null && t - settledAt > 1000) window.__benchGap = keep ? { longest, times } : longest;
     else requestAnimationFrame(frame);
@@ -84,6 +91,7 @@ export function pageSide(text, withPreview, selector, keep) {
   requestAnimationFrame((t) => {
     last = t;
     pastedAt = performance.now();
+    countBefore = count();
     if (keep) times.push(t);
     content.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
     requestAnimationFrame(frame);

@@ -10,14 +10,20 @@
 // closed; GAPS sets how many of the longest gaps are shown; SEQUENCE=1 lists
 // the tasks inside the three longest in order; PROFILE=1 samples the script
 // as well (with the engine's debugger on, which slows script down); VERBOSE=1
-// shows the preview's state while it fills. Each gap also names the web
-// process's memory around it: the engine releases memory on its own
-// schedule when the process has grown large, and the page draws nothing
-// meanwhile. The program runs without WebDriver (its inspector server and
-// the driver's do not go together): the page is driven through the
-// inspector, so the editor's own text is not read and the paste counts as
-// settled once the preview has it all (or, with the preview closed, after
-// eight seconds). The figures are not the benchmark's: the inspector's
+// shows the preview's state while it fills; BEFORE=1 goes first through
+// what the benchmark does before a paste with the preview (the same paste
+// with the preview closed, the preview opened on it, the editor emptied,
+// 1.5 s). Each gap also names the web process's memory around it and the
+// threads of the web and the program's processes that ran most meanwhile
+// (the engine releases memory on its own schedule once the process has
+// grown large, and the compositor can hold up a frame while the page's
+// thread is idle; the page draws nothing meanwhile either way).
+// The program runs without WebDriver (its inspector server and the
+// driver's do not go together): the page is driven through the inspector,
+// so the editor's own text is not read and the paste counts as settled once
+// the conversion's answer has come and the preview has it all (with the
+// preview closed, the editor counts as showing the paste after eight
+// seconds). The figures are not the benchmark's: the inspector's
 // recording costs time of its own. A build made with `npx vite build
 // --sourcemap` names the functions by their source lines. (The inspector is
 // spoken to with `ws`, which the test tools bring.)
@@ -51,6 +57,7 @@ const program = spawn(process.env.VELMORA_BINARY, [start], {
 const records = [];
 const samples = [];
 const memory = [];
+const threads = [];
 let nodeAtSync = 0;
 const collections = [];
 try {
@@ -60,8 +67,31 @@ try {
     if (Date.now() > end) throw new Error('the editor did not show');
     await sleep(200);
   }
-  await evaluate(`[...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === ${JSON.stringify(withPreview ? '分屏' : '编辑')})?.click()`);
-  await sleep(2000);
+  const mode = (label) => evaluate(`[...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === ${JSON.stringify(label)})?.click()`);
+  const settled = async () => {
+    for (let end = Date.now() + 20 * 60_000; (await evaluate('window.__benchGap ?? null')) === null; await sleep(250)) {
+      if (Date.now() > end) throw new Error('the paste did not settle');
+    }
+  };
+  if (process.env.BEFORE === '1') {
+    // As in the benchmark: the same paste first with the preview closed, then
+    // the preview opened on it, and the editor emptied by its own keys.
+    await mode('编辑');
+    await sleep(1000);
+    await evaluate(`(${pageSide})(${JSON.stringify(shapes[shape])}, false, ${JSON.stringify(content)}, false)`);
+    await settled();
+    await mode('分屏');
+    await sleep(1000);
+    // The editor library's own view of the editor, found from its element (no
+    // WebDriver session gives the page's handle), takes the whole text away.
+    await evaluate(`(() => { const view = document.querySelector('.cm-content').cmTile.root.view; view.dispatch({ changes: { from: 0, to: view.state.doc.length } }); })()`);
+    for (let end = Date.now() + 120_000; (await evaluate(`document.querySelector('.cm-content').cmTile.root.view.state.doc.length`)) > 0; await sleep(200)) {
+      if (Date.now() > end) throw new Error('the editor was not emptied');
+    }
+    await sleep(1500);
+  }
+  await mode(withPreview ? '分屏' : '编辑');
+  await sleep(process.env.BEFORE === '1' ? 0 : 2000);
   inspector.onEvent = ({ method, params }) => {
     if (method === 'Timeline.eventRecorded') records.push(params.record);
     else if (method === 'Heap.garbageCollected') collections.push(params.collection);
@@ -136,15 +166,49 @@ function watchMemory(pid) {
   };
   const web = webProcess();
   if (!web) return;
+  let ticks = 0;
   const timer = setInterval(() => {
     try {
-      const kb = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${web}/status`, 'utf8'))?.[1] ?? 0);
-      memory.push([performance.now() - nodeAtSync, kb / 1024]);
+      if (ticks++ % 5 === 0) {
+        const kb = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${web}/status`, 'utf8'))?.[1] ?? 0);
+        memory.push([performance.now() - nodeAtSync, kb / 1024]);
+      }
+      threads.push([performance.now() - nodeAtSync, threadTimes([web, String(pid)])]);
     } catch {
       clearInterval(timer);
     }
-  }, 250);
+  }, 50);
   timer.unref();
+}
+
+// Each thread's CPU time so far (clock ticks), by process and thread name.
+function threadTimes(pids) {
+  const times = new Map();
+  for (const [i, p] of pids.entries()) {
+    for (const t of readdirSync(`/proc/${p}/task`)) {
+      try {
+        const stat = readFileSync(`/proc/${p}/task/${t}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const key = `${i === 0 ? 'web' : 'ui'}:${name}#${t}`;
+        times.set(key, Number(f[11]) + Number(f[12]));
+      } catch {
+        /* gone */
+      }
+    }
+  }
+  return times;
+}
+
+// The threads that ran most between two page times, in milliseconds of CPU.
+function busiestThreads(from, to) {
+  const at = (t) => threads.reduce((best, s) => (Math.abs(s[0] - t) < Math.abs(best[0] - t) ? s : best), threads[0]);
+  const [, a] = at(from);
+  const [, b] = at(to);
+  const used = [...b].map(([k, v]) => [k.replace(/#\d+$/, ''), ((v - (a.get(k) ?? v)) * 1000) / 100]).filter(([, ms]) => ms > 0);
+  const merged = new Map();
+  for (const [k, ms] of used) merged.set(k, (merged.get(k) ?? 0) + ms);
+  return [...merged].sort((x, y) => y[1] - x[1]).slice(0, 5).map(([k, ms]) => `${k} ${ms.toFixed(0)}`).join(', ');
 }
 
 function connect(port) {
@@ -257,6 +321,7 @@ async function report({ longest, times }, toTimeline, pageNow) {
     // Page time since the sync mark is node time since it, to a few milliseconds.
     const rss = memory.filter(([t]) => Math.abs(t - (gap.from - pageNow)) < 1000).map(([, mb]) => mb.toFixed(0));
     console.log(`  gap ${(gap.to - gap.from).toFixed(0)} ms at +${((gap.from - times[0]) / 1000).toFixed(2)} s: ${named.join('; ')}; collector ${(gc * 1000).toFixed(0)}; outside any task ${(idle * 1000).toFixed(0)}; web process ${rss.join(' → ')} MB`);
+    if (threads.length > 0) console.log(`    threads (CPU ms): ${busiestThreads(gap.from - pageNow, gap.to - pageNow)}`);
     if (profile) {
       // The samples inside the gap, by the two innermost frames of script.
       const from = toTimeline(gap.from);

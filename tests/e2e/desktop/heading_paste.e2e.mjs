@@ -6,7 +6,7 @@
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { closeForGood, editorSelector, openOnFile, waitFor } from './lifecycle_support.mjs';
+import { closeForGood, openOnFile, pasteText, waitFor } from './lifecycle_support.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'velmora-headings-'));
 const count = 70_000;
@@ -32,15 +32,7 @@ export const tests = [
         const text = Array.from({ length: count }, (_, i) => `## 标题 ${i + 1}\n\n正文一句。\n\n`).join('') + `${marker}\n`;
         assert(text.length > 1_000_000, `a megabyte pasted: ${text.length}`);
         const pasted = Date.now();
-        await app.execute(
-          (text, selector) => {
-            const data = new DataTransfer();
-            data.setData('text/plain', text);
-            document.querySelector(selector).dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-          },
-          text,
-          editorSelector,
-        );
+        await pasteText(app, text);
         const left = `还有 ${count - 500} 个标题没列出`;
         const shown = await within('the outline of the paste', bound, () =>
           waitFor(

@@ -164,6 +164,19 @@ export async function placeCaret(app, offset) {
   }, offset ?? null);
 }
 
+/** Pastes `text` into the editor as the clipboard would (a paste event with the text as plain text). */
+export async function pasteText(app, text) {
+  await app.execute(
+    (text, selector) => {
+      const data = new DataTransfer();
+      data.setData('text/plain', text);
+      document.querySelector(selector).dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    },
+    text,
+    editorSelector,
+  );
+}
+
 /** Presses and releases each key in turn, as a writer types . */
 export async function typeKeys(app, keys) {
   const action = app.action('key');

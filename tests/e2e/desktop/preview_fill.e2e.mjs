@@ -8,7 +8,7 @@ import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { JSDOM } from 'jsdom';
-import { closeForGood, editorSelector, editorText, openOnFile, recordStatuses, scriptDialogs, statusSaying, waitFor } from './lifecycle_support.mjs';
+import { closeForGood, editorText, openOnFile, pasteText, recordStatuses, scriptDialogs, statusSaying, waitFor } from './lifecycle_support.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'velmora-preview-fill-'));
 const marker = 'ENDOFPASTE';
@@ -45,15 +45,7 @@ export const tests = [
       try {
         await (await app.$('//footer[@data-testid="status-bar"]//button[normalize-space()="分屏"]')).click();
         await (await app.$('[data-testid="preview-section"]')).waitForExist({ timeout: 20000 });
-        await app.execute(
-          (text, selector) => {
-            const data = new DataTransfer();
-            data.setData('text/plain', text);
-            document.querySelector(selector).dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-          },
-          text,
-          editorSelector,
-        );
+        await pasteText(app, text);
         await waitFor('the paste in the editor', async () => (await editorText(app)) === text, 60_000);
         // Filled: nothing left to come, and the page ends with the last paragraph.
         await waitFor(

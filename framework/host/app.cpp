@@ -253,7 +253,18 @@ void AppImpl::setup_web_context() {
   std::string cache = std::string(g_get_user_cache_dir()) + "/" + id;
   WebKitWebsiteDataManager* dm = webkit_website_data_manager_new("base-data-directory", data.c_str(),
                                                                  "base-cache-directory", cache.c_str(), nullptr);
-  web_context_ = webkit_web_context_new_with_website_data_manager(dm);
+  // The engine's memory policy works against a limit of at most 3 GB and
+  // releases memory, a full collection and its caches on the page's thread,
+  // from a third of it on, harder from half: a long paste with the preview open
+  // takes the web process to 1.6-1.9 GB for a while, and each release stopped
+  // the page drawing for up to a second. It starts releasing only nearer the
+  // limit now, which stays the engine's own.
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_strict_threshold(memory, 0.9);
+  webkit_memory_pressure_settings_set_conservative_threshold(memory, 0.7);
+  web_context_ = WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", dm, "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
   g_object_unref(dm);
   webkit_web_context_register_uri_scheme(web_context_, std::string(kAppScheme).c_str(), on_page_request, this, nullptr);
   webkit_web_context_register_uri_scheme(web_context_, std::string(kIpcScheme).c_str(), on_ipc_request, this, nullptr);

@@ -120,14 +120,16 @@ async function promptOrEnd(app, pid) {
 /**
  * Opens the file and waits for it (or its draft) in the editor; gives the
  * session, the window and the pid. A burst of edits on a loaded machine may
- * keep one request busy for minutes.
+ * keep one request busy for minutes, and a start there take many seconds.
  */
 async function openOn(openApp, file) {
   const app = await openApp([file], { requestTimeoutMs: 600_000 });
   const { win, pid } = await sessionWindow();
   const name = basename(file);
-  await waitFor('the file in the editor', async () =>
-    app.execute((name) => document.title.includes(name) && window.__velmoraAutomation.editor()?.el != null, name),
+  await waitFor(
+    'the file in the editor',
+    async () => app.execute((name) => document.title.includes(name) && window.__velmoraAutomation.editor()?.el != null, name),
+    30_000,
   );
   return { app, win, pid };
 }

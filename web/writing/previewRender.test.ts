@@ -11,10 +11,10 @@ afterEach(() => vi.useRealTimers());
 
 // A converter whose conversions finish when the test says so.
 function manualConverter() {
-  const started: Array<{ job: ConversionJob; done: (result: Conversion) => void }> = [];
+  const started: Array<{ job: ConversionJob; done: (result: Conversion) => void; alone: boolean }> = [];
   let abandoned = 0;
   const converter: Converter = {
-    convert: (job, done) => void started.push({ job, done }),
+    convert: (job, done, alone = false) => void started.push({ job, done, alone }),
     abandon: () => void abandoned++,
     dispose: () => {},
   };
@@ -100,6 +100,30 @@ describe('useConvertedDocument', () => {
     expect(c.started.map((s) => s.job.doc)).toEqual([long, long + '123']);
     c.finish(1, 'latest');
     expect(result.current).toMatchObject({ html: 'latest', source: long + '123' });
+  });
+
+  it('asks for the worker to be let go after the first long text only (the document as opened), not while typing follows', () => {
+    const c = manualConverter();
+    const long = 'x'.repeat(60_000);
+    // The file is read after the first frame: the hook starts with no text.
+    const { rerender } = renderHook(({ doc }) => useConvertedDocument(doc, weixin, c.make), { initialProps: { doc: '' } });
+    rerender({ doc: '# short' });
+    act(() => vi.advanceTimersByTime(shortPauseMs));
+    rerender({ doc: long });
+    act(() => vi.advanceTimersByTime(longPauseMs));
+    c.finish(0, 'short');
+    c.finish(1, 'opened');
+    for (const tail of ['a', 'ab']) {
+      rerender({ doc: long + tail });
+      act(() => vi.advanceTimersByTime(longPauseMs));
+      c.finish(c.started.length - 1, tail);
+    }
+    expect(c.started.map((s) => [s.job.doc.length, s.alone])).toEqual([
+      [7, false],
+      [60_000, true],
+      [60_001, false],
+      [60_002, false],
+    ]);
   });
 
   it('abandons the conversion of a document that another replaced, and converts the new one after its pause', () => {
@@ -241,6 +265,27 @@ describe('useConvertedDocument', () => {
     act(() => vi.runAllTimers());
     expect(done).toHaveBeenCalledTimes(1);
     expect(done.mock.calls[0]![0].html).toContain('b');
+    converter.dispose();
+  });
+
+  it('lets the worker of a conversion asked to be alone go as soon as nothing waits, and keeps the next one idle a while', () => {
+    const { made, start } = answeringWorkers();
+    const converter = createConverter(start, 1000);
+    const done = vi.fn();
+    const job = (doc: string) => ({ doc, platformId: 'weixin', canvas: false });
+    converter.convert(job('opened'), done, true);
+    // Typing before it answers: the worker stays for what waits.
+    converter.convert(job('opened!'), done);
+    made[0]!.answer(0);
+    expect(made[0]!.terminated).toBe(false);
+    made[0]!.answer(1);
+    expect(made[0]!.terminated).toBe(true);
+    converter.convert(job('typed'), done);
+    made[1]!.answer(0);
+    expect(made[1]!.terminated).toBe(false);
+    vi.advanceTimersByTime(1000);
+    expect(made[1]!.terminated).toBe(true);
+    expect(done.mock.calls.map(([r]) => r.html)).toEqual(['6', '7', '5']);
     converter.dispose();
   });
 

@@ -18,8 +18,12 @@ export const retiringDocument = 1_000_000;
 export const idleRetireMs = 1500;
 
 export interface Converter {
-  /** Starts one conversion; `done` is called once with its result. */
-  convert(job: ConversionJob, done: (result: Conversion) => void): void;
+  /**
+   * Starts one conversion; `done` is called once with its result. `alone`:
+   * no typing is expected to follow it (the document as opened), so its worker
+   * is let go as soon as nothing waits for it.
+   */
+  convert(job: ConversionJob, done: (result: Conversion) => void, alone?: boolean): void;
   /**
    * Drops the conversions under way, whose `done` is then never called: a
    * worker busy with them is let go, and the next conversion starts a fresh one.
@@ -46,7 +50,10 @@ function startWorker(): Worker | null {
  * little beside such a conversion. Any other worker is let go after `idleMs`
  * with nothing to do: an idle worker never collects, so it keeps its libraries
  * and the garbage of its last conversion (about 40 MB after one of 200 KB),
- * while steady typing, a conversion every pause, keeps the same one.
+ * while steady typing, a conversion every pause, keeps the same one. The
+ * conversion of a document as opened lets its worker go at once: at start the
+ * page's fill of that first result is under way, and a worker kept idle beside
+ * it held some 40 MB of the program's memory at its peak.
  */
 export function createConverter(start: () => Worker | null = startWorker, idleMs: number = idleRetireMs): Converter {
   let worker: Worker | null = null;
@@ -112,14 +119,14 @@ export function createConverter(start: () => Worker | null = startWorker, idleMs
     return made;
   };
   return {
-    convert(job, done) {
+    convert(job, done, alone = false) {
       awake();
       const w = running();
       if (!w) {
         onPage(job, done);
         return;
       }
-      if (job.doc.length > retiringDocument) retire = true;
+      if (alone || job.doc.length > retiringDocument) retire = true;
       const id = nextId++;
       waiting.set(id, { job, done });
       w.postMessage(wire.request(id, job));
@@ -200,6 +207,7 @@ export function useConvertedDocument(
   const running = useRef(false);
   const queued = useRef<ConversionJob | null>(null);
   const serial = useRef(documentSerial);
+  const longConverted = useRef(false);
 
   useEffect(() => {
     converter.current = makeConverter();
@@ -229,6 +237,10 @@ export function useConvertedDocument(
       const c = converter.current;
       if (!c) return;
       running.current = true;
+      // The first long text converted is the document as opened (or pasted
+      // whole), read rather than typed on at once.
+      const alone = !longConverted.current && next.doc.length > shortDocument;
+      longConverted.current ||= alone;
       c.convert(next, (converted) => {
         if (converter.current !== c) return;
         running.current = false;
@@ -237,7 +249,7 @@ export function useConvertedDocument(
         const waiting = queued.current;
         queued.current = null;
         if (waiting && !sameJob(next, waiting)) run(waiting);
-      });
+      }, alone);
     };
     const timer = setTimeout(
       () => {

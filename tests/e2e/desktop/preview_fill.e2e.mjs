@@ -8,7 +8,7 @@ import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { JSDOM } from 'jsdom';
-import { closeForGood, editorText, openOnFile, pasteText, recordStatuses, scriptDialogs, statusSaying, waitFor } from './lifecycle_support.mjs';
+import { closeForGood, editorText, openOnFile, pasteText, placeCaret, recordStatuses, scriptDialogs, statusSaying, typeKeys, waitFor } from './lifecycle_support.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'velmora-preview-fill-'));
 const marker = 'ENDOFPASTE';
@@ -37,7 +37,36 @@ function reading(html) {
   };
 }
 
+// The preview's last piece, once nothing is left to come.
+const previewEnd = (app) =>
+  app.execute(() => {
+    const frame = document.querySelector('[data-testid="preview-frame"]');
+    if (!frame || frame.hasAttribute('data-filling')) return null;
+    return frame.contentDocument?.body?.lastElementChild?.textContent ?? null;
+  });
+
 export const tests = [
+  {
+    // The conversion of the document as opened lets its worker go at once:
+    // what is typed next is converted by a fresh one.
+    name: 'a 200 KB document named at start: the preview shows all of it, then follows what is typed at its end',
+    async run({ openApp, assert }) {
+      const body = 'Some **bold** text, 一些中文内容，还有 `code`。\n\n'.repeat(3000);
+      const { app, pid } = await openOnFile(openApp, work, 'opened.md', `# 开头\n\n${body}最后一段 ${marker}\n`);
+      try {
+        await (await app.$('[data-testid="preview-frame"]')).waitForExist({ timeout: 20000 });
+        await waitFor('the whole document in the preview', async () => (await previewEnd(app))?.includes(marker), 120_000);
+        const pieces = await app.execute(() => document.querySelector('[data-testid="preview-frame"]').contentDocument.querySelectorAll('section, h1').length);
+        assert(pieces === 3002, `every paragraph and the heading in the preview (${pieces})`);
+        await placeCaret(app);
+        // (U+E007: WebDriver's Enter.)
+        await typeKeys(app, ['\uE007', '\uE007', ...'typed after the start']);
+        await waitFor('the typed paragraph in the preview', async () => (await previewEnd(app)) === 'typed after the start', 60_000);
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
   {
     name: 'a long paste of headings, a list and a table, the preview open: once filled, the preview reads as the exported HTML page',
     async run({ openApp, assert, assertEqual }) {

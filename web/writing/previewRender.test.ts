@@ -3,8 +3,11 @@ import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { countWords } from '../convert/renderer';
 import { convertDocument, type Conversion, type ConversionJob } from './previewConversion';
-import { createConverter, longPauseMs, retiringDocument, shortPauseMs, useConvertedDocument, type Converter } from './previewRender';
+import { createConverter, longPauseMs, nudgeAfterMs, retiringDocument, shortPauseMs, useConvertedDocument, type Converter } from './previewRender';
 import { workerEnd, type ConversionRequest } from './conversionWire';
+import { nudgeCollector } from './collectorNudge';
+
+vi.mock('./collectorNudge', () => ({ nudgeCollector: vi.fn() }));
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -148,6 +151,36 @@ describe('useConvertedDocument', () => {
     // A new document with nothing under way abandons nothing.
     rerender({ doc: '# b', serial: 2 });
     expect(c.abandoned()).toBe(1);
+  });
+
+  // What the page held for a very long text is garbage once a short text's
+  // result takes its place, and the collector is asked for then: not while
+  // the long result still shows, not after a result of a text still long;
+  // after a pause, in which the page's previous render lets the long result go.
+  it.each([
+    ['a very long document closed', 'x'.repeat(retiringDocument + 1), '', 1],
+    ['a very long document edited', 'x'.repeat(retiringDocument + 1), 'x'.repeat(retiringDocument + 2), 0],
+    ['a long document below the limit closed', 'x'.repeat(60_000), '', 0],
+    ['a short document closed', '# a', '', 0],
+  ])('asks the collector to come after %s only once the next result is in', (_name, first, next, nudges) => {
+    vi.mocked(nudgeCollector).mockClear();
+    const c = manualConverter();
+    const { result, rerender } = renderHook(({ doc, serial }) => useConvertedDocument(doc, weixin, c.make, serial), {
+      initialProps: { doc: first, serial: 0 },
+    });
+    act(() => vi.advanceTimersByTime(longPauseMs));
+    if (c.started.length > 0) c.finish(0, '<p>x</p>');
+    expect(result.current.source).toBe(first);
+    rerender({ doc: next, serial: next === '' ? 1 : 0 });
+    act(() => vi.advanceTimersByTime(longPauseMs));
+    expect(nudgeCollector).not.toHaveBeenCalled();
+    c.finish(c.started.length - 1, '');
+    expect(result.current.source).toBe(next);
+    rerender({ doc: next, serial: next === '' ? 1 : 0 });
+    act(() => vi.advanceTimersByTime(nudgeAfterMs - 1));
+    expect(nudgeCollector).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(1));
+    expect(nudgeCollector).toHaveBeenCalledTimes(nudges);
   });
 
   it('converts again for another platform, and asks for the canvas body in publish mode and keeps it after', () => {

@@ -4,6 +4,7 @@
 // ready. While one conversion runs, only the latest text waits behind it.
 import { useEffect, useRef, useState } from 'react';
 import type { WordCount } from '../convert/renderer';
+import { nudgeCollector } from './collectorNudge';
 import { isPiece, pageEnd, type ConversionAnswer, type TextPiece } from './conversionWire';
 import { convertDocument, type Conversion, type ConversionJob, type ConversionSettings, type PreviewPictures } from './previewConversion';
 import type { PreviewPlan } from './previewPlan';
@@ -16,6 +17,8 @@ export const longPauseMs = 300;
 export const retiringDocument = 1_000_000;
 /** Any other worker is let go after this long with nothing to convert. */
 export const idleRetireMs = 1500;
+/** How long after a very long text's result gave way the collector is asked to come (see useConvertedDocument). */
+export const nudgeAfterMs = 2000;
 
 export interface Converter {
   /**
@@ -208,6 +211,24 @@ export function useConvertedDocument(
   const queued = useRef<ConversionJob | null>(null);
   const serial = useRef(documentSerial);
   const longConverted = useRef(false);
+  // Whether the result shown before the present one was of a very long text.
+  const longBefore = useRef(false);
+  const nudge = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  // The result of a very long text has given way to one of a short text (the
+  // document closed, or another opened): what the long one left is garbage
+  // now, and the collector is asked to come for it (collectorNudge.ts) once
+  // the page is at rest: asked at once, it only ran over the newest objects.
+  useEffect(() => {
+    if (longBefore.current && result.source.length <= shortDocument && nudge.current === null) {
+      nudge.current = setTimeout(() => {
+        nudge.current = null;
+        nudgeCollector();
+      }, nudgeAfterMs);
+    }
+    longBefore.current = result.source.length > retiringDocument;
+  }, [result]);
+  useEffect(() => () => void (nudge.current !== null && clearTimeout(nudge.current)), []);
 
   useEffect(() => {
     converter.current = makeConverter();

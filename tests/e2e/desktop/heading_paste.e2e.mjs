@@ -43,7 +43,9 @@ export const tests = [
                   const more = document.querySelector('[data-testid="outline-more"]')?.textContent ?? '';
                   const value = window.__velmoraAutomation.editor()?.el?.value ?? '';
                   if (!more.includes(left) || !value.endsWith(`${marker}\n`)) return null;
-                  return { rows: document.querySelectorAll('[data-testid="outline-entry"]').length, more };
+                  // The rows go on the page a batch at a time, the page drawn between.
+                  const rows = document.querySelectorAll('[data-testid="outline-entry"]').length;
+                  return rows < 500 ? null : { rows, more };
                 },
                 left,
                 marker,

@@ -1,6 +1,6 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { atxHeadingPattern, extractOutline, insideFence, outlineDepths, outlineLabel, type OutlineEntry } from './outline';
+import { atxHeadingPattern, extractOutline, insideFence, OutlineWalk, outlineDepths, outlineLabel, type OutlineEntry } from './outline';
 
 // The outline as its definition reads: every line matched against the
 // pattern, the fence lines before it counted from the start.
@@ -64,6 +64,24 @@ describe('extractOutline', () => {
         expect(extractOutline(text)).toEqual(definitionOutline(text));
       }),
       { numRuns: 3000 },
+    );
+  });
+
+  // A line that straddles a stretch's end, a fence opened in one stretch and
+  // closed in another, a CR or U+2028 line start just past a stretch's end.
+  it('read a stretch at a time, gives what it gives in one go', () => {
+    const piece = fc.constantFrom('# a', '## b ##', ' ', '\n', '\r', '\r\n', '\u2028', 'x', '```', '~~~', '\n```\n', '> # q');
+    fc.assert(
+      fc.property(fc.array(piece, { maxLength: 40 }), fc.integer({ min: 1, max: 12 }), (pieces, units) => {
+        const text = pieces.join('');
+        const walk = new OutlineWalk(text);
+        let steps = 0;
+        while (!walk.advance(units)) steps++;
+        expect(walk.done).toBe(true);
+        expect(steps).toBeLessThanOrEqual(text.length);
+        expect(walk.entries).toEqual(extractOutline(text));
+      }),
+      { numRuns: 2000 },
     );
   });
 

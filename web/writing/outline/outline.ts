@@ -150,23 +150,53 @@ function mayBeHeading(text: string, at: number): boolean {
   return text.charCodeAt(i) === HASH;
 }
 
-export function extractOutline(text: string): OutlineEntry[] {
-  const entries: OutlineEntry[] = [];
-  const fences = new FenceCounter(text);
-  let start = 0;
-  for (;;) {
-    const lf = text.indexOf('\n', start);
-    const end = lf === -1 ? text.length : lf;
-    // Fenced or not is decided by the fence lines before this line.
-    const inside = fences.inside;
-    const breaks = fences.take(start, end);
-    if (!inside && mayBeHeading(text, start)) {
-      const heading = headingOn(text, start, end, breaks);
-      if (heading) entries.push({ level: heading.level, text: heading.text, offset: start });
-    }
-    if (lf === -1) return entries;
-    start = lf + 1;
+/**
+ * The outline read a stretch at a time: each call of `advance` reads the
+ * next lines, so a long text's outline can be worked out in slices between
+ * frames (the 70,000 headings of a pasted megabyte held the page's thread
+ * for some 200 ms in one go).
+ */
+export class OutlineWalk {
+  readonly entries: OutlineEntry[] = [];
+  private readonly text: string;
+  private readonly fences: FenceCounter;
+  // The start of the next line to read; past the text once it is all read.
+  private start = 0;
+
+  constructor(text: string) {
+    this.text = text;
+    this.fences = new FenceCounter(text);
   }
+
+  get done(): boolean {
+    return this.start > this.text.length;
+  }
+
+  /** Reads the lines that start within the next `units` code units; true once the whole text is read. */
+  advance(units: number): boolean {
+    const { text, fences, entries } = this;
+    const until = this.start + units;
+    while (this.start <= text.length && this.start < until) {
+      const start = this.start;
+      const lf = text.indexOf('\n', start);
+      const end = lf === -1 ? text.length : lf;
+      // Fenced or not is decided by the fence lines before this line.
+      const inside = fences.inside;
+      const breaks = fences.take(start, end);
+      if (!inside && mayBeHeading(text, start)) {
+        const heading = headingOn(text, start, end, breaks);
+        if (heading) entries.push({ level: heading.level, text: heading.text, offset: start });
+      }
+      this.start = lf === -1 ? text.length + 1 : lf + 1;
+    }
+    return this.done;
+  }
+}
+
+export function extractOutline(text: string): OutlineEntry[] {
+  const walk = new OutlineWalk(text);
+  walk.advance(Infinity);
+  return walk.entries;
 }
 
 /** Whether the line that begins at `offset` lies inside a fenced code block. */

@@ -6,7 +6,7 @@ import { WritingSidebar } from '../../shell/WritingSidebar';
 import { loadFavorites, type FavoriteFile, type RecentFile } from '../../shell/recentFiles';
 import type { Asset } from '../assets/assets';
 import { relativeAge } from './relativeAge';
-import { outlineRowsShown, Sidebar, type SidebarProps } from './Sidebar';
+import { outlineRowsAtOnce, outlineRowsShown, Sidebar, type SidebarProps } from './Sidebar';
 
 beforeEach(() => localStorage.clear());
 afterEach(cleanup);
@@ -170,22 +170,55 @@ describe('the sidebar wired to the favourites', () => {
 
 describe('an outline of many headings', () => {
   const heading = (i: number) => ({ level: 2, text: `标题 ${i + 1}`, offset: i * 10 });
+  const outlineOf = (n: number, first = 1) => Array.from({ length: n }, (_, i) => ({ ...heading(i), text: `标题 ${i + first}` }));
+  const rows = () => screen.queryAllByTestId('outline-entry');
+  // The rows go on the page a batch at a time (each after a frame, or 100 ms
+  // where no frame comes): what the list shows once they are all in.
+  const settled = async (count: number) => {
+    await waitFor(() => expect(rows()).toHaveLength(count), { timeout: 10_000 });
+    await new Promise((done) => setTimeout(done, 250));
+    expect(rows()).toHaveLength(count);
+  };
+
   it.each([
     [outlineRowsShown, outlineRowsShown, null],
     [outlineRowsShown + 1, outlineRowsShown, ['还有 1 个标题没列出', '再列出 1 个']],
     [3 * outlineRowsShown, outlineRowsShown, ['还有 1000 个标题没列出', '再列出 500 个']],
-  ])('of %i headings draws %i rows and says what it leaves out: %j', (n, rows, more) => {
-    render(<Sidebar {...props({ outline: Array.from({ length: n }, (_, i) => heading(i)) })} />);
-    expect(screen.getAllByTestId('outline-entry')).toHaveLength(rows);
-    const line = screen.queryByTestId('outline-more');
-    expect(line && [...line.children].map((c) => c.textContent)).toEqual(more);
+  ])('of %i headings draws %i rows and says what it leaves out: %j', async (n, count, more) => {
+    render(<Sidebar {...props({ outline: outlineOf(n) })} />);
+    // The first batch at once, and what is left out said from the start.
+    expect(rows()).toHaveLength(outlineRowsAtOnce);
+    const line = () => screen.queryByTestId('outline-more');
+    expect(line() && [...line()!.children].map((c) => c.textContent)).toEqual(more);
+    await settled(count);
+    expect(line() && [...line()!.children].map((c) => c.textContent)).toEqual(more);
   });
 
-  it('keeps the depths of the rows drawn as in the whole outline', () => {
+  // Each row: the outlines given one after another, and the rows each shows once settled.
+  const edits: Array<[string, number[]]> = [
+    ['grown from a few rows to many', [3, 1200]],
+    ['cut down to a few, then grown again', [1200, 4, 700]],
+    ['emptied, then filled', [600, 0, 600]],
+    ['renamed at the same length', [600, 600]],
+  ];
+  it.each(edits)('%s: once settled, the rows are those of the outline', async (_, lengths) => {
+    const { rerender } = render(<Sidebar {...props({ outline: [] })} />);
+    for (const [k, n] of lengths.entries()) {
+      const outline = outlineOf(n, k * 10_000);
+      rerender(<Sidebar {...props({ outline })} />);
+      const count = Math.min(n, outlineRowsShown);
+      await settled(count);
+      expect(rows().map((row) => row.textContent)).toEqual(outline.slice(0, count).map((e) => e.text));
+      if (n === 0) expect(screen.getByText(/开头写标题/)).toBeTruthy();
+    }
+  });
+
+  it('keeps the depths of the rows drawn as in the whole outline', async () => {
     const levels = [1, 3, 2, 2, 1];
     const outline = Array.from({ length: outlineRowsShown + 5 }, (_, i) => ({ level: levels[i % 5], text: `h${i}`, offset: i }));
     render(<Sidebar {...props({ outline })} />);
-    const pads = screen.getAllByTestId('outline-entry').map((e) => e.style.paddingLeft);
+    await settled(outlineRowsShown);
+    const pads = rows().map((e) => e.style.paddingLeft);
     expect(pads.slice(-5)).toEqual(['12px', '24px', '24px', '24px', '12px']);
   });
 
@@ -211,15 +244,7 @@ describe('an outline of many headings', () => {
         content={{ applyAsset: async () => true, jumpToOffset, insertSnippet: noop, saveSelectionAsSnippet: noop }}
       />,
     );
-    const rows = await waitFor(
-      () => {
-        const found = screen.getAllByTestId('outline-entry');
-        expect(found.length).toBeGreaterThan(0);
-        return found;
-      },
-      { timeout: 20_000 },
-    );
-    expect(rows).toHaveLength(outlineRowsShown);
+    await waitFor(() => expect(rows()).toHaveLength(outlineRowsShown), { timeout: 20_000 });
     expect(within(section('大纲')).getByText(`(${total})`)).toBeTruthy();
     expect(screen.getByText(`还有 ${total - outlineRowsShown} 个标题没列出`)).toBeTruthy();
     const choose = (label: string) => {
@@ -231,7 +256,7 @@ describe('an outline of many headings', () => {
     expect(choose(`标题 ${outlineRowsShown}`)).toBe(`## 标题 ${outlineRowsShown}`);
 
     fireEvent.click(screen.getByText(`再列出 ${outlineRowsShown} 个`));
-    expect(screen.getAllByTestId('outline-entry')).toHaveLength(2 * outlineRowsShown);
+    await waitFor(() => expect(screen.getAllByTestId('outline-entry')).toHaveLength(2 * outlineRowsShown), { timeout: 10_000 });
     expect(screen.getByText(`还有 ${total - 2 * outlineRowsShown} 个标题没列出`)).toBeTruthy();
     expect(choose(`标题 ${2 * outlineRowsShown}`)).toBe(`## 标题 ${2 * outlineRowsShown}`);
   }, 60_000);

@@ -1,11 +1,12 @@
 // The left column of writing mode: outline, templates, favourites, recent
 // files, local versions and code snippets. A view: every list comes from the
 // shell and every action goes back to it.
-import { memo, useMemo, useState, type ReactNode } from 'react';
+import { memo, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { countWords } from '../../convert';
 import type { Asset } from '../assets/assets';
 import { assetStats } from '../assets/assets';
 import { outlineDepths, outlineLabel, type OutlineEntry } from '../outline/outline';
+import { nextSlice } from '../previewPacing';
 import type { CodeSnippet } from '../snippets/snippets';
 import { formatVersionTime, type LocalVersion } from '../versions';
 import type { FavoriteFile, RecentFile } from '../../shell/recentFiles';
@@ -89,6 +90,8 @@ function Empty({ children }: { children: ReactNode }) {
 
 /** The outline rows drawn at first, and how many more each "再列出" adds. */
 export const outlineRowsShown = 500;
+/** Outline rows added to the page at a time, the page drawn between. */
+export const outlineRowsAtOnce = 50;
 
 // A long document has thousands of headings: the rows are drawn again only
 // when the outline itself changes, not on every render of the sidebar. A
@@ -96,8 +99,18 @@ export const outlineRowsShown = 500;
 // the page for minutes; so the list draws a bounded number of rows, says how
 // many it leaves out, and draws more a batch at a time when asked. The depths
 // are worked out for the rows drawn only: a depth depends on the rows before.
+// New rows go on the page fifty at a time, a frame between: the first
+// 500 at once cost the engine some 100 ms of script, style and layout in one
+// go. A new outline of as many rows only changes their texts.
 const OutlineRows = memo(function OutlineRows({ outline, onJumpTo }: Pick<SidebarProps, 'outline' | 'onJumpTo'>) {
   const [limit, setLimit] = useState(outlineRowsShown);
+  const [made, setMade] = useState(outlineRowsAtOnce);
+  const listed = Math.min(limit, outline.length);
+  useEffect(() => {
+    if (made < listed) return nextSlice(() => setMade((n) => n + outlineRowsAtOnce), true);
+    // Rows a shorter outline took off come back in batches too.
+    if (made > Math.max(listed, outlineRowsAtOnce)) setMade(Math.max(listed, outlineRowsAtOnce));
+  }, [made, listed]);
   if (outline.length === 0) {
     return (
       <Empty>
@@ -105,9 +118,10 @@ const OutlineRows = memo(function OutlineRows({ outline, onJumpTo }: Pick<Sideba
       </Empty>
     );
   }
-  const shown = outline.length > limit ? outline.slice(0, limit) : outline;
+  const drawn = Math.min(listed, made);
+  const shown = outline.length > drawn ? outline.slice(0, drawn) : outline;
   const depths = outlineDepths(shown);
-  const left = outline.length - shown.length;
+  const left = outline.length - listed;
   return (
     <>
       {shown.map((entry, i) => (
@@ -127,7 +141,7 @@ const OutlineRows = memo(function OutlineRows({ outline, onJumpTo }: Pick<Sideba
       {left > 0 && (
         <div className="flex items-center gap-2 px-3 py-1 text-[11px] text-ink-muted" data-testid="outline-more">
           <span>还有 {left} 个标题没列出</span>
-          <button type="button" className="text-accent hover:underline" onClick={() => setLimit(shown.length + outlineRowsShown)}>
+          <button type="button" className="text-accent hover:underline" onClick={() => setLimit(listed + outlineRowsShown)}>
             再列出 {Math.min(left, outlineRowsShown)} 个
           </button>
         </div>

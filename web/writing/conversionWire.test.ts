@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { changesFrom, isPiece, pageEnd, pieceLength, textReceiver, textSender, workerEnd, type TextPiece } from './conversionWire';
+import { changedPieces, changesFrom, isPiece, pageEnd, pieceLength, textOf, textReceiver, textSender, workerEnd, type TextPiece } from './conversionWire';
 import { convertDocument, type Conversion, type ConversionJob } from './previewConversion';
 
 const lines = (n: number, word = 'words') => Array.from({ length: n }, (_, i) => `${i} 第${i}段 😀 ${word}\n`).join('');
@@ -61,6 +61,48 @@ describe('texts crossing as changes', () => {
   });
 });
 
+describe('texts kept as pieces', () => {
+  const big = (n: number, unit: string) => unit.repeat(Math.ceil(n / unit.length)).slice(0, n);
+  const wire = [big(pieceLength, 'ab'), big(pieceLength, 'cd'), big(pieceLength, 'ef'), big(1000, 'gh')];
+  const whole = wire.join('');
+  // Each row: the pieces before, the change (head, tail, middle's pieces).
+  const rows: Array<[string, string[], number, number, string[]]> = [
+    ['a keystroke inside a piece', wire, 700_000, whole.length - 700_000, ['x']],
+    ['a keystroke at a piece boundary', wire, pieceLength, whole.length - pieceLength, ['x']],
+    ['a cut across two boundaries', wire, 100, whole.length - 2 * pieceLength - 50, []],
+    ['head and tail inside one piece', wire, 10, whole.length - 20, ['between']],
+    ['a long paste in pieces into the middle', wire, 900_000, whole.length - 900_000, [big(pieceLength, 'p'), big(5000, 'q')]],
+    ['everything replaced', wire, 0, 0, ['new']],
+    ['nothing changed', wire, whole.length, 0, []],
+    ['the end only', wire, whole.length - 3, 0, ['end']],
+    ['from nothing', [], 0, 0, [big(pieceLength, 'p'), 'rest']],
+    ['to nothing', wire, 0, 0, []],
+  ];
+  it.each(rows)('%s: the same text, in few pieces', (_, previous, head, tail, middle) => {
+    const before = previous.join('');
+    const pieces = changedPieces(previous, head, tail, middle);
+    expect(textOf(pieces)).toBe(before.slice(0, head) + middle.join('') + before.slice(before.length - tail));
+    expect(pieces.every((p) => p.length > 0)).toBe(true);
+    // No two neighbours that would fit one piece.
+    for (let i = 1; i < pieces.length; i++) expect(pieces[i - 1]!.length + pieces[i]!.length).toBeGreaterThan(pieceLength);
+  });
+
+  it('typing into a text that came in pieces keeps it in as few', () => {
+    const { receive, piece, piecesOf } = textReceiver();
+    const send = textSender(piece);
+    let text = big(4 * pieceLength + 123, '标题😀\n');
+    receive('html', send('html', text));
+    const count = piecesOf('html')!.length;
+    for (let k = 0; k < 300; k++) {
+      const i = (k * 7919) % text.length;
+      text = at(text, i - (i % 2), k % 3 === 0 ? '' : 'ab', k % 3 === 0 ? 2 : 0);
+      expect(receive('html', send('html', text))).toBe(text);
+    }
+    expect(piecesOf('html')!.join('')).toBe(text);
+    expect(piecesOf('html')!.length).toBeLessThanOrEqual(count + 1);
+  });
+});
+
 describe('conversions through the two ends', () => {
   const settings = { platformId: 'weixin', canvas: true } as const;
   // The worker's messages as the page takes them: the pieces sent ahead, then the answer.
@@ -98,6 +140,8 @@ describe('conversions through the two ends', () => {
       expect(result.canvasHtml).toBe(conversion.canvasHtml);
       expect(result.previewHtml).toBe(conversion.previewHtml);
       expect(result.words).toEqual(conversion.words);
+      // The preview's cuts come with the pieces of the HTML they were made for.
+      expect(result.previewPlan?.source?.join('')).toBe(conversion.html);
     }
   });
 
@@ -107,6 +151,7 @@ describe('conversions through the two ends', () => {
     for (const { conversion, result } of results) {
       expect(conversion.previewHtml).not.toBeNull();
       expect(result.previewHtml).toBe(conversion.previewHtml);
+      expect(result.previewPlan?.source?.join('')).toBe(conversion.previewHtml);
       expect(result.canvasHtml).toBeNull();
       expect(result.html).toBe(conversion.html);
     }

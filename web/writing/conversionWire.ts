@@ -13,6 +13,15 @@
 // whose copy held the page for one to two seconds in one go. So the worker
 // sends a long new stretch ahead of its answer in pieces, one message each:
 // the page takes each in a task of its own, and frames are drawn between.
+//
+// The receiving side keeps each text as those pieces, never joined into one:
+// joining the 37 pieces of a pasted megabyte's HTML (19 M code units) held
+// the page for 150-250 ms in the task that took the answer. A change is made
+// on the pieces (`changedPieces`), and the text handed on is their
+// concatenation, which the engine keeps as its parts until something reads
+// its characters (a copy, an export); the preview cuts its pieces out of
+// the received ones (`piecesOf`, previewPlan.ts) without ever reading the
+// whole.
 import { differingRange } from './documentSync';
 import type { Conversion, ConversionJob } from './previewConversion';
 
@@ -41,10 +50,6 @@ export function textChange(previous: string, next: string): { head: number; tail
   return { head: range.from, tail: previous.length - range.to, middle: range.insert };
 }
 
-export function applyTextChange(previous: string, { head, tail, middle }: { head: number; tail: number; middle: string }): string {
-  return previous.slice(0, head) + middle + previous.slice(previous.length - tail);
-}
-
 /**
  * One direction's last texts, by name. With `ahead`, new text longer than a
  * piece goes to it in pieces and the change names how many.
@@ -71,25 +76,74 @@ function cutAfter(text: string, at: number): number {
   return code >= 0xd800 && code <= 0xdbff ? at + 1 : at;
 }
 
-export function textReceiver(): { receive: (name: string, sent: SentText) => string; piece: (piece: TextPiece) => void } {
-  const last = new Map<string, string>();
+/** A text kept as the pieces it crossed in, in order. */
+export type Pieces = readonly string[];
+
+/**
+ * The pieces of a text made from `previous`'s by a change: its first `head`
+ * and last `tail` code units with `middle` between. Pieces the change leaves
+ * whole stay as they are (no copy); small neighbours are joined, so typing
+ * does not leave a trail of tiny pieces.
+ */
+export function changedPieces(previous: Pieces, head: number, tail: number, middle: Pieces): string[] {
+  const out: string[] = [];
+  let at = 0;
+  let i = 0;
+  for (; i < previous.length && at + previous[i]!.length <= head; i++) {
+    out.push(previous[i]!);
+    at += previous[i]!.length;
+  }
+  if (head > at) out.push(previous[i]!.slice(0, head - at));
+  out.push(...middle);
+  const total = previous.reduce((sum, piece) => sum + piece.length, 0);
+  const tailFrom = total - tail;
+  at = total;
+  let j = previous.length;
+  while (j > 0 && at - previous[j - 1]!.length >= tailFrom) at -= previous[--j]!.length;
+  if (tailFrom < at) out.push(previous[j - 1]!.slice(tailFrom - (at - previous[j - 1]!.length)));
+  for (; j < previous.length; j++) out.push(previous[j]!);
+  const joined: string[] = [];
+  for (const piece of out) {
+    if (piece.length === 0) continue;
+    const last = joined.length - 1;
+    if (last >= 0 && joined[last]!.length + piece.length <= pieceLength) joined[last] += piece;
+    else joined.push(piece);
+  }
+  return joined;
+}
+
+/** The text the pieces make, which the engine keeps as its parts until its characters are read. */
+export function textOf(pieces: Pieces): string {
+  let text = '';
+  for (const piece of pieces) text += piece;
+  return text;
+}
+
+export function textReceiver(): {
+  receive: (name: string, sent: SentText) => string;
+  piece: (piece: TextPiece) => void;
+  /** The last text received under a name, as its pieces. */
+  piecesOf: (name: string) => Pieces | undefined;
+} {
+  const last = new Map<string, Pieces>();
   const waiting: string[] = [];
   return {
     piece: ({ piece }) => void waiting.push(piece),
+    piecesOf: (name) => last.get(name),
     receive: (name, sent) => {
       const previous = last.get(name);
       if (typeof sent !== 'string' && previous === undefined && (sent.head > 0 || sent.tail > 0)) {
         throw new Error(`a change of ${name} came before any text of it`);
       }
-      let text: string;
-      if (typeof sent === 'string') text = sent;
-      else if ('middle' in sent) text = applyTextChange(previous ?? '', sent);
+      let pieces: Pieces;
+      if (typeof sent === 'string') pieces = sent === '' ? [] : [sent];
+      else if ('middle' in sent) pieces = changedPieces(previous ?? [], sent.head, sent.tail, [sent.middle]);
       else {
         if (waiting.length < sent.pieces) throw new Error(`${name} names ${sent.pieces} pieces, ${waiting.length} came`);
-        text = applyTextChange(previous ?? '', { head: sent.head, tail: sent.tail, middle: waiting.splice(0, sent.pieces).join('') });
+        pieces = changedPieces(previous ?? [], sent.head, sent.tail, waiting.splice(0, sent.pieces));
       }
-      last.set(name, text);
-      return text;
+      last.set(name, pieces);
+      return typeof sent === 'string' ? sent : textOf(pieces);
     },
   };
 }
@@ -108,10 +162,13 @@ export type ConversionAnswer = Omit<Conversion, 'html' | 'previewHtml' | 'canvas
   canvasHtml: SentText | null;
 };
 
-/** The page's end of one worker's messages. */
+/**
+ * The page's end of one worker's messages. The preview's cuts get the pieces
+ * its HTML came in, to cut from them.
+ */
 export function pageEnd() {
   const send = textSender();
-  const { receive, piece } = textReceiver();
+  const { receive, piece, piecesOf } = textReceiver();
   return {
     request: (id: number, job: ConversionJob): ConversionRequest => ({ ...job, id, doc: send('doc', job.doc) }),
     /** Takes a piece sent ahead; an answer is placed once all of its pieces came. */
@@ -119,6 +176,7 @@ export function pageEnd() {
     answer: ({ id, html, previewHtml, canvasHtml, ...rest }: ConversionAnswer): { id: number; result: Conversion } => {
       const result: Conversion = { ...rest, html: receive('html', html), canvasHtml: canvasHtml === null ? null : receive('canvas', canvasHtml) };
       if (previewHtml !== undefined) result.previewHtml = previewHtml === null ? null : receive('preview', previewHtml);
+      if (result.previewPlan) result.previewPlan.source = piecesOf(typeof result.previewHtml === 'string' ? 'preview' : 'html');
       return { id, result };
     },
   };

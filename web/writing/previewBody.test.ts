@@ -1,9 +1,11 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
+import { isPiece, pageEnd, workerEnd, type ConversionAnswer, type TextPiece } from './conversionWire';
 import { PreviewBody } from './previewBody';
+import { convertDocument } from './previewConversion';
 import { attachLimit, frameWorkMs, layoutBudgetMs, sliceBudgetMs } from './previewPacing';
 import { largePiece } from './largePieces';
-import { previewPlan } from './previewPlan';
+import { previewPlan, withLastLineFeed } from './previewPlan';
 
 const pieces = (...p: string[]) => p.map((x) => `<p>${x}</p>\n`).join('');
 
@@ -196,6 +198,50 @@ describe('PreviewBody with the cuts worked out beforehand', () => {
     expect(prepared.slice(1)).toEqual(['<p>a</p>\n', '<p>b</p>\n', '<p>c</p>\n']);
     expect(body.innerHTML).toBe(`${two}<p>c</p>\n`);
   });
+});
+
+describe('PreviewBody showing conversions that reached the page in pieces', () => {
+  const headings = (n: number, word: string) => Array.from({ length: n }, (_, i) => `## ${word} ${i}\n\n正文一句 **${i}**。\n\n`).join('');
+  const at = (text: string, i: number, insert: string, cut = 0) => text.slice(0, i) + insert + text.slice(i + cut);
+  const pasted = headings(1800, '小标题');
+  const grown = at(pasted, 30_000, headings(2000, '又一个'));
+  // Each row: the documents converted one after another.
+  const rows: Array<[string, string[]]> = [
+    ['a long paste', [pasted]],
+    ['a long paste, then a keystroke', [pasted, at(pasted, 20_000, 'k')]],
+    ['a long paste into a long text, then a cut across it', [pasted, grown, at(grown, 10_000, '', 50_000)]],
+    ['a long text, then a short one, then long again', [pasted, '# short', at(pasted, 0, '# again\n')]],
+  ];
+  // Each text's page is compared once the row's last text is in (parsing
+  // and reading a page of 800 KB takes a second or two here): a piece put
+  // wrong earlier stays wrong, as the later texts keep what they share.
+  it.each(rows)('%s: the page as the HTML parsed at once', (_, docs) => {
+    const page = pageEnd();
+    const posted: Array<ConversionAnswer | TextPiece> = [];
+    const worker = workerEnd((p) => posted.push(p));
+    const { body, preview, drain } = setup();
+    let inPieces = 0;
+    let html = '';
+    docs.forEach((doc, id) => {
+      const { job } = worker.request(page.request(id, { platformId: 'weixin', canvas: false, doc }));
+      posted.push(worker.answer(id, convertDocument(job)));
+      for (const message of posted.splice(0)) {
+        if (isPiece(message)) {
+          page.piece(message);
+          inPieces++;
+          continue;
+        }
+        const { result } = page.answer(message);
+        html = result.previewHtml ?? result.html;
+        expect(result.previewPlan?.source?.join('')).toBe(html);
+        preview.show(html, result.previewPlan);
+        drain();
+      }
+    });
+    expect(inPieces).toBeGreaterThan(0);
+    // The page gives the last piece back the line feed the converter trimmed.
+    expect(flat(body)).toBe(whole(withLastLineFeed(html)));
+  }, 60_000);
 });
 
 describe('PreviewBody putting a long change on the page', () => {

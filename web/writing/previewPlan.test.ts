@@ -26,6 +26,29 @@ describe('previewPlan', () => {
     expect(plannedPieces(styled, plan, styled.length - html.length)).toEqual(splitTopLevel(withLastLineFeed(styled)));
   });
 
+  // The HTML as it reached the page in pieces: cut anywhere, a piece of one
+  // unit, a cut between the halves of a pair of surrogates, pieces that a
+  // top-level piece spans whole.
+  it.each([
+    ['paragraphs without the last line feed', '<p>a</p>\n<p>b</p>\n<p>c</p>', [3, 9, 10, 11]],
+    ['a large table between paragraphs', `<p>before</p>\n${largeTable}<p>after</p>\n`, [1, 2000, 2001, 40_000]],
+    ['a long paragraph', longParagraph, [5000, 30_000]],
+    ['a pair of surrogates cut in two', '<p>😀</p>\n<p>b</p>\n', [4]],
+    ['one piece', '<p>a</p>\n<p>b</p>\n', []],
+  ])('cuts %s from its pieces as from the whole', (_name, html, cuts) => {
+    const source = [0, ...cuts, html.length].slice(1).map((end, i, ends) => html.slice(i === 0 ? 0 : ends[i - 1], end));
+    expect(source.join('')).toBe(html);
+    const plan = { ...previewPlan(html), source };
+    expect(plannedPieces(html, plan, 0)).toEqual(splitTopLevel(withLastLineFeed(html)));
+  });
+
+  it('cuts from the whole HTML where its pieces are not of it', () => {
+    const html = '<p>a</p>\n<p>b</p>\n';
+    expect(plannedPieces(html, { ...previewPlan(html), source: ['<p>a</p>\n'] }, 0)).toEqual(['<p>a</p>\n', '<p>b</p>\n']);
+    const styled = `<style></style>${html}`;
+    expect(plannedPieces(styled, { ...previewPlan(html), source: [html] }, 15)).toEqual(['<style></style><p>a</p>\n', '<p>b</p>\n']);
+  });
+
   it('is refused for another HTML', () => {
     const plan = previewPlan('<p>a</p>\n<p>b</p>\n');
     expect(plannedPieces('<p>a</p>\n<p>bc</p>\n', plan, 0)).toBeNull();

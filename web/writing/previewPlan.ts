@@ -13,6 +13,12 @@ export interface PreviewPlan {
   ends: Uint32Array;
   /** The large pieces, by their index, already cut into parts. */
   large: Map<number, CutPiece>;
+  /**
+   * The HTML as the pieces it reached the page in (conversionWire.ts), when
+   * it did: the page's pieces are cut from them, and the whole HTML is never
+   * read, which would make the engine join it into one text.
+   */
+  source?: readonly string[];
 }
 
 /** The HTML as the page cuts it: the converter trims its output, and the last piece gets back its line feed. */
@@ -40,19 +46,47 @@ export function previewPlan(html: string): PreviewPlan {
  */
 export function plannedPieces(html: string, plan: PreviewPlan, offset: number): string[] | null {
   if (offset < 0 || plan.length + offset !== html.length) return null;
+  const source = offset === 0 && plan.source && lengthOf(plan.source) === html.length ? plan.source : null;
   // The pieces are cut from the HTML itself, the line feed added to the last
   // one alone: HTML and line feed joined would be flattened into a second copy
   // of the whole HTML, which the pieces would then keep alive.
-  const added = html === '' || html.endsWith('\n') ? 0 : 1;
+  const lastUnit = source ? (source.at(-1)?.at(-1) ?? '') : html.at(-1) ?? '';
+  const added = html.length === 0 || lastUnit === '\n' ? 0 : 1;
   const { ends } = plan;
-  if (ends.length === 0 ? html !== '' : ends[ends.length - 1]! + offset !== html.length + added) return null;
+  if (ends.length === 0 ? html.length !== 0 : ends[ends.length - 1]! + offset !== html.length + added) return null;
+  const cut = source ? cutter(source) : (from: number, to: number) => html.slice(from, to);
   const pieces = new Array<string>(ends.length);
   let from = 0;
   for (let i = 0; i < ends.length; i++) {
     const to = Math.min(ends[i]! + offset, html.length);
-    pieces[i] = html.slice(from, to);
+    pieces[i] = cut(from, to);
     from = to;
   }
   if (added === 1) pieces[ends.length - 1] += '\n';
   return pieces;
+}
+
+function lengthOf(pieces: readonly string[]): number {
+  let length = 0;
+  for (const piece of pieces) length += piece.length;
+  return length;
+}
+
+/** Cuts stretches out of the text the pieces make, asked for in order, each from where the last ended. */
+function cutter(source: readonly string[]): (from: number, to: number) => string {
+  // The source piece the next stretch starts in, and where that piece starts.
+  let k = 0;
+  let start = 0;
+  return (from, to) => {
+    while (k < source.length && start + source[k]!.length <= from) start += source[k++]!.length;
+    let stretch = '';
+    for (let at = from; at < to; ) {
+      const piece = source[k]!;
+      const end = Math.min(to, start + piece.length);
+      stretch += piece.slice(at - start, end - start);
+      at = end;
+      if (at === start + piece.length) start += source[k++]!.length;
+    }
+    return stretch;
+  };
 }

@@ -24,6 +24,7 @@
 // whole.
 import { differingRange } from './documentSync';
 import type { Conversion, ConversionJob } from './previewConversion';
+import { piecesLength } from './previewPlan';
 
 /**
  * The previous text's first `head` and last `tail` code units, with `middle`
@@ -95,7 +96,7 @@ export function changedPieces(previous: Pieces, head: number, tail: number, midd
   }
   if (head > at) out.push(previous[i]!.slice(0, head - at));
   out.push(...middle);
-  const total = previous.reduce((sum, piece) => sum + piece.length, 0);
+  const total = piecesLength(previous);
   const tailFrom = total - tail;
   at = total;
   let j = previous.length;

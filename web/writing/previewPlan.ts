@@ -46,7 +46,7 @@ export function previewPlan(html: string): PreviewPlan {
  */
 export function plannedPieces(html: string, plan: PreviewPlan, offset: number): string[] | null {
   if (offset < 0 || plan.length + offset !== html.length) return null;
-  const source = offset === 0 && plan.source && lengthOf(plan.source) === html.length ? plan.source : null;
+  const source = offset === 0 && plan.source && piecesLength(plan.source) === html.length ? plan.source : null;
   // The pieces are cut from the HTML itself, the line feed added to the last
   // one alone: HTML and line feed joined would be flattened into a second copy
   // of the whole HTML, which the pieces would then keep alive.
@@ -66,7 +66,8 @@ export function plannedPieces(html: string, plan: PreviewPlan, offset: number): 
   return pieces;
 }
 
-function lengthOf(pieces: readonly string[]): number {
+/** The length of the text some pieces make, read without joining them. */
+export function piecesLength(pieces: readonly string[]): number {
   let length = 0;
   for (const piece of pieces) length += piece.length;
   return length;

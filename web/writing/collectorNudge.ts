@@ -29,3 +29,20 @@ export function nudgeCollector(): void {
     // Refused (address space, a limit on memory): the collection comes later, nothing is lost.
   }
 }
+
+// When the writer last typed, pasted, dropped or pressed something. A
+// collection over the whole heap waits until they have paused: one landing
+// in a long paste's work held the page for seconds.
+let lastInput = -Infinity;
+let watching = false;
+const inputs = ['keydown', 'paste', 'drop', 'pointerdown'] as const;
+
+/** Milliseconds since the last input the page saw (watched from the first call on). */
+export function msSinceInput(): number {
+  if (!watching && typeof window !== 'undefined') {
+    watching = true;
+    const note = () => void (lastInput = Date.now());
+    for (const type of inputs) window.addEventListener(type, note, { capture: true, passive: true });
+  }
+  return Date.now() - lastInput;
+}

@@ -7,7 +7,7 @@ import { createConverter, longPauseMs, nudgeAfterMs, retiringDocument, shortPaus
 import { workerEnd, type ConversionRequest } from './conversionWire';
 import { nudgeCollector } from './collectorNudge';
 
-vi.mock('./collectorNudge', () => ({ nudgeCollector: vi.fn() }));
+vi.mock('./collectorNudge', async (importOriginal) => ({ ...(await importOriginal<typeof import('./collectorNudge')>()), nudgeCollector: vi.fn() }));
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -181,6 +181,40 @@ describe('useConvertedDocument', () => {
     expect(nudgeCollector).not.toHaveBeenCalled();
     act(() => vi.advanceTimersByTime(1));
     expect(nudgeCollector).toHaveBeenCalledTimes(nudges);
+  });
+
+  it('does not ask for the collector while the writer pastes or types, nor once a long text has come, and asks when that one is closed', () => {
+    vi.mocked(nudgeCollector).mockClear();
+    const c = manualConverter();
+    const long = 'x'.repeat(retiringDocument + 1);
+    const { rerender } = renderHook(({ doc, serial }) => useConvertedDocument(doc, weixin, c.make, serial), {
+      initialProps: { doc: long, serial: 0 },
+    });
+    act(() => vi.advanceTimersByTime(longPauseMs));
+    c.finish(0, '<p>x</p>');
+    rerender({ doc: '', serial: 1 });
+    act(() => vi.advanceTimersByTime(shortPauseMs));
+    c.finish(c.started.length - 1, '');
+    // A long paste into the emptied document before the collector was asked
+    // for: the paste's event first, its text only later.
+    act(() => vi.advanceTimersByTime(nudgeAfterMs / 2));
+    window.dispatchEvent(new Event('paste'));
+    act(() => vi.advanceTimersByTime(nudgeAfterMs - 1));
+    expect(nudgeCollector).not.toHaveBeenCalled();
+    rerender({ doc: long + 'y', serial: 1 });
+    act(() => vi.advanceTimersByTime(nudgeAfterMs));
+    expect(nudgeCollector).not.toHaveBeenCalled();
+    c.finish(c.started.length - 1, '<p>y</p>');
+    rerender({ doc: '', serial: 2 });
+    act(() => vi.advanceTimersByTime(shortPauseMs));
+    c.finish(c.started.length - 1, '');
+    // Keys typed into the short text put it off until they pause.
+    act(() => vi.advanceTimersByTime(nudgeAfterMs - 10));
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'a' }));
+    act(() => vi.advanceTimersByTime(nudgeAfterMs - 1));
+    expect(nudgeCollector).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(1));
+    expect(nudgeCollector).toHaveBeenCalledTimes(1);
   });
 
   it('converts again for another platform, and asks for the canvas body in publish mode and keeps it after', () => {

@@ -4,7 +4,7 @@
 // ready. While one conversion runs, only the latest text waits behind it.
 import { useEffect, useRef, useState } from 'react';
 import type { WordCount } from '../convert/renderer';
-import { nudgeCollector } from './collectorNudge';
+import { msSinceInput, nudgeCollector } from './collectorNudge';
 import { isPiece, pageEnd, type ConversionAnswer, type TextPiece } from './conversionWire';
 import { convertDocument, type Conversion, type ConversionJob, type ConversionSettings, type PreviewPictures } from './previewConversion';
 import type { PreviewPlan } from './previewPlan';
@@ -214,17 +214,29 @@ export function useConvertedDocument(
   // Whether the result shown before the present one was of a very long text.
   const longBefore = useRef(false);
   const nudge = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const given = useRef(doc);
+  given.current = doc;
 
   // The result of a very long text has given way to one of a short text (the
   // document closed, or another opened): what the long one left is garbage
   // now, and the collector is asked to come for it (collectorNudge.ts) once
   // the page is at rest: asked at once, it only ran over the newest objects.
+  // Not while the writer is at work (a key, a paste: the text it brings may
+  // reach this hook only later), nor once a long text has come (another
+  // document opened, a long paste): the collection would go over the heap
+  // its conversion and fill are building, and held the page for seconds in
+  // the middle of them; that text's own result asks again once it gives way.
   useEffect(() => {
     if (longBefore.current && result.source.length <= shortDocument && nudge.current === null) {
-      nudge.current = setTimeout(() => {
+      msSinceInput();
+      const ask = () => {
         nudge.current = null;
-        nudgeCollector();
-      }, nudgeAfterMs);
+        if (given.current.length > shortDocument) return;
+        const busy = nudgeAfterMs - msSinceInput();
+        if (busy > 0) nudge.current = setTimeout(ask, busy);
+        else nudgeCollector();
+      };
+      nudge.current = setTimeout(ask, nudgeAfterMs);
     }
     longBefore.current = result.source.length > retiringDocument;
   }, [result]);

@@ -295,14 +295,18 @@ describe('MarkdownTextArea', () => {
 describe('the focus at mount', () => {
   const long = 'a line of a long book\n'.repeat(4000);
   const focused = (view: EditorView) => document.activeElement === view.contentDOM;
+  // The caret and selection the editor draws (without them the engine's own caret shows).
+  const drawn = (view: EditorView) => !!view.scrollDOM.querySelector('.cm-cursorLayer') && !!view.scrollDOM.querySelector('.cm-selectionLayer');
 
   it.each([
     ['a short note', 'hello', true],
     ['a long book', long, false],
-  ])('%s: the editor takes the focus, a long one only after its first frame, with the caret where it was', async (_name, text, atOnce) => {
+  ])('%s: the editor takes the focus and draws its caret, a long one only after its first frame, with the caret where it was', async (_name, text, atOnce) => {
     const e = mount(text);
     expect(focused(e.view())).toBe(atOnce);
+    expect(drawn(e.view())).toBe(atOnce);
     await waitFor(() => expect(focused(e.view())).toBe(true), { timeout: 5000 });
+    expect(drawn(e.view())).toBe(true);
     expect(e.view().state.selection.main.head).toBe(0);
   });
 
@@ -315,6 +319,8 @@ describe('the focus at mount', () => {
       await act(() => new Promise<void>((resolve) => setTimeout(resolve, 400)));
       expect(document.activeElement).toBe(field);
       expect(focused(e.view())).toBe(false);
+      // A click into it later finds the caret drawn as in any other editor.
+      expect(drawn(e.view())).toBe(true);
     } finally {
       field.remove();
     }

@@ -7,7 +7,7 @@ import { EditorView, type ViewUpdate } from '@codemirror/view';
 import { type MutableRefObject, type RefObject, useLayoutEffect, useRef } from 'react';
 import { applyChanges, differingRange, EditedText, exactChange, type TextChange } from './documentSync';
 import { createEditorElement, type EditorHandle, type EditorSlot } from './editorHandle';
-import { editorExtensions, fontLook } from './editorSetup';
+import { drawnSelection, editorExtensions, fontLook } from './editorSetup';
 import { setMountedEditor } from './mountedEditor';
 import { afterNextPaint } from '../shell/firstPaint';
 import { shortDocument } from './previewRender';
@@ -130,11 +130,17 @@ function mountView({ host, view, live, text, pending, font, fontFamily, fontSize
     edited.reset(next.text);
     if (next.change) live.current.onChange(next.text, next.change);
   };
+  const long = edited.value.length > shortDocument;
+  // A long document's caret and selection layers come with its focus, after the first frame.
+  const selection = new Compartment();
   const created = new EditorView({
     parent: host.current!,
     state: EditorState.create({
       doc: edited.value,
-      extensions: [editorExtensions({ onUpdate }), font.current.of(fontLook(fontFamily, fontSize))],
+      extensions: [
+        editorExtensions({ onUpdate, selectionSlot: selection.of(long ? [] : drawnSelection()) }),
+        font.current.of(fontLook(fontFamily, fontSize)),
+      ],
     }),
   });
   view.current = created;
@@ -149,13 +155,17 @@ function mountView({ host, view, live, text, pending, font, fontFamily, fontSize
     if (now === focusedAtMount || now === null || now === document.body) created.focus();
   };
   let cancelFocus = () => {};
-  if (edited.value.length > shortDocument) {
+  if (long) {
     // In the next frame's callbacks, so it also waits for the tasks queued
     // behind the first frame (the held panes' mount among them).
     let frame: number | undefined;
+    const withSelection = () => {
+      created.dispatch({ effects: selection.reconfigure(drawnSelection()) });
+      takeFocus();
+    };
     const cancelWait = afterNextPaint(() => {
-      if (typeof requestAnimationFrame === 'function') frame = requestAnimationFrame(takeFocus);
-      else takeFocus();
+      if (typeof requestAnimationFrame === 'function') frame = requestAnimationFrame(withSelection);
+      else withSelection();
     }, longestFocusWaitMs);
     cancelFocus = () => {
       cancelWait();

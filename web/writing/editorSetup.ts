@@ -253,9 +253,21 @@ export function fontLook(fontFamily: string, fontSize: number): Extension {
 export interface EditorSetupOptions {
   /** Called after every change of the document made in the editor (typed or by a key rule). */
   onUpdate: (update: ViewUpdate) => void;
+  /**
+   * Stands in for the drawn caret and selection (`drawnSelection()`) until the
+   * caller fills it: a long document's editor opens without the focus, so its
+   * first frame shows neither, and the layers would only add a layout of the
+   * text to that frame.
+   */
+  selectionSlot?: Extension;
 }
 
-export function editorExtensions({ onUpdate }: EditorSetupOptions): Extension[] {
+/** The caret and selection the editor draws itself, with the caret's idle blink. */
+export function drawnSelection(): Extension {
+  return [drawSelection({ cursorBlinkRate: 0 }), idleBlink];
+}
+
+export function editorExtensions({ onUpdate, selectionSlot }: EditorSetupOptions): Extension[] {
   return [
     EditorState.lineSeparator.of('\n'),
     keyRules,
@@ -265,8 +277,7 @@ export function editorExtensions({ onUpdate }: EditorSetupOptions): Extension[] 
     returns,
     caretBeforeLineEnd,
     highlightSpecialChars({ specialChars }),
-    drawSelection({ cursorBlinkRate: 0 }),
-    idleBlink,
+    selectionSlot ?? drawnSelection(),
     idleBlinkLook,
     EditorView.lineWrapping,
     placeholder(editorPlaceholder),

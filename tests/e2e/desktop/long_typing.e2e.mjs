@@ -1,6 +1,6 @@
 // A long document in the real window. Its first frame draws the text and only
 // the boxes of the bars around it: the bars come right after, and the text
-// stands where it stands under the bars of a short note. The page follows a
+// stands where it stands under the bars of a short note, with its caret. The page follows a
 // burst of keys only once the typing pauses: the first key still shows the
 // unsaved mark, a toolbar press or a shortcut right after the keys works on
 // every key typed, and after the pause the preview shows the typed words.
@@ -51,6 +51,10 @@ export const tests = [
         await waitFor('the bars', async () => Object.values(await placesOf(app)).every((place) => place !== null));
         assertEqual(await placesOf(app), short, 'each bar and the text where they stand for a short note');
         assertEqual(await app.execute(() => document.querySelectorAll('[data-testid="toolbar-stand-in"], [data-testid="app-root"] > [aria-hidden="true"]').length), 0, 'no box left standing in for a bar');
+        // The caret and selection are drawn a frame after the text: the text has the keys and shows its caret.
+        await waitFor('the caret drawn in the focused text', () =>
+          app.execute(() => document.activeElement?.classList.contains('cm-content') === true && !!document.querySelector('.cm-cursorLayer .cm-cursor')),
+        );
       } finally {
         await closeForGood(app, pid);
       }

@@ -131,7 +131,7 @@ function mountView({ host, view, live, text, pending, font, fontFamily, fontSize
     if (next.change) live.current.onChange(next.text, next.change);
   };
   const long = edited.value.length > shortDocument;
-  // A long document's caret and selection layers come with its focus, after the first frame.
+  // A long document's caret and selection layers come in the frame after its first, where its focus comes.
   const selection = new Compartment();
   const created = new EditorView({
     parent: host.current!,

@@ -2,7 +2,7 @@
 // platform takes it, in the sandboxed frame, with the platform copy button.
 import { useMemo } from 'react';
 import { CopyButton } from './CopyButton';
-import { documentTitle } from './displayHelpers';
+import { documentTitle } from './documentTitle';
 import { PreviewFrame } from './PreviewFrame';
 import type { PreviewPlan } from './previewPlan';
 

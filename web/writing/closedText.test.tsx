@@ -11,11 +11,13 @@ import { type ReactElement, useState } from 'react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { WritingSidebar, type WritingSidebarProps } from '../shell/WritingSidebar';
 import { CopyButton } from './CopyButton';
+import { documentTitle } from './documentTitle';
 import { allowLayoutlessEditor } from './editor.test-util';
 import type { EditorSlot } from './editorHandle';
 import { MarkdownTextArea } from './MarkdownTextArea';
 import { extractOutline } from './outline/outline';
 import { useOutline } from './outline/useOutline';
+import { type Converter, useConvertedDocument } from './previewRender';
 
 setFlagsFromString('--expose-gc');
 const collect = runInNewContext('gc') as () => void;
@@ -72,6 +74,17 @@ function CopyOf({ text }: { text: string }) {
   );
 }
 
+// Answers at once with the text's length as its word count: what is kept is the text itself.
+const quickConverter = (): Converter => ({
+  convert: (job, done) => void setTimeout(() => done({ html: '', words: { total: job.doc.length, cjk: 0 }, canvasHtml: null }), 0),
+  abandon: noop,
+  dispose: noop,
+});
+const settings = { platformId: 'weixin', canvas: false };
+function ConvertedLength({ text }: { text: string }) {
+  return <output data-testid="converted">{useConvertedDocument(text, settings, quickConverter).words.total}</output>;
+}
+
 const outlineShown = () => waitFor(() => expect(Number(screen.getByTestId('count').textContent)).toBeGreaterThan(0), { timeout: 10_000 });
 const editorSlot: EditorSlot = { current: null };
 
@@ -111,6 +124,41 @@ describe('a long text let go', () => {
     expect(rows).toHaveLength(4000);
     expect(held).toBeLessThan(textMB / 2);
   });
+
+  it("is not kept by the preview's title", async () => {
+    const before = await heapMB();
+    const title = documentTitle(`# ${'长标题'.repeat(10)}\n\n${longText()}`, '');
+    // The engine keeps the text of its last search for the legacy RegExp.input: another search lets it go.
+    /x/.exec('x');
+    const held = (await heapMB()) - before;
+    expect(title).toBe('长标题'.repeat(10));
+    expect(held).toBeLessThan(textMB / 2);
+  });
+
+  // The page starts with a short document, as the app's does; the long one is opened and closed.
+  it("is not kept by the conversions once the short text's result is in", async () => {
+    const before = await heapMB();
+    let show: (text: string) => void = noop;
+    let redraw: (change: (n: number) => number) => void = noop;
+    function Host() {
+      const [text, setText] = useState('');
+      const [, setRound] = useState(0);
+      show = setText;
+      redraw = setRound;
+      return <ConvertedLength text={text} />;
+    }
+    render(<Host />);
+    act(() => show(longText()));
+    await waitFor(() => expect(Number(screen.getByTestId('converted').textContent)).toBeGreaterThan(0));
+    expect(await heapMB()).toBeGreaterThan(before + textMB / 2);
+    act(() => show(''));
+    act(() => show(' '));
+    act(() => show(''));
+    await waitFor(() => expect(screen.getByTestId('converted').textContent).toBe('0'));
+    // Once more with the same text: the renderer keeps the render before the last one.
+    act(() => redraw((n) => n + 1));
+    expect((await heapMB()) - before).toBeLessThan(textMB / 2);
+  }, 60_000);
 
   it.each(cases)('is not kept by %s', async (_name, part, taken, cleared) => {
     const before = await heapMB();

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { documentTitle, readLocalImageAsDataUrl } from './displayHelpers';
+import { readLocalImageAsDataUrl } from './displayHelpers';
+import { documentTitle } from './documentTitle';
 
 describe('documentTitle', () => {
   it.each([

@@ -1,17 +1,6 @@
-// Small helpers the shell, the preview and the exports share: the document's
-// title, an image's natural width and a local image read into a data URL.
+// Small helpers the shell, the preview and the exports share: an image's
+// natural width and a local image read into a data URL.
 import { hostAdapter } from '../host/hostAdapter';
-
-// "^" and "$" meet every line break JavaScript knows (LF, CR, U+2028,
-// U+2029), "\s" is the white space of the writing tools and runs on across
-// line breaks, so "#" on a line of its own takes the next line as its title.
-const titleHeading = /^#\s+(.+)$/m;
-
-/** The first level-1 heading, trimmed; the fallback when there is none. */
-export function documentTitle(markdown: string, fallback: string): string {
-  const match = titleHeading.exec(markdown);
-  return match ? match[1]!.trim() : fallback;
-}
 
 /** The image's natural width in pixels; 0 when it has none or does not load. */
 export function imageNaturalWidth(url: string): Promise<number> {

@@ -226,8 +226,14 @@ export function useConvertedDocument(
   // document opened, a long paste): the collection would go over the heap
   // its conversion and fill are building, and held the page for seconds in
   // the middle of them; that text's own result asks again once it gives way.
+  // Only the length is taken into the effect: the functions a render makes
+  // share what any of them reads, and the conversion's effect of the render
+  // that closed the document (the long result still shown) lives until the
+  // next document, so reading the result here kept the closed text and its
+  // HTML (some 150 MB of a 10 MB document) all that while.
+  const shownLength = result.source.length;
   useEffect(() => {
-    if (longBefore.current && result.source.length <= shortDocument && nudge.current === null) {
+    if (longBefore.current && shownLength <= shortDocument && nudge.current === null) {
       msSinceInput();
       const ask = () => {
         nudge.current = null;
@@ -238,8 +244,8 @@ export function useConvertedDocument(
       };
       nudge.current = setTimeout(ask, nudgeAfterMs);
     }
-    longBefore.current = result.source.length > retiringDocument;
-  }, [result]);
+    longBefore.current = shownLength > retiringDocument;
+  }, [shownLength]);
   useEffect(() => () => void (nudge.current !== null && clearTimeout(nudge.current)), []);
 
   useEffect(() => {

@@ -9,7 +9,7 @@
 // conversion or the whole preview before the clear (see below). BASE=dir
 // names a base build (its korvelle) whose memory sessions alternate with
 // this build's: this, base, this, base.
-import { readFileSync, rmSync } from 'node:fs';
+import { readdirSync, readFileSync, rmSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import * as harness from '../../tests/e2e/desktop/harness.mjs';
 import { sessionWindow } from '../../tests/e2e/desktop/lifecycle_support.mjs';
@@ -160,6 +160,33 @@ function memory(pid) {
   };
 }
 
+// VERBOSE: the page's reservations of 256 MB array buffers (collectorNudge.ts) counted, the page's code untouched.
+function countNudges() {
+  window.__benchNudges = 0;
+  window.ArrayBuffer = new Proxy(window.ArrayBuffer, {
+    construct(target, args, newTarget) {
+      if (args[0] >= 256 * 1024 * 1024) window.__benchNudges++;
+      return Reflect.construct(target, args, newTarget);
+    },
+  });
+}
+
+// The threads of the program's processes whose names say they run a worker.
+function workerThreads(pid) {
+  const names = [];
+  for (const p of descendants(pid)) {
+    try {
+      for (const t of readdirSync(`/proc/${p}/task`)) {
+        const name = readFileSync(`/proc/${p}/task/${t}/comm`, 'utf8').trim();
+        if (/worker/i.test(name)) names.push(name);
+      }
+    } catch {
+      /* gone */
+    }
+  }
+  return names.length ? names.join('|') : 'none';
+}
+
 const sorted = (xs) => [...xs].sort((a, b) => a - b);
 const fmt = (xs) =>
   `median ${quantile(sorted(xs), 0.5).toFixed(2)} (p75 ${quantile(sorted(xs), 0.75).toFixed(2)}, min ${Math.min(...xs).toFixed(2)}, max ${Math.max(...xs).toFixed(2)})`;
@@ -280,12 +307,15 @@ async function measureMemory(kind, build = { name: 'this build', program: harnes
       await app.waitUntil(async () => (await app.execute(() => document.readyState)) === 'complete', { timeout: 60_000 });
       await pageListening(app);
     }
+    if (process.env.VERBOSE === '1') await app.execute(countNudges);
     await cycleKinds.app.run(app);
     const after = [];
     for (let cycle = 1; cycle <= 5; cycle++) {
       await cycleKinds[kind].run(app);
+      const cleared = Date.now();
       // The collector runs when it will: the least of several readings over some seconds.
-      await sleep(4000);
+      // READ_AFTER_MS (an experiment, not the figure) waits longer before the readings.
+      await sleep(Number(process.env.READ_AFTER_MS ?? 4000));
       if (process.env.NUDGE === '1') {
         await app.execute(() => {
           for (let i = 0; i < 8; i++) window.__nudge = new ArrayBuffer(256 << 20);
@@ -299,6 +329,10 @@ async function measureMemory(kind, build = { name: 'this build', program: harnes
         await sleep(1000);
       }
       const least = readings.reduce((a, b) => (b.pss < a.pss ? b : a));
+      if (process.env.VERBOSE === '1') {
+        const nudges = await app.execute(() => window.__benchNudges ?? null).catch(() => '?');
+        console.log(`  readings ${readings.map((m) => m.pss.toFixed(0)).join(', ')} MB from ${((Date.now() - cleared) / 1000 - 6).toFixed(1)} s after the clear; reservations of 256 MB so far ${nudges}; worker threads ${workerThreads(pid)}`);
+      }
       after.push({ pss: least.pss, private: least.private, dirty: least.dirty, each: least.each, high: Math.max(...readings.map((m) => m.pss)), peak: Math.max(...readings.map((m) => m.peak)) });
       if (process.env.VERBOSE === '1') console.log(`  ${kind} cycle ${cycle}: ${least.each.map((p) => `${p.name} ${p.pss.toFixed(0)}`).join(', ')} MB`);
     }

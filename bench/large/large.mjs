@@ -165,7 +165,10 @@ function countNudges() {
   window.__benchNudges = 0;
   window.ArrayBuffer = new Proxy(window.ArrayBuffer, {
     construct(target, args, newTarget) {
-      if (args[0] >= 256 * 1024 * 1024) window.__benchNudges++;
+      if (args[0] >= 256 * 1024 * 1024) {
+        window.__benchNudges++;
+        window.__benchNudgedAt = Date.now();
+      }
       return Reflect.construct(target, args, newTarget);
     },
   });
@@ -330,8 +333,11 @@ async function measureMemory(kind, build = { name: 'this build', program: harnes
       }
       const least = readings.reduce((a, b) => (b.pss < a.pss ? b : a));
       if (process.env.VERBOSE === '1') {
-        const nudges = await app.execute(() => window.__benchNudges ?? null).catch(() => '?');
-        console.log(`  readings ${readings.map((m) => m.pss.toFixed(0)).join(', ')} MB from ${((Date.now() - cleared) / 1000 - 6).toFixed(1)} s after the clear; reservations of 256 MB so far ${nudges}; worker threads ${workerThreads(pid)}`);
+        const [nudges, nudgedAt] = await app.execute(() => [window.__benchNudges ?? null, window.__benchNudgedAt ?? 0]).catch(() => ['?', 0]);
+        console.log(
+          `  readings ${readings.map((m) => m.pss.toFixed(0)).join(', ')} MB from ${((Date.now() - cleared) / 1000 - 6).toFixed(1)} s after the clear; ` +
+            `reservations of 256 MB so far ${nudges}, the last ${((nudgedAt - cleared) / 1000).toFixed(1)} s after the clear; worker threads ${workerThreads(pid)}`,
+        );
       }
       after.push({ pss: least.pss, private: least.private, dirty: least.dirty, each: least.each, high: Math.max(...readings.map((m) => m.pss)), peak: Math.max(...readings.map((m) => m.peak)) });
       if (process.env.VERBOSE === '1') console.log(`  ${kind} cycle ${cycle}: ${least.each.map((p) => `${p.name} ${p.pss.toFixed(0)}`).join(', ')} MB`);

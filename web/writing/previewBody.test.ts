@@ -6,6 +6,7 @@ import { convertDocument } from './previewConversion';
 import { attachLimit, frameWorkMs, layoutBudgetMs, sliceBudgetMs } from './previewPacing';
 import { largePiece } from './largePieces';
 import { previewPlan, withLastLineFeed } from './previewPlan';
+import { perBlock } from './previewTables';
 
 const pieces = (...p: string[]) => p.map((x) => `<p>${x}</p>\n`).join('');
 
@@ -413,18 +414,24 @@ describe('PreviewBody putting a long table on the page', () => {
   };
 
   it('shows the rows in consecutive tables that read as one, which go with it', () => {
-    const { body, preview, drain } = setup({ sliced: true });
+    // Rows dear to lay out: the steps are a few rows each, and the tables many.
+    const { body, preview, drain } = setup({ sliced: true, layoutMs: () => 10 * layoutBudgetMs });
     const html = `<p>before</p>\n${table(3000)}<p>after</p>\n`;
     preview.show(html);
     drain();
     const tables = [...body.querySelectorAll('table')] as HTMLTableElement[];
-    expect(tables.length).toBeGreaterThan(3);
+    expect(tables.length).toBeGreaterThan(3 * perBlock);
     // Every row once, in order; the header only at the top.
     expect(rowsOf(body)).toEqual(rowsOf(whole(html)));
     expect(tables.slice(1).every((t) => t.tHead === null)).toBe(true);
-    // Next to each other, no space at the seams; the outer margins stay.
+    // The tables that continue it stand in a few plain blocks, not as many of the body's children.
+    expect(body.children.length).toBeLessThanOrEqual(Math.ceil(tables.length / perBlock) + 3);
+    // Next to each other once the blocks are gone, no space at the seams; the outer margins stay.
+    const seamless = document.createElement('div');
+    seamless.innerHTML = flat(body);
+    const read = [...seamless.querySelectorAll('table')];
     tables.forEach((t, i) => {
-      if (i > 0) expect(t.previousElementSibling).toBe(tables[i - 1]);
+      if (i > 0) expect(read[i]!.previousElementSibling).toBe(read[i - 1]);
       expect(t.style.getPropertyValue('margin-top')).toBe(i === 0 ? '1.2em' : '0px');
       expect(t.style.getPropertyValue('margin-bottom')).toBe(i === tables.length - 1 ? '1.2em' : '0px');
     });
@@ -432,7 +439,7 @@ describe('PreviewBody putting a long table on the page', () => {
     // An edit elsewhere keeps them; a changed table replaces all of them.
     preview.show(html.replace('after', 'after!'));
     drain();
-    expect(body.querySelector('table:last-of-type')).toBe(tables.at(-1));
+    expect([...body.querySelectorAll('table')].at(-1)).toBe(tables.at(-1));
     const edited = html.replace('row 2999', 'row last');
     preview.show(edited);
     drain();

@@ -6,6 +6,10 @@
 // keep its attributes, have no space between them and no border of their
 // own at the seam (the rows' borders collapse there as inside one table),
 // and take the first table's column widths, measured once it is laid out.
+// The tables that continue one stand in plain blocks of `perBlock` tables
+// each: as thousands of the body's children (a step of dear rows is a few
+// rows, so a long table made thousands of tables), every step cost the
+// engine a walk over all of them, so the steps shrank and grew more.
 // The page only: what is saved or copied is the HTML as converted.
 
 // Where the rows given for one section of a table go now.
@@ -19,7 +23,13 @@ interface Continued {
   section: Element;
   /** The first table's column widths, or null where they cannot be read as columns. */
   columns: Element | null;
+  /** The plain block the tables that continue it go into now, and how many it holds. */
+  block: Element | null;
+  inBlock: number;
 }
+
+/** The tables that continue one go into plain blocks of this many. */
+export const perBlock = 64;
 
 const sections = new Set(['tbody', 'tfoot']);
 
@@ -27,8 +37,8 @@ export class PreviewTables {
   private readonly runs = new WeakMap<Node, Continued>();
 
   /**
-   * @param added told of each table that continues `first` (to be taken
-   *   away with it).
+   * @param added told of each block of tables that continue `first` (to be
+   *   taken away with it).
    */
   constructor(private readonly added: (first: Element, table: Element) => void) {}
 
@@ -46,7 +56,7 @@ export class PreviewTables {
         return;
       }
       const first = section.parentNode as Element;
-      run = { first, blank: first.cloneNode(false) as Element, last: first, section, columns: columnsOf(first) };
+      run = { first, blank: first.cloneNode(false) as Element, last: first, section, columns: columnsOf(first), block: null, inBlock: 0 };
       this.runs.set(section, run);
     }
     const table = run.blank.cloneNode(false) as HTMLElement;
@@ -58,10 +68,19 @@ export class PreviewTables {
     if (run.columns !== null) table.style.setProperty('table-layout', 'fixed');
     (run.last as HTMLElement).style.setProperty('margin-bottom', '0');
     part.appendChild(rows);
-    run.last.parentNode?.insertBefore(table, run.last.nextSibling);
+    if (run.block === null || run.inBlock >= perBlock) {
+      // (Margins collapse through a plain block: the seams read as before.)
+      const block = run.first.ownerDocument.createElement('div');
+      const after = run.block ?? run.first;
+      after.parentNode?.insertBefore(block, after.nextSibling);
+      run.block = block;
+      run.inBlock = 0;
+      this.added(run.first, block);
+    }
+    run.block.appendChild(table);
+    run.inBlock++;
     run.last = table;
     run.section = part;
-    this.added(run.first, table);
   }
 }
 

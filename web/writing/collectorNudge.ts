@@ -37,12 +37,15 @@ let lastInput = -Infinity;
 let watching = false;
 const inputs = ['keydown', 'paste', 'drop', 'pointerdown'] as const;
 
-/** Milliseconds since the last input the page saw (watched from the first call on). */
+/** Starts noting the page's input, once; `msSinceInput` counts from what it saw. */
+export function watchInput(): void {
+  if (watching || typeof window === 'undefined') return;
+  watching = true;
+  const note = () => void (lastInput = Date.now());
+  for (const type of inputs) window.addEventListener(type, note, { capture: true, passive: true });
+}
+
+/** Milliseconds since the last input the page saw once watched. */
 export function msSinceInput(): number {
-  if (!watching && typeof window !== 'undefined') {
-    watching = true;
-    const note = () => void (lastInput = Date.now());
-    for (const type of inputs) window.addEventListener(type, note, { capture: true, passive: true });
-  }
   return Date.now() - lastInput;
 }

@@ -4,7 +4,7 @@
 // ready. While one conversion runs, only the latest text waits behind it.
 import { useEffect, useRef, useState } from 'react';
 import type { WordCount } from '../convert/renderer';
-import { msSinceInput, nudgeCollector } from './collectorNudge';
+import { msSinceInput, nudgeCollector, watchInput } from './collectorNudge';
 import { isPiece, pageEnd, type ConversionAnswer, type TextPiece } from './conversionWire';
 import { convertDocument, type Conversion, type ConversionJob, type ConversionSettings, type PreviewPictures } from './previewConversion';
 import type { PreviewPlan } from './previewPlan';
@@ -234,7 +234,7 @@ export function useConvertedDocument(
   const shownLength = result.source.length;
   useEffect(() => {
     if (longBefore.current && shownLength <= shortDocument && nudge.current === null) {
-      msSinceInput();
+      watchInput();
       const ask = () => {
         nudge.current = null;
         if (given.current.length > shortDocument) return;

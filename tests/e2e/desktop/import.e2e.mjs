@@ -36,6 +36,16 @@ const shownMarkdown = (app) => app.execute(() => document.querySelector('[data-t
 const previewBody = (app) =>
   app.execute(() => document.querySelector('[role="dialog"] iframe')?.contentDocument?.body?.innerHTML ?? '');
 
+// The driver's clear and typing can interleave with the field's own render,
+// leaving the new address after the old one: typed again until the field
+// holds exactly it.
+async function typeAddress(field, address) {
+  await waitFor('the address typed', async () => {
+    await field.setValue(address);
+    return (await field.getValue()) === address;
+  });
+}
+
 export const tests = [
   {
     name: 'HTML from the host clipboard: converted, previewed, inserted at the cursor, and taken out by one Ctrl+Z',
@@ -118,7 +128,7 @@ export const tests = [
         assert(markdown.includes(`![图](${base}/img/pic.png)`), `the relative picture made absolute against the page: ${markdown}`);
         assertEqual(await app.execute(() => window.ranImported ?? false), false, 'nothing of the page ran');
 
-        await field.setValue(`${base}/missing`);
+        await typeAddress(field, `${base}/missing`);
         await (await app.$('//button[.="抓取"]')).click();
         let shown = '';
         await waitFor('the status notice', async () => (shown = await notice()).includes('网页回应 404'), 20000).catch((e) => {
@@ -126,13 +136,7 @@ export const tests = [
         });
         assertEqual(await shownMarkdown(app), null, 'the earlier article is cleared');
 
-        // The driver's clear and typing can interleave with the field's own
-        // render, leaving the new address after the old one: typed again
-        // until the field holds exactly it.
-        await waitFor('the address typed', async () => {
-          await field.setValue('file:///etc/passwd');
-          return (await field.getValue()) === 'file:///etc/passwd';
-        });
+        await typeAddress(field, 'file:///etc/passwd');
         await (await app.$('//button[.="抓取"]')).click();
         let refused = '';
         await waitFor('the scheme refused', async () => (refused = await notice()).includes('只认 http/https 开头的网址'), 20000).catch((e) => {

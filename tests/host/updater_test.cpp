@@ -194,7 +194,8 @@ TEST(Minisign, KeyFormsAndMalformedInput) {
   Material& m = material();
   const std::string key_line = lines(m.pub_a)[1];
   const std::string config_form = base64(m.pub_a);
-  EXPECT_EQ(config_form.size(), 152u) << "the configuration carries the key file as 152 base64 characters";
+  // The key file's comment names the key's id without leading zeros, so its length varies with the key.
+  EXPECT_EQ(config_form.size(), 4 * ((m.pub_a.size() + 2) / 3)) << "the configuration carries the whole key file in base64";
   auto want = up::parse_public_key(m.pub_a);
   ASSERT_TRUE(want);
   for (const std::string& form : {config_form, key_line, m.pub_a}) {

@@ -7,13 +7,13 @@
 // page's own performance marks can bound other stretches: traceWindow.mjs).
 // Not a benchmark: a tool for finding the work.
 import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { chromium } from 'playwright-core';
 import { serve } from '../lib/serve.mjs';
-import { meanWindow, printWindow, traceCategories, windowsOf } from './traceWindow.mjs';
+import { meanWindow, moduleNamer, printWindow, traceCategories, windowsOf } from './traceWindow.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..', '..');
@@ -125,9 +125,12 @@ try {
     // The windows come in the order of the mounts.
     const order = [];
     for (let i = 0; i < mounts; i++) order.push(...(i % 2 ? ['bareFont', subject] : [subject, 'bareFont']));
+    const assets = join(out, 'assets');
+    const scripts = readdirSync(assets).filter((f) => f.endsWith('.js'));
+    const moduleOf = moduleNamer(new Map(scripts.map((f) => [f, readFileSync(join(assets, f), 'utf8')])));
     for (const s of [subject, 'bareFont']) {
       console.log(`${s}: open ${opens[s].map((x) => x.toFixed(1)).join(', ')} ms`);
-      printWindow(`${s}, mean of ${mounts}`, meanWindow(windows.filter((_, i) => order[i] === s)), top);
+      printWindow(`${s}, mean of ${mounts}`, meanWindow(windows.filter((_, i) => order[i] === s)), top, moduleOf);
     }
     process.exit(0);
   }

@@ -122,11 +122,43 @@ export function meanWindow(windows) {
   return { ms: windows.reduce((a, w) => a + w.ms, 0) / windows.length, engine: sum('engine'), self: sum('self'), inclusive: sum('inclusive') };
 }
 
-export function printWindow(label, w, top = 30) {
+/**
+ * A function that names the source module of a function key ("name file:line")
+ * from the built page's unminified scripts in `assets` (a map of file name to
+ * text), by the module comments the bundler writes before each module.
+ */
+export function moduleNamer(assets) {
+  const starts = new Map();
+  for (const [file, text] of assets) {
+    const found = [];
+    text.split('\n').forEach((line, i) => {
+      const m = /^\/\/ (\S+\.[cm]?[jt]sx?)$/.exec(line);
+      if (m) found.push([i + 1, m[1].replace(/^\0/, '')]);
+    });
+    starts.set(file, found);
+  }
+  return (key) => {
+    const m = / (\S+):(\d+)$/.exec(key);
+    const found = m && starts.get(m[1]);
+    if (!found) return key.startsWith('(') ? key.split(' ')[0] : `(engine) ${key.split(' ')[0]}`;
+    const line = Number(m[2]);
+    let name = m[1];
+    for (const [at, module] of found) if (at <= line) name = module;
+    return name.replace(/^node_modules\//, '').replace(/\/(dist|src)\/index\.js$/, '');
+  };
+}
+
+export function printWindow(label, w, top = 30, moduleOf = null) {
   const rows = (m, n = top) => [...m.entries()].sort((a, b) => b[1] - a[1]).slice(0, n);
   console.log(`${label}: ${w.ms.toFixed(1)} ms from the mark to the paint`);
   console.log('  -- the engine, self ms by event');
   for (const [k, v] of rows(w.engine, 16)) console.log(`${v.toFixed(2).padStart(9)} ${k}`);
+  if (moduleOf) {
+    const byModule = new Map();
+    for (const [k, v] of w.self) byModule.set(moduleOf(k), (byModule.get(moduleOf(k)) ?? 0) + v);
+    console.log('  -- script, self ms by module (engine calls by their name)');
+    for (const [k, v] of rows(byModule)) console.log(`${v.toFixed(2).padStart(9)} ${k}`);
+  }
   console.log('  -- script, self ms by function');
   for (const [k, v] of rows(w.self)) console.log(`${v.toFixed(2).padStart(9)} ${k}`);
   console.log('  -- script, inclusive ms by function');

@@ -170,6 +170,33 @@ describe('writes', () => {
     expect(listener).toHaveBeenCalledTimes(2);
   });
 
+  // With `unlessHeld`, what the key holds already is not written again (the
+  // engine's write costs time even when it changes nothing); a long value is
+  // written without a look, and without the option every write is made.
+  it.each([
+    ['the value the key holds', true, 0, 'a', 'a'],
+    ['the value the key holds, without the option', false, 1, 'a', 'a'],
+    ['another value', true, 1, 'a', 'b'],
+    ['a value for an empty key', true, 1, null, 'a'],
+    ['a long value the key holds', true, 1, 'x'.repeat(5000), 'x'.repeat(5000)],
+  ])('a write of %s (unlessHeld %s) reaches storage %s time(s)', (_what, unlessHeld, calls, held, value) => {
+    if (held !== null) localStorage.setItem('k', held);
+    const setItem = vi.spyOn(Storage.prototype, 'setItem');
+    expect(storageSet('k', value, { unlessHeld })).toBe(true);
+    expect(setItem).toHaveBeenCalledTimes(calls);
+    expect(localStorage.getItem('k')).toBe(value);
+  });
+
+  it('a write whose look at the held value fails is still made', () => {
+    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+      throw new Error('read failed');
+    });
+    const setItem = vi.spyOn(Storage.prototype, 'setItem');
+    expect(storageSet('k', 'a', { unlessHeld: true })).toBe(true);
+    expect(setItem).toHaveBeenCalledWith('k', 'a');
+    expect(failures).toEqual([]);
+  });
+
   it('storageRemove ignores errors', () => {
     vi.spyOn(Storage.prototype, 'removeItem').mockImplementation(() => {
       throw new Error('no');

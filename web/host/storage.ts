@@ -177,15 +177,37 @@ export interface StorageWriteOptions {
   report?: boolean;
   /** The key a refusal is reported under, when the value is a piece of what another key holds. */
   reportAs?: string;
+  /**
+   * True: no write when the key holds exactly this text already (a short
+   * text is compared; a long one is written all the same). For the settings
+   * written back at start, normalised, in the first frame: such a write
+   * changes nothing, yet the engine still spends up to most of a millisecond
+   * on it.
+   */
+  unlessHeld?: boolean;
 }
 
-export function storageSet(key: string, value: string, { report = true, reportAs = key }: StorageWriteOptions = {}): boolean {
+// Values up to this long are compared with what the key holds (`unlessHeld`):
+// reading back a longer one costs more than its write.
+const unchangedCheckChars = 4096;
+
+function alreadyHolds(s: Storage, key: string, value: string): boolean {
+  if (value.length > unchangedCheckChars) return false;
+  try {
+    return s.getItem(key) === value;
+  } catch {
+    return false;
+  }
+}
+
+export function storageSet(key: string, value: string, { report = true, reportAs = key, unlessHeld = false }: StorageWriteOptions = {}): boolean {
   beforeStorageWrite(key);
   const s = store();
   if (!s) {
     if (report) reportStorageFailure({ key: reportAs, reason: 'unavailable' });
     return false;
   }
+  if (unlessHeld && alreadyHolds(s, key, value)) return true;
   try {
     s.setItem(key, value);
     return true;

@@ -26,7 +26,7 @@ export function useDocumentWiring(core: ShellCore, documentSerial?: DocumentFlow
   const { setStatus } = statusLine;
 
   useVersionsReload(filePath, state.setVersions);
-  // Written back once at start (normalised) and after every change.
+  // Written back at start (normalised, unless stored so already) and after every change.
   useEffect(() => saveModeLayout({ tri: viewMode, sidebar: sidebarOpen }), [viewMode, sidebarOpen]);
 
   // The document as it stands now, ahead of the render that shows it: what a

@@ -50,7 +50,7 @@ export function loadModeLayout(): ModeLayout {
 
 /** A refused write reaches the storage-failure listener; nothing else happens. */
 export function saveModeLayout(layout: ModeLayout): void {
-  storageSetJson(storageKeys.velmoraModeLayout, { tri: layout.tri, sidebar: layout.sidebar });
+  storageSetJson(storageKeys.velmoraModeLayout, { tri: layout.tri, sidebar: layout.sidebar }, { unlessHeld: true });
 }
 
 export interface StoredShellMode {

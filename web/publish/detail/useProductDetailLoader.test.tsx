@@ -185,6 +185,30 @@ describe('history', () => {
     expect(stored()[0].detail.title).toBe('甲');
   });
 
+  // The start writes back only what differs from the normalised form: a
+  // store that holds it already is not written in the first frame.
+  it.each([
+    ['the normalised form', false, JSON.stringify([{ id: 'detail-4', sentence: '一', detail: normalizeProductDetail({ title: '甲' }), at: 3 }])],
+    ['nothing', true, null],
+    ['an older form', true, JSON.stringify([{ at: 3, detail: { title: '甲' }, sentence: '一', id: 'detail-4' }])],
+  ])('a start over %s writes the history back: %s', (_what, written, text) => {
+    if (text !== null) localStorage.setItem(historyKey, text);
+    const writes: string[] = [];
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key: string, value: string) {
+      if (key === historyKey) writes.push(value);
+      setItem.call(this, key, value);
+    };
+    try {
+      mount();
+    } finally {
+      Storage.prototype.setItem = setItem;
+    }
+    expect(writes.length > 0).toBe(written);
+    const entries = text === null ? [] : [{ id: 'detail-4', sentence: '一', detail: JSON.parse(JSON.stringify(normalizeProductDetail({ title: '甲' }))), at: 3 }];
+    expect(stored()).toEqual(entries);
+  });
+
   it('an unreadable store starts empty', () => {
     localStorage.setItem(historyKey, '{not json');
     const { result } = mount();

@@ -98,9 +98,9 @@ export function useProductDetailLoader(input: ProductDetailLoaderInput): Product
     latest.current = input;
   });
 
-  // Once at start (so the stored form is the normalised one) and after every change.
+  // At start (so the stored form is the normalised one, unless it is already) and after every change.
   useEffect(() => {
-    storageSetJson(storageKeys.velmoraDetailHistory, storedDetailHistory(detailHistory));
+    storageSetJson(storageKeys.velmoraDetailHistory, storedDetailHistory(detailHistory), { unlessHeld: true });
   }, [detailHistory]);
 
   /** Commits, and lets a second call in the same tick see the text it left. */

@@ -55,6 +55,7 @@ export function saveUserAssets(kind: AssetKind, assets: readonly Asset[]): void 
   storageSetJson(
     assetStorageKeys[kind],
     assets.map((a) => ({ id: a.id, name: a.name, kind: a.kind, category: a.category, markdown: a.markdown })),
+    { unlessHeld: true },
   );
 }
 

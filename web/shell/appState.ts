@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type Dispatch, type MutableRefObject, type SetStateAction } from 'react';
 import { parseBlocks, type Block } from '../blocks';
 import { countImages, loadHighlightThemeId, type ImageCount, type PlatformAdapter, type WordCount } from '../convert';
-import { useConvertedDocument, type ConvertedDocument } from '../writing/previewRender';
+import { shortDocument, useConvertedDocument, type ConvertedDocument } from '../writing/previewRender';
 import { assetAddressBase, knownStartFile } from '../host/hostAdapter';
 import { documentFolder } from '../writing/localImages';
 import { loadLocalVersions, type LocalVersion } from '../writing/versions';
@@ -134,7 +134,7 @@ export function useAppState(): AppState {
   const [welcomeOpen, setWelcomeOpen] = useState(false);
   const [aboutOpen, setAboutOpen] = useState(false);
   const [recent, setRecent] = useState(loadRecentFiles);
-  const [versions, setVersions] = useState(() => loadLocalVersions(initial.filePath));
+  const [versions, setVersions] = useState(() => (versionsReadAtStart(initial.doc) ? loadLocalVersions(initial.filePath) : []));
   const [favorites, setFavorites] = useState(loadFavorites);
   const [highlightThemeId, setHighlightThemeId] = useState(loadHighlightThemeId);
   const [assetPicker, setAssetPicker] = useState<AssetPicker | null>(null);
@@ -295,15 +295,27 @@ export function useDerivedValues(
   };
 }
 
-/** Reloads the local versions whenever the open file's path changes. */
-export function useVersionsReload(filePath: string | null, setVersions: Setter<LocalVersion[]>): void {
-  const first = useRef(true);
+/**
+ * Whether the start reads the versions with the initial state. A long
+ * document's are shown only in the sidebar, which its first frame holds back
+ * (`useHeldUntilFirstPaint`): they are read once that frame is painted, not
+ * in it (a long file's versions are long texts, megabytes to parse).
+ */
+export function versionsReadAtStart(initialDoc: string): boolean {
+  return initialDoc.length <= shortDocument;
+}
+
+/**
+ * Reloads the local versions whenever the open file's path changes, and
+ * reads a long start's first list once `held` (the held panes) goes.
+ */
+export function useVersionsReload(filePath: string | null, setVersions: Setter<LocalVersion[]>, initialDoc: string, held: boolean): void {
+  // The path whose list the state holds; undefined: none read yet.
+  const shownFor = useRef<string | null | undefined>(undefined);
+  if (shownFor.current === undefined && versionsReadAtStart(initialDoc)) shownFor.current = filePath;
   useEffect(() => {
-    // The first list was read with the initial state.
-    if (first.current) {
-      first.current = false;
-      return;
-    }
+    if (held || shownFor.current === filePath) return;
+    shownFor.current = filePath;
     setVersions(loadLocalVersions(filePath));
-  }, [filePath, setVersions]);
+  }, [filePath, setVersions, held]);
 }

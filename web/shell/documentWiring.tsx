@@ -25,7 +25,6 @@ export function useDocumentWiring(core: ShellCore, documentSerial?: DocumentFlow
   const { doc, diskText, filePath, viewMode, sidebarOpen } = state;
   const { setStatus } = statusLine;
 
-  useVersionsReload(filePath, state.setVersions);
   // Written back at start (normalised, unless stored so already) and after every change.
   useEffect(() => saveModeLayout({ tri: viewMode, sidebar: sidebarOpen }), [viewMode, sidebarOpen]);
 
@@ -34,6 +33,7 @@ export function useDocumentWiring(core: ShellCore, documentSerial?: DocumentFlow
   const liveDocument = () => ({ doc: history.text(), filePath: state.liveFilePath.current, diskText: state.liveDiskText.current });
   const autosave = useAutosave({ doc, filePath, diskText, setSavedAt: state.setSavedAt, live: liveDocument, typedAt: edits.typedAt });
   const panesHeld = useHeldUntilFirstPaint(doc.length > shortDocument);
+  useVersionsReload(filePath, state.setVersions, state.initial.doc, panesHeld);
   // The views loaded at first use are fetched once the start's document is
   // drawn (a file named at start once it is shown): their scripts' parse
   // would otherwise come between the file's read and its first frame.

@@ -1,8 +1,9 @@
 // The writing sidebar in the real window: the outline's jump past long
 // wrapped paragraphs, a local version restored after the question (left
-// unsaved, so closing asks), a snippet saved from a fence and inserted
-// elsewhere, a template applied, and an asset saved in the library dialog,
-// found again after a restart and deleted after the question.
+// unsaved, so closing asks), a long file's versions at its next start, a
+// snippet saved from a fence and inserted elsewhere, a template applied, and
+// an asset saved in the library dialog, found again after a restart and
+// deleted after the question.
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -142,6 +143,33 @@ export const tests = [
         await prompt.waitForExist({ timeout: 8000 });
       } finally {
         stopScriptingDialogs();
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: "a long file's versions (read once its first frame is painted) are listed in the sidebar at its next start",
+    async run({ openApp, assert }) {
+      await freshStorage(openApp);
+      const long = `# 长文\n\n${'一段很长的文字，写满了整整一行。'.repeat(4000)}\n`;
+      const first = await openOn(openApp, 'long-versions.md', long);
+      try {
+        await first.app.execute(
+          (key, text) => localStorage.setItem(key, JSON.stringify([2, 1].map((at) => ({ at, name: 'long-versions.md', content: `${text}${at}` })))),
+          `markdown-versions-${first.file}`,
+          long,
+        );
+      } finally {
+        await closeKeepingStorage(first.app, first.pid);
+      }
+      const app = await openApp([first.file]);
+      const { pid } = await sessionWindow();
+      try {
+        await waitFor('the long file in the editor', async () => (await editorText(app)) === long);
+        await openSection(app, '版本');
+        await waitFor('two version rows', () => app.execute(() => document.querySelectorAll('[data-testid="version-row"]').length === 2));
+        assert(long.length > 50_000, 'the file is long enough to hold its panes back');
+      } finally {
         await closeForGood(app, pid);
       }
     },

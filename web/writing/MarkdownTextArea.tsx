@@ -5,7 +5,7 @@
 import { Compartment, EditorSelection, EditorState, Transaction } from '@codemirror/state';
 import { EditorView, type ViewUpdate } from '@codemirror/view';
 import { type MutableRefObject, type RefObject, useLayoutEffect, useRef } from 'react';
-import { applyChanges, differingRange, EditedText, exactChange, type TextChange } from './documentSync';
+import { applyChanges, differingRange, EditedText, exactChange, flatText, type TextChange } from './documentSync';
 import { createEditorElement, type EditorHandle, type EditorSlot } from './editorHandle';
 import { drawnSelection, editorExtensions, fontLook } from './editorSetup';
 import { setMountedEditor } from './mountedEditor';
@@ -118,7 +118,7 @@ function mountView({ host, view, live, text, pending, font, fontFamily, fontSize
     pending.current = null;
     const before = edited.value;
     const ranges: { from: number; to: number; insert: string }[] = [];
-    update.changes.iterChanges((from, to, _fromB, _toB, insert) => void ranges.push({ from, to, insert: insert.toString() }));
+    update.changes.iterChanges((from, to, _fromB, _toB, insert) => void ranges.push({ from, to, insert: flatText(insert) }));
     if (ranges.length === 1 && update.changes.length === before.length) {
       // A keystroke: the new text is derived without reading the old one.
       const { from, to, insert } = ranges[0]!;

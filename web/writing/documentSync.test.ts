@@ -1,6 +1,7 @@
 import fc from 'fast-check';
+import { ChangeSet, Text } from '@codemirror/state';
 import { describe, expect, it } from 'vitest';
-import { differingRange, EditedText, type TextChange } from './documentSync';
+import { applyChanges, differingRange, EditedText, flatText, type TextChange } from './documentSync';
 
 const big = 'a'.repeat(70_000) + 'b'.repeat(70_000);
 const applyChange = (text: string, { from, to, insert }: TextChange) => text.slice(0, from) + insert + text.slice(to);
@@ -66,5 +67,29 @@ describe('EditedText', () => {
     kept.reset('hello');
     kept.replace(5, 5, '!');
     expect(kept.value).toBe('hello!');
+  });
+});
+
+describe('flatText', () => {
+  // Long texts are kept by the editor as trees of leaves of lines: the join must not lose an empty line at a leaf's edge or at the end.
+  const lines = (count: number, line: (i: number) => string) => Array.from({ length: count }, (_, i) => line(i)).join('\n');
+  it.each([
+    ['empty', ''],
+    ['one line', '一行文字'],
+    ['only line feeds', '\n\n\n'],
+    ['a CR LF text (the CR stays in its line)', 'a\r\nb\r\n'],
+    ['70,000 headings and their sentences', lines(70_000, (i) => (i % 3 === 0 ? `## 小标题 ${i}` : i % 3 === 1 ? '' : '正文一句。'))],
+    ['lines of every length, empty ones at leaf edges', lines(5_000, (i) => (i % 32 === 0 ? '' : 'x'.repeat(i % 97)))],
+  ])('reads %s as the library does', (_name, text) => {
+    const doc = Text.of(text.split('\n'));
+    expect(flatText(doc)).toBe(doc.toString());
+    expect(flatText(doc)).toBe(text);
+  });
+
+  it('gives a long paste of many lines to the shell whole, as one change', () => {
+    const before = '# 标题\n\n';
+    const pasted = lines(30_000, (i) => `- 第 ${i} 项`);
+    const changes = ChangeSet.of({ from: before.length, insert: Text.of(pasted.split('\n')) }, before.length);
+    expect(applyChanges(before, changes)).toEqual({ text: before + pasted, change: { from: before.length, to: before.length, insert: pasted } });
   });
 });

@@ -2,7 +2,7 @@
 // reading the whole document back: the new text is derived from the old one
 // and the change, and a text that comes from outside replaces only the range
 // where it differs.
-import type { ChangeSet } from '@codemirror/state';
+import type { ChangeSet, Text } from '@codemirror/state';
 
 /** One replaced range, in offsets of the old text. */
 export interface TextChange {
@@ -98,6 +98,17 @@ export class EditedText {
   }
 }
 
+/**
+ * The editor's text as one flat string. The library's own reading adds the
+ * lines to the string one by one, and the engine keeps such a string as a
+ * chain of as many pieces, which it copies flat again at the first read:
+ * 1 MB of 70,000 headings held a paste for about 100 ms. One join of the
+ * lines makes it flat at once.
+ */
+export function flatText(text: Text): string {
+  return text.lines === 1 ? text.toString() : text.toJSON().join('\n');
+}
+
 /** The text after the changes; the pieces that did not change are sliced, not copied line by line. */
 export function applyChanges(old: string, changes: ChangeSet): { text: string; change: TextChange | null } {
   // One change (a keystroke) joins three pieces with "+", which engines keep
@@ -107,7 +118,7 @@ export function applyChanges(old: string, changes: ChangeSet): { text: string; c
     let count = 0;
     changes.iterChanges((fromA, toA, _fromB, _toB, insert) => {
       count++;
-      single = { from: fromA, to: toA, insert: insert.toString() };
+      single = { from: fromA, to: toA, insert: flatText(insert) };
     });
     if (count === 0) return { text: old, change: null };
     if (count === 1) {
@@ -123,7 +134,7 @@ export function applyChanges(old: string, changes: ChangeSet): { text: string; c
   let count = 0;
   changes.iterChanges((fromA, toA, _fromB, _toB, insert) => {
     pieces.push(old.slice(pos, fromA));
-    const text = insert.toString();
+    const text = flatText(insert);
     pieces.push(text);
     pos = toA;
     if (first === null) first = fromA;

@@ -1,7 +1,8 @@
 // The writing editor and the preview in the real engine: key rules, the
-// Enter that commits an input-method composition, a CR LF file typed into and
-// saved, a requested selection, and the preview's sandbox (nothing in it runs
-// or reaches the host), its title and its local images.
+// Enter that commits an input-method composition, long words that wrap, a
+// CR LF file typed into and saved, a requested selection, and the preview's
+// sandbox (nothing in it runs or reaches the host), its title and its local
+// images.
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -73,6 +74,44 @@ export const tests = [
         assertEqual(taken, false, 'the composing Enter is left to the input method');
         await sleep(200);
         assertEqual(await editorText(app), '- 中', 'no list item was added');
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'a word longer than the line breaks where it reaches the edge: the text never grows sideways, in the editor alone and beside the preview',
+    async run({ openApp, assert }) {
+      await freshStorage(openApp);
+      const words = [
+        ['an address', `see https://example.com/${'abcdefghij'.repeat(120)} end`],
+        ['digits', '1234567890'.repeat(120)],
+        ['Chinese punctuation, with no break between its marks', `看${'，。！？、；：'.repeat(180)}后`],
+      ];
+      const text = `${words.map(([, word]) => word).join('\n\n')}\n\n短的一行`;
+      const { app, pid } = await openOn(openApp, 'words.md', text);
+      try {
+        for (const label of ['编辑', '分屏']) {
+          await app.execute((label) => [...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === label)?.click(), label);
+          await nextFrame(app);
+          await sleep(300);
+          const shown = await app.execute(() => {
+            const view = window.__velmoraAutomation.editor().el.view;
+            const lines = [...view.contentDOM.querySelectorAll('.cm-line')].filter((line) => line.textContent.length > 1000);
+            return {
+              scroller: [view.scrollDOM.scrollWidth, view.scrollDOM.clientWidth],
+              rows: lines.map((line) => Math.round(line.getBoundingClientRect().height / view.defaultLineHeight)),
+              right: lines.map((line) => Math.round(line.getBoundingClientRect().right - view.scrollDOM.getBoundingClientRect().right)),
+            };
+          });
+          const [scrollWidth, clientWidth] = shown.scroller;
+          assert(scrollWidth <= clientWidth + 1, `${label}: the text is no wider than the editor (${scrollWidth} against ${clientWidth})`);
+          assert(shown.rows.length === words.length, `${label}: each long word is a line of its own on screen (${shown.rows.length})`);
+          for (const [i, [name]] of words.entries()) {
+            assert(shown.rows[i] > 3, `${label}: ${name} wraps over rows (${shown.rows[i]})`);
+            assert(shown.right[i] <= 1, `${label}: ${name} ends inside the editor (${shown.right[i]} px past it)`);
+          }
+        }
       } finally {
         await closeForGood(app, pid);
       }

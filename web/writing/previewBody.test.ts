@@ -323,6 +323,32 @@ describe('PreviewBody sizing its steps by their layout', () => {
     const total = costs.reduce((a, b) => a + b, 0);
     expect(costs.length).toBeLessThan(Math.max(total / (layoutBudgetMs / 3), (2 * html.length) / attachLimit) + 8);
   });
+
+  it('grows its steps again after a first layout that was dear (the page laid out for the first time)', () => {
+    const html = paragraphs(3000, 200);
+    let laidOut = 0;
+    const costs: number[] = [];
+    const { body, preview, drain } = setup({
+      layoutMs: (body) => {
+        const size = body.innerHTML.length;
+        // The first step costs what a step of an eighth of it would be allowed.
+        costs.push(costs.length === 0 ? 8 * layoutBudgetMs : (size - laidOut) * 0.00002);
+        laidOut = size;
+        return costs.at(-1)!;
+      },
+    });
+    const { steps, restore } = recordSteps(body);
+    try {
+      preview.show(html);
+      drain();
+    } finally {
+      restore();
+    }
+    expect(flat(body)).toBe(whole(html));
+    // Cut to a few kilobytes by the first, the steps grow back to the limit.
+    expect(Math.max(...steps)).toBeGreaterThan(attachLimit / 2);
+    expect(steps.length).toBeLessThan((2 * html.length) / attachLimit + 16);
+  });
 });
 
 describe('PreviewBody with a large piece', () => {

@@ -371,8 +371,7 @@ export class PreviewBody {
       }
     }
     if (held.pieces > 0) this.placeStep(held.fragment, held.before, held.grouped);
-    // (A short step is not timed: what a layout costs anyway would make its HTML look dear.)
-    if (timed && held.size >= 4096) {
+    if (timed && this.step.worthTiming(held.size)) {
       const began = this.now();
       this.layout();
       const took = this.now() - began;

@@ -26,6 +26,8 @@ export const attachLimit = 128 * 1024;
 export const firstStep = 16 * 1024;
 /** What the engine's style and layout of one step is held to, in milliseconds. */
 export const layoutBudgetMs = 30;
+/** A step at least this long is timed, whatever the limit. */
+export const timedFrom = 4096;
 
 /**
  * Runs the next slice at once (a timeout), or, `afterFrame`, once the engine
@@ -69,6 +71,17 @@ export class StepSize {
   /** A change starts small: its content may be dearer to lay out than the last one's. */
   startChange(): void {
     this.limit = Math.min(this.limit, firstStep);
+  }
+
+  /**
+   * Whether a step of `size` is worth timing: what any layout costs makes a
+   * short step's HTML look dear, but a step that fills the limit is timed
+   * however short, or a limit cut below `timedFrom` (by the page's first,
+   * dear layout) would never be timed again and every later step would stay
+   * that small: a megabyte's first fill took a thousand steps.
+   */
+  worthTiming(size: number): boolean {
+    return size >= Math.min(timedFrom, this.limit / 2);
   }
 
   /** A step of `size` took `ms` to style and lay out. */

@@ -92,8 +92,12 @@ describe('sanitizedPreviewPiece', () => {
     ['a large paragraph shown as its text', `<p onclick="parent.hit=1">${'&lt;script&gt;'.repeat(4000)}</p>\n`, 'pre'],
   ])('keeps the page inert across a cut: %s', (_name, html, shown) => {
     const body = document.createElement('div');
-    // All at once (no slicing by the clock): the check is of the whole page.
-    new PreviewBody(body, { prepare: sanitizedPreviewPieces, now: () => 0 }).show(html);
+    // All of it (no slicing by the clock, the steps run here, not on the
+    // page's timers, which would outlive the test): the check is of the whole page.
+    const steps: Array<() => void> = [];
+    const schedule = (run: () => void) => (steps.push(run), () => {});
+    new PreviewBody(body, { prepare: sanitizedPreviewPieces, now: () => 0, schedule }).show(html);
+    while (steps.length > 0) steps.shift()!();
     // What is safe in the pieces still shows.
     expect(body.querySelector(shown)).not.toBeNull();
     expect(body.querySelectorAll('script')).toHaveLength(0);

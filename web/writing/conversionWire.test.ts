@@ -100,7 +100,8 @@ describe('texts kept as pieces', () => {
     }
     expect(piecesOf('html')!.join('')).toBe(text);
     expect(piecesOf('html')!.length).toBeLessThanOrEqual(count + 1);
-  });
+    // 300 edits of a 2 MB text: about 12 s on a quiet machine, past the default limit on a busy one.
+  }, 120_000);
 });
 
 describe('conversions through the two ends', () => {

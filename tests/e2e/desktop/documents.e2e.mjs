@@ -8,6 +8,7 @@ import { join, relative } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { remote } from 'webdriverio';
 import { askToClose, freePort, webProcesses, windowTree } from './harness.mjs';
+import { typeAtEnd } from './lifecycle_support.mjs';
 
 function xdotool(...args) {
   return execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
@@ -231,6 +232,10 @@ export const tests = [
       try {
         const { win, pid } = await sessionWindow();
         await collect(app, 'velmora://close-requested');
+        // Unsaved as a writer makes it: the page reports its own flag from its
+        // first render on, and a report of a clean page that came after the
+        // test's own call let the first close through.
+        await typeAtEnd(app, 'x');
         assertEqual(await hostInvoke(app, 'set_unsaved_cmd', { unsaved: true }), { ok: true, value: null }, 'set_unsaved_cmd');
         askToClose(win);
         askToClose(win);

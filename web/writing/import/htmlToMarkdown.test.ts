@@ -168,6 +168,11 @@ describe('escaped text stays text through the renderer', () => {
     ['in a link target', '<a href="x y<img src=x onerror=alert(1)>">L</a>'],
     ['in alt text with a broken address', '<img src="a b" alt="<img src=x onerror=alert(1)>">'],
     ['a comment hiding text', '<p>x\n<!-- c --> <code>&lt;img src=x onerror=alert(1)&gt;</code></p>'],
+    // A mark right after a span's closing mark makes a run that closes nothing.
+    ['a code span then an empty one left open', '<code>&lt;script&gt;</code><code>'],
+    ['a code span then an empty one', '<p><code>&lt;img src=x onerror=alert(1)&gt;</code><code></code></p>'],
+    ['a code span then another', '<p><code>&lt;img src=x onerror=alert(1)&gt;</code><code>b</code></p>'],
+    ['a code span then a stray end', '<p><code>&lt;img src=x onerror=alert(1)&gt;</code></code>x</p>'],
   ];
   it.each(hostile)('%s', (_name, html) => {
     expect(liveMarkup(renderedDom(htmlToMarkdown(html)))).toEqual([]);

@@ -156,6 +156,11 @@ class MarkdownWriter implements HtmlTokenVisitor {
   // could pair with it instead of with its own mark.
   private strayInPending = false;
   private strayInLines = false;
+  // Where the last span that closed cleanly stands in the pending text: its
+  // text and its closing mark.
+  private cleanSpan: { from: number; to: number } | null = null;
+  // The open span continues that one, whose text was this long (else -1).
+  private rejoined = -1;
 
   // The attribute text of the tag being handled, parsed only when a rule reads it.
   private attrFrom = 0;
@@ -367,6 +372,15 @@ class MarkdownWriter implements HtmlTokenVisitor {
       if (this.spanOpen) {
         // A span inside a span: its mark lands in the text, which marks the outer one unclean.
         this.spanText += '`';
+      } else if (this.cleanSpan !== null && this.cleanSpan.to === this.pendingText.length) {
+        // Right after a span that closed cleanly: the two are one span (as
+        // the page shows them), for two marks side by side are one run.
+        const { from, to } = this.cleanSpan;
+        this.spanText = this.pendingText.slice(from, to - 1);
+        this.pendingText = this.pendingText.slice(0, from);
+        this.rejoined = this.spanText.length;
+        this.cleanSpan = null;
+        this.spanOpen = true;
       } else {
         this.pendingText += '`';
         this.spanOpen = true;
@@ -375,15 +389,32 @@ class MarkdownWriter implements HtmlTokenVisitor {
       return;
     }
     if (!this.spanOpen) {
+      this.beforeMark();
       this.pendingText += '`';
       this.strayInPending = true;
       return;
     }
     const clean = !this.strayInPending && !this.strayInLines && !uncleanInSpan.test(this.spanText);
     if (!clean) this.strayInPending = true;
+    const from = this.pendingText.length;
     this.pendingText += (clean ? this.spanText : this.spanText.replace(/</g, '&lt;')) + '`';
+    this.cleanSpan = clean ? { from, to: this.pendingText.length } : null;
     this.spanOpen = false;
     this.spanText = '';
+    this.rejoined = -1;
+  }
+
+  // A stray mark written right against a clean span's closing mark joins it
+  // into a longer run, which then closes nothing: the span's text would be
+  // read as markup of the page's own. Its text is escaped as an unclean
+  // span's is, and later spans are no longer sure of their pairing either.
+  private beforeMark(): void {
+    const span = this.cleanSpan;
+    if (span === null || span.to !== this.pendingText.length) return;
+    const text = this.pendingText.slice(span.from, span.to);
+    this.pendingText = this.pendingText.slice(0, span.from) + text.replace(/</g, '&lt;');
+    this.cleanSpan = null;
+    this.strayInPending = true;
   }
 
   private prefix(): string {
@@ -403,7 +434,12 @@ class MarkdownWriter implements HtmlTokenVisitor {
   }
 
   private endPending(): void {
-    if (this.spanOpen) {
+    if (this.spanOpen && this.rejoined === this.spanText.length) {
+      // A span that never closed, with nothing in it, after one that did: that one stays as it was.
+      this.pendingText += this.spanText + '`';
+      this.spanOpen = false;
+      this.spanText = '';
+    } else if (this.spanOpen) {
       // A span that never closed: its mark pairs with nothing, so its text is ordinary text.
       this.pendingText += this.spanText.replace(/</g, '&lt;');
       this.spanOpen = false;
@@ -418,6 +454,8 @@ class MarkdownWriter implements HtmlTokenVisitor {
     if (text.includes(hardBreakSentinel)) text = hardBreaks(text);
     const marker = this.pendingMarker;
     this.pendingText = '';
+    this.cleanSpan = null;
+    this.rejoined = -1;
     this.pendingMarker = '';
     const prefix = this.prefix();
     if (text === '') {

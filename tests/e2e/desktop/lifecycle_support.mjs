@@ -36,9 +36,18 @@ export async function waitFor(what, cond, timeout = 8000) {
 export const recordStatuses = (app) =>
   app.execute(() => {
     window.__statuses = [];
-    // The writing mode's status bar and the publish mode's status line alike.
-    const line = document.querySelector('[data-testid="status-bar"] [role="status"]');
-    new MutationObserver(() => window.__statuses.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
+    // The writing mode's status bar and the publish mode's status line alike,
+    // found anew at each change: the writing mode's bar is loaded at first
+    // use and takes the place of the line that stood there, so the element
+    // found first can be gone by the time the status comes.
+    const shown = () => document.querySelector('[data-testid="status-bar"] [role="status"]')?.textContent ?? null;
+    let last = shown();
+    new MutationObserver(() => {
+      const now = shown();
+      if (now === last) return;
+      last = now;
+      if (now !== null) window.__statuses.push(now);
+    }).observe(document.body, { childList: true, characterData: true, subtree: true });
   });
 
 /** The first recorded status text holding `part`. */

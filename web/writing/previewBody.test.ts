@@ -78,6 +78,18 @@ function recordSteps(body: HTMLElement) {
   return { steps, restore: () => (Element.prototype.appendChild = appendChild) };
 }
 
+// The HTML of each step that showing `html` put on the page.
+function stepsShowing({ body, preview, drain }: ReturnType<typeof setup>, html: string): number[] {
+  const { steps, restore } = recordSteps(body);
+  try {
+    preview.show(html);
+    drain();
+  } finally {
+    restore();
+  }
+  return steps;
+}
+
 describe('PreviewBody', () => {
   it('shows the prepared pieces, and replaces only the pieces that changed', () => {
     const { body, preview } = setup();
@@ -252,15 +264,9 @@ describe('PreviewBody putting a long change on the page', () => {
     ['top-level pieces', Array.from({ length: 80 }, (_, i) => `<p>${i}${'p'.repeat(10_000)}</p>\n`).join(''), 'p', 80],
     ['the items of one large list', `<ul>\n${Array.from({ length: 8000 }, (_, i) => `<li>${i}${'i'.repeat(80)}</li>\n`).join('')}</ul>\n`, 'li', 8000],
   ])('puts %s on the page in steps within the limit', (_name, html, tag, count) => {
-    const { body, preview, drain } = setup();
-    const { steps, restore } = recordSteps(body);
-    try {
-      preview.show(html);
-      drain();
-    } finally {
-      restore();
-    }
-    expect(body.querySelectorAll(tag)).toHaveLength(count);
+    const shown = setup();
+    const steps = stepsShowing(shown, html);
+    expect(shown.body.querySelectorAll(tag)).toHaveLength(count);
     expect(Math.max(...steps)).toBeLessThanOrEqual(attachLimit + 10_100);
   });
 });
@@ -328,7 +334,7 @@ describe('PreviewBody sizing its steps by their layout', () => {
     const html = paragraphs(3000, 200);
     let laidOut = 0;
     const costs: number[] = [];
-    const { body, preview, drain } = setup({
+    const shown = setup({
       layoutMs: (body) => {
         const size = body.innerHTML.length;
         // The first step costs what a step of an eighth of it would be allowed.
@@ -337,14 +343,8 @@ describe('PreviewBody sizing its steps by their layout', () => {
         return costs.at(-1)!;
       },
     });
-    const { steps, restore } = recordSteps(body);
-    try {
-      preview.show(html);
-      drain();
-    } finally {
-      restore();
-    }
-    expect(flat(body)).toBe(whole(html));
+    const steps = stepsShowing(shown, html);
+    expect(flat(shown.body)).toBe(whole(html));
     // Cut to a few kilobytes by the first, the steps grow back to the limit.
     expect(Math.max(...steps)).toBeGreaterThan(attachLimit / 2);
     expect(steps.length).toBeLessThan((2 * html.length) / attachLimit + 16);

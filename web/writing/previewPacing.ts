@@ -27,7 +27,7 @@ export const firstStep = 16 * 1024;
 /** What the engine's style and layout of one step is held to, in milliseconds. */
 export const layoutBudgetMs = 30;
 /** A step at least this long is timed, whatever the limit. */
-export const timedFrom = 4096;
+const timedFrom = 4096;
 
 /**
  * Runs the next slice at once (a timeout), or, `afterFrame`, once the engine

@@ -369,13 +369,14 @@ class MarkdownWriter implements HtmlTokenVisitor {
 
   private codeMark(closing: boolean): void {
     if (!closing) {
+      const before = this.cleanSpanAtEnd();
       if (this.spanOpen) {
         // A span inside a span: its mark lands in the text, which marks the outer one unclean.
         this.spanText += '`';
-      } else if (this.cleanSpan !== null && this.cleanSpan.to === this.pendingText.length) {
+      } else if (before !== null) {
         // Right after a span that closed cleanly: the two are one span (as
         // the page shows them), for two marks side by side are one run.
-        const { from, to } = this.cleanSpan;
+        const { from, to } = before;
         this.spanText = this.pendingText.slice(from, to - 1);
         this.pendingText = this.pendingText.slice(0, from);
         this.rejoined = this.spanText.length;
@@ -404,13 +405,18 @@ class MarkdownWriter implements HtmlTokenVisitor {
     this.rejoined = -1;
   }
 
+  // The clean span the pending text ends with, its closing mark last.
+  private cleanSpanAtEnd(): { from: number; to: number } | null {
+    return this.cleanSpan !== null && this.cleanSpan.to === this.pendingText.length ? this.cleanSpan : null;
+  }
+
   // A stray mark written right against a clean span's closing mark joins it
   // into a longer run, which then closes nothing: the span's text would be
   // read as markup of the page's own. Its text is escaped as an unclean
   // span's is, and later spans are no longer sure of their pairing either.
   private beforeMark(): void {
-    const span = this.cleanSpan;
-    if (span === null || span.to !== this.pendingText.length) return;
+    const span = this.cleanSpanAtEnd();
+    if (span === null) return;
     const text = this.pendingText.slice(span.from, span.to);
     this.pendingText = this.pendingText.slice(0, span.from) + text.replace(/</g, '&lt;');
     this.cleanSpan = null;

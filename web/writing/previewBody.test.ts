@@ -349,6 +349,29 @@ describe('PreviewBody sizing its steps by their layout', () => {
     expect(Math.max(...steps)).toBeGreaterThan(attachLimit / 2);
     expect(steps.length).toBeLessThan((2 * html.length) / attachLimit + 16);
   });
+
+  it('takes larger steps where even the least step is over the budget, whatever its size', () => {
+    const html = paragraphs(6000, 200);
+    let laidOut = 0;
+    const costs: number[] = [];
+    const shown = setup({
+      layoutMs: (body) => {
+        const size = body.innerHTML.length;
+        // Every other step costs four budgets before its size counts at all.
+        const fixed = costs.length % 2 === 0 ? 4 * layoutBudgetMs : 0;
+        costs.push(fixed + (size - laidOut) * 0.0002);
+        laidOut = size;
+        return costs.at(-1)!;
+      },
+    });
+    const steps = stepsShowing(shown, html);
+    expect(flat(shown.body)).toBe(whole(html));
+    // Shrinking them would only make more of the dear steps: they grow past
+    // the least size, and their cost stays near the fixed part's.
+    expect(Math.max(...steps)).toBeGreaterThan(32 * 1024);
+    expect(steps.length).toBeLessThan(html.length / (16 * 1024));
+    expect(Math.max(...costs.slice(1))).toBeLessThanOrEqual(3 * 4 * layoutBudgetMs);
+  });
 });
 
 describe('PreviewBody with a large piece', () => {
@@ -441,8 +464,17 @@ describe('PreviewBody putting a long table on the page', () => {
 
   it('shows the rows in consecutive tables that read as one, which go with it', () => {
     // Rows dear to lay out: the steps are a few rows each, and the tables many.
-    const { body, preview, drain } = setup({ sliced: true, layoutMs: () => 10 * layoutBudgetMs });
-    const html = `<p>before</p>\n${table(3000)}<p>after</p>\n`;
+    let laidOut = 0;
+    const { body, preview, drain } = setup({
+      sliced: true,
+      layoutMs: (body) => {
+        const size = body.innerHTML.length;
+        const ms = (size - laidOut) * 0.05;
+        laidOut = size;
+        return ms;
+      },
+    });
+    const html = `<p>before</p>\n${table(3600)}<p>after</p>\n`;
     preview.show(html);
     drain();
     const tables = [...body.querySelectorAll('table')] as HTMLTableElement[];

@@ -28,6 +28,15 @@ export const firstStep = 16 * 1024;
 export const layoutBudgetMs = 30;
 /** A step at least this long is timed, whatever the limit. */
 const timedFrom = 4096;
+/** The least a step holds, however dear the content. */
+const leastStep = 1024;
+/** How many of the least steps' times say what the least costs. */
+const leastKept = 6;
+
+function middle(values: readonly number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[sorted.length >> 1]!;
+}
 
 /**
  * Runs the next slice at once (a timeout), or, `afterFrame`, once the engine
@@ -67,6 +76,8 @@ export class StepSize {
   // of the last steps: the same content cost twice as much from one step to
   // the next at times.
   private unitCost = 0;
+  // The last few steps near the least size.
+  private least: { size: number; ms: number }[] = [];
 
   /** A change starts small: its content may be dearer to lay out than the last one's. */
   startChange(): void {
@@ -87,11 +98,27 @@ export class StepSize {
   /** A step of `size` took `ms` to style and lay out. */
   timed(size: number, ms: number): void {
     if (size <= 0) return;
+    if (size <= 2 * leastStep) this.least = [...this.least.slice(1 - leastKept), { size, ms }];
+    const least = this.least.length === leastKept ? middle(this.least.map((step) => step.ms)) : 0;
+    if (least > layoutBudgetMs) {
+      // The least steps are over the budget already. Where their time is the
+      // page's, not their size's (in some engines a numbered list makes every
+      // step count all the page's list items again), smaller steps only make
+      // more of them: larger ones go while they cost well under their share
+      // of the least's time, and at most twice it.
+      const leastUnit = middle(this.least.map((step) => step.ms / step.size));
+      let next = leastStep;
+      if (size <= 2 * leastStep) next = 1.5 * size;
+      else if (ms > 2 * least) next = size * ((2 * least) / ms);
+      else if (ms / size < (2 / 3) * leastUnit) next = 1.5 * Math.max(this.limit, size);
+      this.limit = Math.max(leastStep, Math.min(attachLimit, next));
+      return;
+    }
     const perUnit = ms / size;
     this.unitCost = Math.max(perUnit, (this.unitCost + perUnit) / 2);
     const fits = this.unitCost > 0 ? layoutBudgetMs / this.unitCost : Infinity;
     // Growing by half at most: a step's cost does not always follow its size.
-    this.limit = Math.max(1024, Math.min(attachLimit, 1.5 * Math.max(this.limit, size), fits));
+    this.limit = Math.max(leastStep, Math.min(attachLimit, 1.5 * Math.max(this.limit, size), fits));
   }
 }
 

@@ -8,6 +8,7 @@ import { shortDocument, useConvertedDocument, type ConvertedDocument } from '../
 import { assetAddressBase, knownStartFile } from '../host/hostAdapter';
 import { documentFolder } from '../writing/localImages';
 import { loadLocalVersions, type LocalVersion } from '../writing/versions';
+import type { MadeConversion } from '../writing/previewConversion';
 import type { CanvasTarget } from './canvasRequests';
 import { useDirty, type RecordedEdit } from './dirtyState';
 import { initialDocumentState, startupChoice } from './drafts';
@@ -237,7 +238,7 @@ export interface DerivedValues {
   /** The platform writingHtml was adapted for. */
   writingHtmlPlatform: string;
   /** writingHtml with what it was made of (text, platform, theme), for a copy that can take it as it is. */
-  writingConversion: { html: string; source: string; platformId: string; highlightThemeId?: string };
+  writingConversion: MadeConversion;
   /**
    * The publish blocks rendered and cleaned for the platform, without inline
    * styles; converted off the typing path while the shell is in publish mode.
@@ -245,6 +246,8 @@ export interface DerivedValues {
   canvasBodyHtml: string;
   /** The text canvasBodyHtml was made from (it is kept, unchanged, outside publish mode); null before the first. */
   canvasBodySource: string | null;
+  /** The platform canvasBodyHtml was filtered for; null before the first. */
+  canvasBodyPlatform: string | null;
   /** The document's folder: relative picture addresses are read against it. */
   documentFolder: string | null;
   imageCount: ImageCount;
@@ -290,6 +293,7 @@ export function useDerivedValues(
     writingConversion: converted,
     canvasBodyHtml: converted.canvasHtml,
     canvasBodySource: converted.canvasSource,
+    canvasBodyPlatform: converted.canvasPlatformId,
     documentFolder: folder,
     imageCount,
   };

@@ -9,7 +9,7 @@ import type { Dispatch, SetStateAction } from 'react';
 import { parseBlocks, serializeBlocks } from '../blocks';
 import { filterForPlatform, getPlatformAdapter, renderMarkdown, withHighlightCss } from '../convert';
 import type { EditorSlot } from '../writing/editorHandle';
-import { convertedHtml } from '../writing/previewConversion';
+import { conversionFits, convertedHtml, type MadeConversion } from '../writing/previewConversion';
 import { localPictureCount } from '../writing/localImages';
 import type { TextOperation } from '../writing/textOperations';
 import { keepingLineEnding } from '../writing/lineEnding';
@@ -36,7 +36,7 @@ export interface ContentOperationsInput extends InsertOperationsInput {
    * theme takes it instead of rendering the text again, which for a long text
    * takes seconds.
    */
-  preview?: { html: string; source: string; platformId: string; highlightThemeId?: string };
+  preview?: MadeConversion;
   editor: EditorSlot;
   commitDoc: (text: string) => void;
   /** A replacement of the whole text (a template), as one undo step of its own; `commitDoc` when not given. */
@@ -244,11 +244,8 @@ export function createContentOperations(input: ContentOperationsInput): ContentO
     commitDoc(edit.text);
   };
 
-  const writingHtml = (id: string): string => {
-    const shown = input.preview;
-    const reusable = shown && shown.source === doc && shown.platformId === id && shown.highlightThemeId === highlightThemeId;
-    return reusable ? shown.html : convertedHtml(doc, id, highlightThemeId);
-  };
+  const writingHtml = (id: string): string =>
+    conversionFits(input.preview, doc, id, highlightThemeId) ? input.preview.html : convertedHtml(doc, id, highlightThemeId);
 
   // Markdown goes as text; HTML as the clipboard's HTML flavour with the same
   // source as its text, and the status says how many pictures stay behind

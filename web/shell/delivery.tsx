@@ -6,7 +6,7 @@ import type { ReactNode } from 'react';
 import { parseBlocks, type Block } from '../blocks';
 import type { ImageCount, PlatformAdapter } from '../convert';
 import { useExportDispatcher, type ExportDispatcher, type ExportServices } from '../publish/export/useExportDispatcher';
-import { canvasBodyOf, convertedHtml } from '../writing/previewConversion';
+import { canvasBodyOf, conversionFits, convertedHtml, type MadeConversion } from '../writing/previewConversion';
 import type { ExportSource } from '../publish/rail/exportKinds';
 import { WritingPublishBar } from '../publish/rail/WritingPublishBar';
 import type { LinkDraft } from './appState';
@@ -31,12 +31,13 @@ export interface DeliveryInput {
   adapter: PlatformAdapter;
   doc: string;
   fileName: string;
-  writingHtml: string;
-  /** The text writingHtml was converted from. */
-  writingHtmlSource: string;
+  /** The writing body last converted, with the text, platform and theme it was made of. */
+  writingConversion: MadeConversion;
   canvasBodyHtml: string;
   /** The text canvasBodyHtml was made from (it is kept, unchanged, outside publish mode); null before the first. */
   canvasBodySource: string | null;
+  /** The platform canvasBodyHtml was filtered for; null before the first. */
+  canvasBodyPlatform: string | null;
   /** The blocks of the live text; parsed only in publish mode (empty elsewhere). */
   blocks: Block[];
   /** Whether `blocks` are those of the live text (the shell parses them in publish mode only). */
@@ -70,17 +71,20 @@ export interface Delivery {
 
 export function useDelivery(input: DeliveryInput): Delivery {
   const { platformId, adapter, copies, overlays, setStatus } = input;
-  // The converted bodies follow the text after a pause, and the canvas body
-  // and the blocks are made only in publish mode. An export whose body is not
-  // of the text as it stands (inside that pause; the palette's rows in any
-  // other mode) converts the text itself, so it never delivers older words.
+  // The converted bodies follow the text, the platform and the theme after a
+  // pause, and the canvas body and the blocks are made only in publish mode.
+  // An export whose body is not of the text, platform and theme as they stand
+  // (inside that pause; the palette's rows in any other mode) converts the
+  // text itself, so it never delivers older words or the look just left.
   const { doc } = input;
+  const writing = input.writingConversion;
+  const canvasCurrent = input.canvasBodySource === doc && input.canvasBodyPlatform === platformId;
   const dispatcher = useExportDispatcher({
     doc,
     fileName: input.fileName,
     folder: input.documentFolder,
-    html: input.writingHtmlSource === doc ? input.writingHtml : () => convertedHtml(doc, platformId, input.highlightThemeId),
-    canvasHtml: input.canvasBodySource === doc ? input.canvasBodyHtml : () => canvasBodyOf(doc, platformId),
+    html: conversionFits(writing, doc, platformId, input.highlightThemeId) ? writing.html : () => convertedHtml(doc, platformId, input.highlightThemeId),
+    canvasHtml: canvasCurrent ? input.canvasBodyHtml : () => canvasBodyOf(doc, platformId),
     blocks: input.blocksCurrent ? input.blocks : () => parseBlocks(doc),
     adapter,
     highlightThemeId: input.highlightThemeId,

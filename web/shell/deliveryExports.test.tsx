@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
 // The whole-document exports as the root component wires them: whatever the
 // shell last converted (a body of older text, a canvas body kept from the last
-// visit to publish mode, no blocks outside it), every export of every kind and
-// source delivers the text as it stands, titled by its own heading, with code
-// in the writer's theme.
+// visit to publish mode, no blocks outside it, a body of this text for the
+// platform or theme just left), every export of every kind and source
+// delivers the text as it stands, titled by its own heading, with code in the
+// writer's theme, for the writer's platform.
 import { renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { parseBlocks } from '../blocks';
@@ -13,7 +14,16 @@ import { canvasBodyOf, convertedHtml } from '../writing/previewConversion';
 import { useDelivery, type DeliveryInput } from './delivery';
 
 const older = '# 旧标题\n\n旧的正文\n';
-const current = '# 新标题\n\n新的正文\n\n```js\nconst answer = 42;\n```\n';
+// The section's block mark is one the weixin filter takes out of the canvas body.
+const current = '# 新标题\n\n新的正文\n\n```js\nconst answer = 42;\n```\n\n<section data-block-id="b1">段</section>\n';
+
+/** The writing body of a text as the shell's conversion leaves it. */
+const made = (source: string, platformId = 'weixin', highlightThemeId = 'one-dark') => ({
+  html: convertedHtml(source, platformId, highlightThemeId),
+  source,
+  platformId,
+  highlightThemeId,
+});
 
 function deliver(overrides: Partial<DeliveryInput>) {
   const out = { pages: [] as string[], printed: [] as string[], images: [] as string[], links: [] as LinkPagePayload[] };
@@ -34,10 +44,10 @@ function deliver(overrides: Partial<DeliveryInput>) {
     adapter: getPlatformAdapter('weixin'),
     doc: current,
     fileName: 'a.md',
-    writingHtml: convertedHtml(older, 'weixin', 'one-dark'),
-    writingHtmlSource: older,
+    writingConversion: made(older),
     canvasBodyHtml: canvasBodyOf(older, 'weixin'),
     canvasBodySource: older,
+    canvasBodyPlatform: 'weixin',
     blocks: [],
     blocksCurrent: false,
     documentFolder: null,
@@ -78,13 +88,25 @@ describe('every export delivers the text as it stands', () => {
     [
       // The palette's rows in writing mode: the preview is up to date, the canvas body is not.
       'the writing body current, the canvas body kept from publish mode',
-      { writingHtml: convertedHtml(current, 'weixin', 'one-dark'), writingHtmlSource: current },
+      { writingConversion: made(current) },
+    ],
+    // Inside the pause after the writer picked a theme or a platform.
+    ['the writing body of this text in the theme just left', { writingConversion: made(current, 'weixin', 'velmora-light') }],
+    [
+      'both bodies of this text for the platform just left (publish mode)',
+      {
+        writingConversion: made(current, 'zhihu'),
+        canvasBodyHtml: canvasBodyOf(current, 'zhihu'),
+        canvasBodySource: current,
+        canvasBodyPlatform: 'zhihu',
+        blocks: parseBlocks(current),
+        blocksCurrent: true,
+      },
     ],
     [
       'everything current (publish mode)',
       {
-        writingHtml: convertedHtml(current, 'weixin', 'one-dark'),
-        writingHtmlSource: current,
+        writingConversion: made(current),
         canvasBodyHtml: canvasBodyOf(current, 'weixin'),
         canvasBodySource: current,
         blocks: parseBlocks(current),
@@ -104,6 +126,10 @@ describe('every export delivers the text as it stands', () => {
     expect(body).toContain('.hljs{color:#abb2bf;background:#282c34;}');
     if (source === 'writing') expect(body).toMatch(/<pre[^>]*style="[^"]*#282c34/);
     expect(body).not.toContain('#f6f7f9');
+    // For weixin: its paragraph colour, not zhihu's, and no block marks.
+    if (source === 'writing') expect(body).toContain('color: #3f3f3f');
+    expect(body).not.toContain('#1f2329');
+    if (source === 'canvas') expect(body).not.toContain('data-block-id');
     if (kind === 'html' || kind === 'pdf') expect(body).toContain('<title>新标题</title>');
     if (kind === 'link') expect(out.links[0]!.title).toBe('新标题');
   });

@@ -50,6 +50,25 @@ export interface Conversion {
   canvasHtml: string | null;
 }
 
+/** A finished writing conversion with what it was made of. */
+export interface MadeConversion {
+  html: string;
+  source: string;
+  platformId: string;
+  highlightThemeId?: string;
+}
+
+/**
+ * Whether a delivery may take the conversion as it is: only when it is of
+ * this text, for this platform, in this theme. The conversion follows a
+ * change of any of them after a pause (seconds for a long text), and inside
+ * it a copy or an export would otherwise carry the look the writer has just
+ * left.
+ */
+export function conversionFits(made: MadeConversion | undefined, doc: string, platformId: string, highlightThemeId: string): made is MadeConversion {
+  return made !== undefined && made.source === doc && made.platformId === platformId && made.highlightThemeId === highlightThemeId;
+}
+
 function orEmpty(make: () => string): string {
   try {
     return make();

@@ -74,6 +74,7 @@ describe('useConvertedDocument', () => {
       words: first.words,
       canvasHtml: '',
       canvasSource: null,
+      canvasPlatformId: null,
     });
     rerender({ doc: '# ab' });
     act(() => vi.advanceTimersByTime(shortPauseMs - 1));
@@ -229,12 +230,12 @@ describe('useConvertedDocument', () => {
     rerender({ doc: '# t', id: 'zhihu', canvas: true });
     act(() => vi.advanceTimersByTime(shortPauseMs));
     c.finish(1, 'z', '<h1>t</h1>');
-    expect(result.current).toMatchObject({ canvasHtml: '<h1>t</h1>', canvasSource: '# t' });
-    // Back in writing mode the canvas body stays, and says which text it is of.
+    expect(result.current).toMatchObject({ canvasHtml: '<h1>t</h1>', canvasSource: '# t', canvasPlatformId: 'zhihu' });
+    // Back in writing mode the canvas body stays, and says which text and platform it is of.
     rerender({ doc: '# t2', id: 'weixin', canvas: false });
     act(() => vi.advanceTimersByTime(shortPauseMs));
     c.finish(2, 'w');
-    expect(result.current).toMatchObject({ source: '# t2', canvasHtml: '<h1>t</h1>', canvasSource: '# t' });
+    expect(result.current).toMatchObject({ source: '# t2', canvasHtml: '<h1>t</h1>', canvasSource: '# t', canvasPlatformId: 'zhihu' });
   });
 
   it('converts code in the chosen theme and again when the theme changes', () => {

@@ -166,6 +166,8 @@ export interface ConvertedDocument {
   canvasHtml: string;
   /** The text that canvas body was made from; null before the first. */
   canvasSource: string | null;
+  /** The platform that canvas body was filtered for; null before the first. */
+  canvasPlatformId: string | null;
 }
 
 const samePictures = (a: PreviewPictures | undefined, b: PreviewPictures | undefined) =>
@@ -200,7 +202,7 @@ export function useConvertedDocument(
   const jobOf = (text: string): ConversionJob => ({ doc: text, platformId, canvas, highlightThemeId, pictures: { folder, assetBase } });
   const [result, setResult] = useState<ConvertedDocument>(() => {
     if (doc.length > shortDocument) {
-      return { html: '', previewHtml: '', previewPlan: null, source: '', platformId: '', highlightThemeId: undefined, words: { total: 0, cjk: 0 }, canvasHtml: '', canvasSource: null };
+      return { html: '', previewHtml: '', previewPlan: null, source: '', platformId: '', highlightThemeId: undefined, words: { total: 0, cjk: 0 }, canvasHtml: '', canvasSource: null, canvasPlatformId: null };
     }
     return resultOf(jobOf(doc), convertDocument(jobOf(doc)), null);
   });
@@ -319,5 +321,6 @@ function resultOf(job: ConversionJob, converted: Conversion, previous: Converted
     words: converted.words,
     canvasHtml: canvasMade ? converted.canvasHtml! : (previous?.canvasHtml ?? ''),
     canvasSource: canvasMade ? source : (previous?.canvasSource ?? null),
+    canvasPlatformId: canvasMade ? job.platformId : (previous?.canvasPlatformId ?? null),
   };
 }

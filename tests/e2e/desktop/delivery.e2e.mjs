@@ -3,7 +3,8 @@
 // (absolute path), a code block and the "One Dark" theme. The preview shows
 // both pictures; each delivery carries them and the theme's colours: the
 // clipboard (its HTML flavour and its text), the HTML page on disk, the print
-// page and the long image; the share page carries them without a path.
+// page and the long image; the share page carries them without a path. A
+// theme or platform picked just before an export is the one its page is in.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -218,6 +219,46 @@ export const tests = [
         assert((drawn['#3366CC'] ?? 0) >= 37 * 21 * 3, `the picture beside the document drawn: ${drawn['#3366CC']}`);
         assert((drawn['#CC3333'] ?? 0) >= 29 * 17 * 3, `the picture elsewhere drawn: ${drawn['#CC3333']}`);
         assert((drawn['#282C34'] ?? 0) > 1000, 'the code block in One Dark');
+      } finally {
+        stopScriptingDialogs();
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'a long article exported as a page right after 代码高亮 One Dark, then right after 知乎: each page is in the look just picked',
+    async run({ openApp, assert }) {
+      await freshStorage(openApp);
+      const folder = work();
+      // Long enough that the preview's conversion lags the pick by far more than the clicks that follow it.
+      const text = Array.from({ length: 4000 }, (_, i) => `第 ${i} 段，一些文字。\n\n\`\`\`js\nconst n${i} = "x";\n\`\`\`\n`).join('\n');
+      const { app, pid } = await openOnFile(openApp, folder, '长文.md', text);
+      try {
+        const previewed = () =>
+          app.execute(() => document.querySelector('iframe[title="预览"]')?.contentDocument?.querySelectorAll('pre').length ?? 0);
+        await waitFor('the whole article in the preview', async () => (await previewed()) === 4000, 60000);
+        await recordStatuses(app);
+        const exportPage = async (name) => {
+          const path = join(folder, name);
+          scriptDialogs({ save: [path] });
+          await chooseExport(app, 'html');
+          await statusSaying(app, '已导出 ' + path, 60000);
+          return readFileSync(path, 'utf8');
+        };
+        const blocksStyled = (page, pattern) => [...page.matchAll(pattern)].length;
+
+        await (await app.$('button[aria-label="字号与字体"]')).click();
+        await (await app.$('//*[@data-testid="display-popover"]//button[.//span[.="One Dark"]]')).click();
+        const dark = await exportPage('深色.html');
+        assert(blocksStyled(dark, /<pre[^>]*style="[^"]*background: #282c34/g) === 4000, 'every code block in One Dark');
+        assert(blocksStyled(dark, /<pre[^>]*style="[^"]*background: #f6f7f9/g) === 0, 'none in the theme left');
+
+        await (await app.$('//*[@data-testid="writing-publish-bar"]//button[contains(., "▾")]')).click();
+        await (await app.$('[data-platform-id="zhihu"]')).click();
+        const zhihu = await exportPage('知乎.html');
+        assert(blocksStyled(zhihu, /<section style="[^"]*color: #1f2329/g) === 4000, 'every paragraph as zhihu sets it');
+        assert(!zhihu.includes('#3f3f3f'), 'none as weixin sets it');
+        assert(blocksStyled(zhihu, /<pre[^>]*style="[^"]*background: #282c34/g) === 4000, 'the code still in One Dark');
       } finally {
         stopScriptingDialogs();
         await closeForGood(app, pid);

@@ -91,6 +91,24 @@ std::expected<std::string, int> save_destination(const std::string& path) {
   }
 }
 
+constexpr std::string_view kUtf8Signature = "\xEF\xBB\xBF";
+
+// Whether the regular file begins with the UTF-8 signature; a file we may not
+// read counts as one without.
+bool begins_with_signature(const std::string& path) {
+  Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (f.fd < 0) return false;
+  char head[3];
+  std::size_t got = 0;
+  while (got < sizeof head) {
+    ssize_t n = ::read(f.fd, head + got, sizeof head - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return std::string_view(head, got) == kUtf8Signature;
+}
+
 }  // namespace
 
 int sync_folder(const std::string& folder) {
@@ -193,13 +211,13 @@ std::expected<std::optional<std::string>, std::string> read_text_file_cmd(const 
     text.append(buf, static_cast<std::size_t>(n));
   }
   if (!valid_utf8(text)) return std::optional<std::string>{};
-  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  if (text.starts_with(kUtf8Signature)) text.erase(0, kUtf8Signature.size());
   return std::optional<std::string>(std::move(text));
 }
 
 std::expected<void, std::string> save_via_temp_file(const std::string& path, std::string_view bytes,
                                                     std::string_view temp_template, std::string* warning,
-                                                    FolderSync sync) {
+                                                    FolderSync sync, bool keep_signature) {
   auto save_failed = [&](int code) { return std::unexpected(fill("保存 {} 失败：{}", path, os_error(code))); };
   auto temp_failed = [](int code) { return std::unexpected(fill("写入临时文件失败：{}", os_error(code))); };
 
@@ -224,6 +242,10 @@ std::expected<void, std::string> save_via_temp_file(const std::string& path, std
     mode = st.st_mode & 0777;
     if ((st.st_mode & 0222) == 0 || ::access(dest->c_str(), W_OK) != 0) return save_failed(EACCES);
   }
+  // The page never sees the signature (reading takes it off), so a file saved
+  // from the editor would lose it: the tools that wanted it there (some read
+  // a file without one as the local code page) would then garble its Chinese.
+  bool signed_file = keep_signature && replacing && begins_with_signature(*dest);
 
   // Whatever stands under the temporary name is cleared first and the file is
   // made anew, so no planted link or file decides where the bytes go.
@@ -236,6 +258,8 @@ std::expected<void, std::string> save_via_temp_file(const std::string& path, std
     return temp_failed(code);
   };
   if (replacing && ::fchmod(f.fd, mode) != 0) return discard(errno);
+  if (signed_file)
+    if (auto w = write_all(f.fd, kUtf8Signature); !w) return discard(w.error());
   if (auto w = write_all(f.fd, bytes); !w) return discard(w.error());
   // On disk before the rename: a crash must find the old document or the new one.
   if (::fsync(f.fd) != 0) return discard(errno);
@@ -257,7 +281,7 @@ std::expected<std::optional<std::string>, std::string> write_text_file_cmd(const
                                                                             std::string_view content,
                                                                             FolderSync sync) {
   std::string warning;
-  if (auto saved = save_via_temp_file(path, content, kTextTempTemplate, &warning, sync); !saved)
+  if (auto saved = save_via_temp_file(path, content, kTextTempTemplate, &warning, sync, true); !saved)
     return std::unexpected(saved.error());
   if (warning.empty()) return std::optional<std::string>{};
   return std::optional<std::string>(std::move(warning));

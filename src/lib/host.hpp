@@ -61,9 +61,11 @@ inline constexpr std::string_view kBinaryTempTemplate = ".velmora-save-bin-{}.tm
 // Replaces the target whole through a temporary file beside it; `temp_template`
 // holds one "{}" for the process id. Once the target is replaced the save
 // has succeeded; a folder that cannot be synced then only sets `warning`.
+// `keep_signature`: a target that begins with the UTF-8 signature gets it
+// back in front of the new bytes (text saves: reading takes it off).
 std::expected<void, std::string> save_via_temp_file(const std::string& path, std::string_view bytes,
                                                     std::string_view temp_template, std::string* warning = nullptr,
-                                                    FolderSync sync = sync_folder);
+                                                    FolderSync sync = sync_folder, bool keep_signature = false);
 std::expected<std::string, std::string> decode_base64(std::string_view text);
 
 // Page fetch for the import dialog ----------------------------------------------------

@@ -340,6 +340,44 @@ TEST(Save, ReplacesTheTargetWholeOrLeavesItAsItWas) {
   ::umask(022);
 }
 
+// Reading takes a UTF-8 signature off; saving the text back over the file
+// puts it back, so a round trip through the editor changes only what was typed.
+TEST(Save, TextKeepsTheSignatureOfTheFileItReplaces) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;  // none: a new file
+    std::string after;                  // the file once its text, with "z" typed, is saved
+  };
+  const Case cases[] = {
+      {"signed, CR LF", "\xEF\xBB\xBF# 标题\r\n", "\xEF\xBB\xBF# 标题\r\nz"},
+      {"only the signature", "\xEF\xBB\xBF", "\xEF\xBB\xBFz"},
+      {"signed twice", "\xEF\xBB\xBF\xEF\xBB\xBFx", "\xEF\xBB\xBF\xEF\xBB\xBFxz"},
+      {"unsigned", "# 标题\n", "# 标题\nz"},
+      {"a signature's first two bytes are not one", "\xEF\xBB", "z"},
+      {"a new file gets none", std::nullopt, "z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir / "doc.md";
+    std::string text;
+    if (c.before) {
+      put(path, *c.before);
+      // Text that is not UTF-8 reads as none: the editor starts empty.
+      auto read = velmora::read_text_file_cmd(path);
+      ASSERT_TRUE(read) << read.error();
+      text = read->value_or("");
+    }
+    ASSERT_TRUE(velmora::write_text_file_cmd(path, text + "z"));
+    EXPECT_EQ(get(path), c.after);
+  }
+  // Bytes are written as given: a picture saved over a signed file is the picture.
+  TempDir dir;
+  put(dir / "a.png", "\xEF\xBB\xBFold");
+  ASSERT_TRUE(velmora::write_bytes_file_cmd(dir / "a.png", "\x89PNG"));
+  EXPECT_EQ(get(dir / "a.png"), "\x89PNG");
+}
+
 TEST(Save, BareFileNameLandsInTheWorkingDirectory) {
   TempDir dir;
   auto before = fs::current_path();

@@ -1,8 +1,8 @@
 // The writing editor and the preview in the real engine: key rules, the
 // Enter that commits an input-method composition, long words that wrap, a
-// CR LF file typed into and saved, a requested selection, and the preview's
-// sandbox (nothing in it runs or reaches the host), its title and its local
-// images.
+// CR LF file (also one with a UTF-8 signature) typed into and saved, a
+// requested selection, and the preview's sandbox (nothing in it runs or
+// reaches the host), its title and its local images.
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -117,24 +117,37 @@ export const tests = [
       }
     },
   },
-  {
-    name: 'a CR LF file, one character typed at the end of a line and saved: the file differs by exactly that character',
+  // A file's bytes the editor does not show (its line ends, a UTF-8 signature) are saved as they were.
+  ...[
+    ['a CR LF file', ''],
+    ['a CR LF file with a UTF-8 signature', '\uFEFF'],
+  ].map(([what, signature]) => ({
+    name: `${what}, one character typed at the end of a line and saved: the file differs by exactly that character`,
     async run({ openApp, assertEqual }) {
       await freshStorage(openApp);
       const text = 'line one\r\nline two\r\n';
-      const { app, pid, file } = await openOn(openApp, 'crlf.md', text);
+      const file = join(work, 'crlf.md');
+      writeFileSync(file, signature + text);
+      const app = await openApp([file]);
+      const { pid } = await sessionWindow();
       try {
+        // The editor holds the text alone.
+        await waitFor('the file in the editor', async () => (await editorText(app)) === text);
         await placeCaret(app, 0);
         await app.keys(['End']);
         await app.keys(['X']);
         await waitFor('the typed character', async () => (await editorText(app)) === 'line oneX\r\nline two\r\n');
         await pressMod(app, 's');
-        await waitFor('the saved file', () => readFileSync(file, 'utf8') === 'line oneX\r\nline two\r\n');
+        const saved = await waitFor('the saved file', () => {
+          const now = readFileSync(file, 'utf8');
+          return now !== signature + text ? now : null;
+        });
+        assertEqual(saved, signature + 'line oneX\r\nline two\r\n', 'the file as saved');
       } finally {
         await closeForGood(app, pid);
       }
     },
-  },
+  })),
   {
     name: 'a requested selection lands only after the shell shows the next text',
     async run({ openApp, assertEqual }) {

@@ -168,7 +168,12 @@ const ModuleLayer = memo(function ModuleLayer({ board, modules, frames, linking,
     drawn[index] = { views: list, element };
     groups.push(element);
   });
-  return <>{groups}</>;
+  // In a box of their own, not straight in the world layer: each pan step
+  // restyles the world layer, and the engine then works out again the style
+  // of each of its children not displayed (it keeps none for them), which at
+  // 1,000 modules cost a pan step about 20 ms. The box has no place, size or
+  // stacking of its own, so the modules lie and stack as before.
+  return <div data-canvas-modules="">{groups}</div>;
 });
 
 function useControllerFor(props: WorkspaceCanvasProps) {

@@ -214,6 +214,10 @@ describe('presentation', () => {
     fireEvent.wheel(root(), { deltaX: 1800, deltaY: 0, clientX: 400, clientY: 300 });
     expect(current.view.x).toBe(-2000);
     expect(displayed()).toEqual(['near', 'right']);
+    // Not children of the world layer, which each pan step restyles: the engine
+    // would work out each undisplayed child's style again at every step.
+    expect([...world().children].some((el) => el.hasAttribute('data-module-id'))).toBe(false);
+    expect(moduleEl('below').parentElement?.closest('[data-canvas-modules]')?.parentElement).toBe(world());
   });
 
   it('glides only while a step is under way and stops gliding by the clock', () => {

@@ -1,8 +1,9 @@
 // The board in the real window, driven by WebDriver pointer, wheel and key
 // actions: the first-run layout, drags at a zoom, snapping with its guide,
 // frame membership on drop, pans, the wheel, Space-drag, a locked module,
-// Delete, the layout after a restart, what a pan touches in the page, and a
-// change the page still holds back kept by a reload and by a close.
+// Delete, the layout after a restart, what a pan touches in the page, a pan
+// on a large board bringing modules into view, and a change the page still
+// holds back kept by a reload and by a close.
 import { armedClose } from './harness.mjs';
 import { closeForGood, endSession, freshStorage, processGone, waitFor } from './lifecycle_support.mjs';
 import { boardShown, canon, dragAt, layout, moduleOf, note, openBoard, quit, release, reloadWith, rootOrigin, stored, storedNow } from './canvas_support.mjs';
@@ -180,6 +181,62 @@ export const tests = [
         const stripWorld = (s) => s.replace(/transform:[^;]*;?/g, '').replace(/will-change:[^;]*;?/g, '').trim();
         const worldOther = seen.filter((m) => m.who === 'world' && stripWorld(m.before) !== stripWorld(m.now));
         assert(worldOther.length === 0, `the world layer changed more than its transform: ${JSON.stringify(worldOther.slice(0, 3))}`);
+      } finally {
+        await closeForGood(app, pid);
+      }
+    },
+  },
+  {
+    name: 'on a board of 1,000 modules a pan across the displayed area draws the modules it brings into view, each stacked by its z, and a click there selects one',
+    async run({ openApp, assert, assertEqual }) {
+      // 40 columns 80 px apart, 25 rows 100 px apart, overlapping, over the world's width; empty canvas below them.
+      const at = (i) => ({ x: -1600 + (i % 40) * 80, y: -1600 + Math.floor(i / 40) * 100 });
+      const modules = Array.from({ length: 1000 }, (_, i) => note(at(i).x, at(i).y, { id: `m${i}`, w: 240, z: i + 1 }));
+      const start = { x: 1600, y: -600, scale: 1 };
+      const { app, pid } = await openBoard(openApp, layout({ modules, view: start }));
+      try {
+        const size = await app.execute(() => {
+          const r = document.querySelector('[data-canvas-root]').getBoundingClientRect();
+          return { w: Math.round(r.width), h: Math.round(r.height) };
+        });
+        // A view's width and a half to the right: past the view and its margin of a quarter.
+        const dx = -Math.round(1.5 * size.w);
+        const view = { ...start, x: start.x + dx };
+        const wanted = modules
+          .filter((m) => m.x + view.x >= 0 && m.y + view.y >= 0 && m.x + m.w + view.x <= size.w && m.y + m.h + view.y <= size.h)
+          .map((m) => m.id);
+        assert(wanted.length >= 20, `modules wholly in the view after the pan: ${wanted.length}`);
+        const displayed = (ids) =>
+          app.execute((ids) => ids.filter((id) => document.querySelector(`[data-module-id="${id}"]`).style.display !== 'none'), ids);
+        assertEqual(await displayed(wanted), [], 'before the pan those modules are not displayed');
+        // In drags from the empty canvas below the modules, each within the window.
+        const reach = size.w - 340;
+        for (let left = dx; left < 0; left += reach) await dragAt(app, { x: size.w - 320, y: 500 }, Math.max(left, -reach), 0);
+        assertEqual(canon((await stored(app)).view), canon(view), 'the pan happened');
+        assertEqual(await displayed(wanted), wanted, 'every module wholly in the view after the pan is displayed');
+        // Near its top-left corner each module lies over those before it and under none after it.
+        const corners = wanted.map((id) => at(Number(id.slice(1)))).map((p) => ({ x: p.x + view.x + 10, y: p.y + view.y + 10 }));
+        const hits = await app.execute((points) => {
+          const root = document.querySelector('[data-canvas-root]').getBoundingClientRect();
+          const world = document.querySelector('[data-canvas-world]');
+          return points.map((p) => {
+            const el = document.elementFromPoint(root.left + p.x, root.top + p.y);
+            return el?.closest('[data-module-id]')?.dataset.moduleId ?? (world.contains(el) ? 'the world' : 'a panel');
+          });
+        }, corners);
+        const wrong = hits.map((hit, k) => [wanted[k], hit]).filter(([id, hit]) => hit !== id && hit !== 'a panel');
+        assertEqual(wrong, [], 'the pointer finds each module at its corner');
+        assert(hits.filter((hit, k) => hit === wanted[k]).length >= wanted.length / 2, `most of them are not under a panel: ${hits.join(' ')}`);
+        // A click on the one found nearest the middle of the board, at the point where the pointer found it.
+        const off = (p) => Math.abs(p.x - size.w / 2) + Math.abs(p.y - size.h / 2);
+        const k = wanted.reduce((best, id, i) => (hits[i] === id && (best < 0 || off(corners[i]) < off(corners[best])) ? i : best), -1);
+        const target = wanted[k];
+        await dragAt(app, corners[k], 0, 0);
+        await waitFor(`the clicked module ${target} selected`, () =>
+          app.execute((id) => !!document.querySelector('[data-floating-bar]') && document.querySelector(`[data-module-id="${id}"]`).className.includes('ring-accent/30'), target),
+        );
+        const { x, y, w, h } = await moduleOf(app, target);
+        assertEqual(canon({ x, y, w, h }), canon({ ...at(Number(target.slice(1))), w: 240, h: 150 }), 'the click moved nothing');
       } finally {
         await closeForGood(app, pid);
       }

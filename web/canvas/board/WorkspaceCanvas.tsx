@@ -286,7 +286,9 @@ export function WorkspaceCanvas(props: WorkspaceCanvasProps) {
           transform: `translate(${camera.x}px, ${camera.y}px) scale(${camera.scale})`,
           transition: !editing && state.gliding ? presentTransition : undefined,
           // One layer for the whole glide, not one that comes and goes with the camera-motion mark inside it.
-          willChange: state.cameraMotion || state.gliding || state.interaction !== 'none' ? 'transform' : undefined,
+          // Only while the camera moves: in its own layer the board repaints more for a module that moves in
+          // it (a drag step at 1,000 modules took about 5 ms longer).
+          willChange: state.cameraMotion || state.gliding || state.interaction === 'pan' ? 'transform' : undefined,
         }}
       >
         {keyedById(workspace.frames).map(({ key, item: frame }) => {

@@ -526,8 +526,10 @@ describe('views', () => {
     for (let i = 2; i < 20; i++) fireEvent.mouseMove(window, { buttons: 1, clientX: 900 + i * 5, clientY: 900 - i });
     await Promise.resolve();
     observer.disconnect();
+    const world = document.querySelector('[data-canvas-world]') as HTMLElement;
+    // A layer of its own while the camera moves; a module drag (below) repaints less without one.
+    expect(world.style.willChange).toBe('transform');
     fireEvent.mouseUp(window);
-    const world = document.querySelector('[data-canvas-world]');
     // The minimap's view rectangle follows the pan; the world's elements stay.
     expect([...changed].every((el) => el === world || el === root() || el.closest('[data-minimap]') !== null)).toBe(true);
     expect(changed.has(world!)).toBe(true);
@@ -547,6 +549,7 @@ describe('module views kept between renders', () => {
     for (let i = 1; i < 10; i++) fireEvent.mouseMove(window, { buttons: 1, clientX: 10 + i * 7, clientY: 10 + i });
     await Promise.resolve();
     observer.disconnect();
+    expect((document.querySelector('[data-canvas-world]') as HTMLElement).style.willChange).toBe('');
     fireEvent.mouseUp(window);
     expect(byId('a').x).toBe(63);
     const inModules = [...changed].map((el) => el.closest('[data-module-id]')).filter((el) => el !== null);

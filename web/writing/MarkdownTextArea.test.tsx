@@ -257,6 +257,16 @@ describe('MarkdownTextArea', () => {
       expect(layer().classList.contains('cm-caretBlinking')).toBe(false);
       act(() => void vi.advanceTimersByTime(1));
       expect(layer().classList.contains('cm-caretBlinking')).toBe(true);
+      // Keys that come faster than the pause keep it steady until the pause after the last.
+      for (let i = 0; i < 5; i++) {
+        act(() => view().dispatch({ changes: { from: 0, insert: 'k' }, userEvent: 'input.type' }));
+        act(() => void vi.advanceTimersByTime(caretBlinkAfterMs / 2));
+        expect(layer().classList.contains('cm-caretBlinking')).toBe(false);
+      }
+      act(() => void vi.advanceTimersByTime(caretBlinkAfterMs / 2 - 1));
+      expect(layer().classList.contains('cm-caretBlinking')).toBe(false);
+      act(() => void vi.advanceTimersByTime(1));
+      expect(layer().classList.contains('cm-caretBlinking')).toBe(true);
     } finally {
       vi.useRealTimers();
     }

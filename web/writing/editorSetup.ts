@@ -16,13 +16,14 @@ import {
   standardKeymap,
   transposeChars,
 } from '@codemirror/commands';
-import { EditorSelection, EditorState, Prec, RangeSetBuilder, type Extension, type Transaction, type TransactionSpec } from '@codemirror/state';
+import { EditorSelection, EditorState, Prec, type Extension, type Transaction, type TransactionSpec } from '@codemirror/state';
 import {
   Decoration,
   drawSelection,
   EditorView,
   highlightSpecialChars,
   keymap,
+  MatchDecorator,
   placeholder,
   ViewPlugin,
   WidgetType,
@@ -131,29 +132,28 @@ class LoneReturn extends WidgetType {
 const hiddenReturn = Decoration.replace({});
 const loneReturn = Decoration.replace({ widget: new LoneReturn() });
 
-function returnDecorations(view: EditorView): DecorationSet {
-  const builder = new RangeSetBuilder<Decoration>();
-  const { doc } = view.state;
-  for (const { from, to } of view.visibleRanges) {
-    const text = doc.sliceString(from, to);
-    for (let i = text.indexOf('\r'); i !== -1; i = text.indexOf('\r', i + 1)) {
-      const pos = from + i;
-      // A CR before a line feed is the line end of a CR LF file.
-      const beforeFeed = pos + 1 < doc.length && doc.sliceString(pos + 1, pos + 2) === '\n';
-      builder.add(pos, pos + 1, beforeFeed ? hiddenReturn : loneReturn);
-    }
-  }
-  return builder.finish();
-}
+// A key's marks are found again on the lines it changed only; the rest are
+// moved with the change. Built anew over the whole visible text, they cost a
+// scan of every screen's text per key and a new set the view compared in full.
+// What a CR is depends on the character after it, which an edit reaches only
+// on the CR's own line (its line break included), and those lines are scanned again.
+const returnFinder = new MatchDecorator({
+  regexp: /\r/g,
+  decorate(add, from, to, _match, view) {
+    // A CR before a line feed is the line end of a CR LF file.
+    add(from, to, view.state.doc.sliceString(to, to + 1) === '\n' ? hiddenReturn : loneReturn);
+  },
+});
 
-const returns = ViewPlugin.fromClass(
+/** The marks of CR characters: hidden before a line feed, shown alone. */
+export const returnMarks = ViewPlugin.fromClass(
   class {
     decorations: DecorationSet;
     constructor(view: EditorView) {
-      this.decorations = returnDecorations(view);
+      this.decorations = returnFinder.createDeco(view);
     }
     update(update: ViewUpdate) {
-      if (update.docChanged || update.viewportChanged) this.decorations = returnDecorations(update.view);
+      this.decorations = returnFinder.updateDeco(update, this.decorations);
     }
   },
   {
@@ -211,9 +211,13 @@ const baseLook = EditorView.theme({
 export const caretBlinkAfterMs = 600;
 const blinking = 'cm-caretBlinking';
 
+// One timer a pause, not one a key: a key only notes the time, and a timer
+// that comes too early waits out the rest of the pause.
 const idleBlink = ViewPlugin.fromClass(
   class {
     private timer: ReturnType<typeof setTimeout> | null = null;
+    private lastActive = 0;
+    private blinks = false;
     constructor(private readonly view: EditorView) {
       this.restart();
     }
@@ -224,14 +228,23 @@ const idleBlink = ViewPlugin.fromClass(
       return this.view.scrollDOM.querySelector('.cm-cursorLayer');
     }
     private restart() {
-      const layer = this.layer();
-      if (layer?.classList.contains(blinking)) layer.classList.remove(blinking);
-      if (this.timer !== null) clearTimeout(this.timer);
-      this.timer = setTimeout(() => {
-        this.timer = null;
-        this.layer()?.classList.add(blinking);
-      }, caretBlinkAfterMs);
+      this.lastActive = Date.now();
+      if (this.blinks) {
+        this.blinks = false;
+        this.layer()?.classList.remove(blinking);
+      }
+      this.timer ??= setTimeout(this.rested, caretBlinkAfterMs);
     }
+    private readonly rested = () => {
+      const left = this.lastActive + caretBlinkAfterMs - Date.now();
+      if (left > 0) {
+        this.timer = setTimeout(this.rested, left);
+        return;
+      }
+      this.timer = null;
+      this.blinks = true;
+      this.layer()?.classList.add(blinking);
+    };
     destroy() {
       if (this.timer !== null) clearTimeout(this.timer);
     }
@@ -274,7 +287,7 @@ export function editorExtensions({ onUpdate, selectionSlot }: EditorSetupOptions
     navigation,
     noEngineHistory,
     plainLineFeeds,
-    returns,
+    returnMarks,
     caretBeforeLineEnd,
     highlightSpecialChars({ specialChars }),
     selectionSlot ?? drawnSelection(),

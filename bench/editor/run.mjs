@@ -12,6 +12,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { chromium } from 'playwright-core';
 import { serve } from '../lib/serve.mjs';
 import { median, ms, percentile, ratioText } from './stats.mjs';
+import { typeRound } from './typing.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..', '..');
@@ -55,16 +56,7 @@ async function measure(page, bytes) {
       const { render } = await page.evaluate(() => window.__bench.phases());
       // Let the start-up work (the preview's first conversion and fill) settle.
       const settle = await page.evaluate(() => window.__bench.settled());
-      await sleep(500);
-      await page.evaluate(() => window.__bench.focusEnd());
-      await sleep(300);
-      await page.evaluate(() => window.__bench.take());
-      for (let k = 0; k < keysPerRound; k++) {
-        await page.keyboard.press(k % 10 === 9 ? 'Enter' : 'abcdefghi'[k % 10]);
-        await sleep(100);
-      }
-      await sleep(400);
-      const { latencies, handling } = await page.evaluate(() => window.__bench.take());
+      const { latencies, handling } = await typeRound(page, keysPerRound);
       const f = figures[subject];
       f.open.push(open);
       f.render.push(render);

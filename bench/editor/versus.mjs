@@ -5,6 +5,9 @@
 // product against the other's, pair by pair. VERSIONS=n first stores n local
 // versions of the document (a saved long file has them). Each product mount
 // is left 2 s before the next (the preview's first fill is not waited for).
+// WHAT=typing: typing instead (keydown to the next paint, a key every 100 ms,
+// KEYS keys a turn), the product's preview first filled, then bareFont on
+// the same page; per turn the p95 of its keys.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, rmSync } from 'node:fs';
 import os from 'node:os';
@@ -13,7 +16,8 @@ import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { chromium } from 'playwright-core';
 import { serve } from '../lib/serve.mjs';
-import { median, ms, ratioText } from './stats.mjs';
+import { median, ms, percentile, ratioText } from './stats.mjs';
+import { typeRound } from './typing.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..', '..');
@@ -22,6 +26,8 @@ const baseRef = process.env.BASE_REF ?? 'main';
 const rounds = Number(process.env.ROUNDS ?? 5);
 const pairs = Number(process.env.PAIRS ?? 3);
 const versions = Number(process.env.VERSIONS ?? 0);
+const typing = process.env.WHAT === 'typing';
+const keys = Number(process.env.KEYS ?? 40);
 
 function buildPage(sourceRoot, out) {
   execFileSync('npx', ['vite', 'build', '--config', join(sourceRoot, 'bench/editor/vite.config.ts')], {
@@ -68,11 +74,25 @@ try {
     await sleep(500);
     return open;
   };
+  const typed = { this: { product: [], bareFont: [] }, base: { product: [], bareFont: [] } };
+  // One subject mounted and typed into (the product once its preview is filled): each key's latency.
+  const typeInto = async (subject) => {
+    await page.evaluate((s) => window.__bench.mount(s), subject);
+    if (subject === 'product') await page.evaluate(() => window.__bench.settled());
+    const { latencies } = await typeRound(page, keys);
+    await page.evaluate(() => window.__bench.unmount());
+    return latencies;
+  };
   for (let round = 0; round < rounds; round++) {
     for (const which of round % 2 ? ['base', 'this'] : ['this', 'base']) {
       await page.goto(servers[which].url);
       await page.waitForFunction(() => !!window.__bench);
       await page.evaluate(() => window.__bench.prepare(1_000_000));
+      if (typing) {
+        for (const subject of round % 2 ? ['bareFont', 'product'] : ['product', 'bareFont']) typed[which][subject].push(await typeInto(subject));
+        console.log(`round ${round + 1}, ${which === 'this' ? 'this tree' : baseRef}: load ${load()}`);
+        continue;
+      }
       if (versions > 0) await storeVersions(page, versions);
       // The first mount of each subject on a fresh page also compiles its code.
       await once('product');
@@ -82,11 +102,21 @@ try {
       }
     }
   }
-  for (const which of ['this', 'base']) {
-    const f = figures[which];
-    console.log(`${which === 'this' ? 'this tree' : baseRef}: product median ${ms(median(f.product))}, bareFont ${ms(median(f.bareFont))}; ratio ${ratioText(f.product, f.bareFont)}`);
+  if (typing) {
+    const p95 = (rows) => rows.map((r) => percentile(r, 95));
+    for (const which of ['this', 'base']) {
+      const t = typed[which];
+      const line = (x) => `p95 ${ms(percentile(x.flat(), 95))}, median per key ${ms(median(x.flat()))}`;
+      console.log(`${which === 'this' ? 'this tree' : baseRef}, typing: product ${line(t.product)}; bareFont ${line(t.bareFont)}; per-turn ratio of p95 ${ratioText(p95(t.product), p95(t.bareFont))}`);
+    }
+    console.log(`typing, this tree's product against ${baseRef}'s, per-turn p95: ${ratioText(p95(typed.this.product), p95(typed.base.product))}`);
+  } else {
+    for (const which of ['this', 'base']) {
+      const f = figures[which];
+      console.log(`${which === 'this' ? 'this tree' : baseRef}: product median ${ms(median(f.product))}, bareFont ${ms(median(f.bareFont))}; ratio ${ratioText(f.product, f.bareFont)}`);
+    }
+    console.log(`this tree's product against ${baseRef}'s: ${ratioText(figures.this.product, figures.base.product)}`);
   }
-  console.log(`this tree's product against ${baseRef}'s: ${ratioText(figures.this.product, figures.base.product)}`);
   console.log(`load average at the end: ${load()}`);
 } finally {
   await browser.close();

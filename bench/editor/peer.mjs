@@ -5,7 +5,7 @@
 // measures keydown to the next paint itself.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -20,12 +20,17 @@ const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..', '..');
 const build = process.env.BUILD ?? join(root, 'build');
 const korvelle = join(build, 'korvelle');
+// The page the Chromium window shows: the front end that build embeds (DIST for another build's).
+const dist = process.env.DIST ?? join(root, 'dist');
 const rounds = Number(process.env.ROUNDS ?? 5);
 const keysPerRound = Number(process.env.KEYS ?? 20);
 const work = mkdtempSync(join(tmpdir(), 'velmora-peer-'));
 const doc = benchDocument(1_000_000);
 const file = join(work, 'bench.md');
 writeFileSync(file, doc);
+
+const load = () => loadavg().map((x) => x.toFixed(1)).join(' ');
+const loadAtStart = load();
 
 const xdotool = (...args) => execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
 
@@ -77,7 +82,7 @@ async function waitUntil(what, cond, timeout = 600_000) {
 
 const driverPort = await freePort();
 const driver = spawn('WebKitWebDriver', [`--port=${driverPort}`], { stdio: 'ignore' });
-const server = await serve(join(root, 'dist'));
+const server = await serve(dist);
 let app;
 let chrome;
 try {
@@ -155,6 +160,7 @@ try {
       `Chromium app window ${ms(percentile(c.all, 95))} (median ${ms(percentile(c.all, 50))}, ${c.all.length} keys); ` +
       `per-round ratio ${ratioText(k.p95, c.p95)} (goal ≤ 1.0×)`,
   );
+  console.log(`load average: ${loadAtStart} at the start, ${load()} at the end`);
   console.log('Whole programs on a machine shared with other builds; figures vary with its load.');
 } finally {
   await app?.deleteSession().catch(() => {});
